@@ -1,0 +1,27 @@
+#pragma once
+// What the engine draws with: logical 540 x 960 pixels, origin top left.
+// The world is projected to these pixels by the engine before it calls the canvas.
+
+#include <string_view>
+
+#include "platform/sprite.h"
+#include "platform/types.h"
+
+namespace eng {
+
+enum class TextAlign { Left, Center, Right };
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual void clear(Color c) = 0;
+    virtual void fillRect(const RectF& r, Color c) = 0;
+    /// Draws the sprite stretched into dest, rotated by angleDeg (counter-clockwise on screen)
+    /// about dest's centre, its colours multiplied by tint.
+    virtual void drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) = 0;
+    /// Draws one line of UTF-8 text vertically centred in box, aligned horizontally.
+    virtual void drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
+                          bool bold) = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,77 @@
+#pragma once
+// Procedural sprites: a picture is a stack of simple shape layers drawn into a unit square.
+// The renderer rasterises each sprite once into a texture and reuses it.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace eng {
+
+enum class Shape { Box, RoundedBox, Circle, Triangle, Ring, Star, Diamond };
+
+enum class Pattern {
+    None,
+    Stripes,      ///< diagonal stripes in patternColor
+    HStripes,     ///< horizontal bands
+    VStripes,     ///< vertical bands
+    Dots,         ///< a grid of dots
+    Checker,      ///< checkerboard
+    Rings,        ///< concentric rings
+    Swirl,        ///< spiral arms
+    RadialGlow,   ///< centre in patternColor fading to fill at the edge
+    VGradient,    ///< top patternColor to bottom fill
+    Sparkles,     ///< scattered small stars
+};
+
+/// One layer. Its box (x, y, w, h) is in the unit square of the sprite, y down.
+struct SpriteLayer {
+    Shape shape = Shape::Box;
+    float x = 0.0f, y = 0.0f, w = 1.0f, h = 1.0f;
+    Color fill{255, 255, 255, 255};
+    Color outline{0, 0, 0, 0};
+    float outlineWidth = 0.0f;   ///< fraction of the layer's smaller side
+    float cornerRadius = 0.2f;   ///< RoundedBox: fraction of the smaller side
+    Pattern pattern = Pattern::None;
+    Color patternColor{0, 0, 0, 0};
+    float patternScale = 4.0f;   ///< repeats across the layer
+    float rotationDeg = 0.0f;    ///< Triangle: 0 points up; 90 right, 180 down
+};
+
+struct Sprite {
+    std::vector<SpriteLayer> layers;
+    /// Texture resolution in pixels per sprite side (longest side); the renderer may clamp it.
+    int resolution = 128;
+    float aspect = 1.0f;   ///< width / height of the texture
+    /// Unique per sprite object: the renderer's texture cache key.
+    const uint64_t uid = nextUid();
+
+private:
+    static uint64_t nextUid() {
+        static std::atomic<uint64_t> counter{1};
+        return counter++;
+    }
+};
+
+using SpriteRef = std::shared_ptr<const Sprite>;
+
+/// Convenience: a sprite of a single layer.
+inline SpriteRef makeSprite(SpriteLayer layer, float aspect = 1.0f, int resolution = 128) {
+    auto s = std::make_shared<Sprite>();
+    s->layers.push_back(layer);
+    s->aspect = aspect;
+    s->resolution = resolution;
+    return s;
+}
+
+inline SpriteRef makeSprite(std::vector<SpriteLayer> layers, float aspect = 1.0f, int resolution = 128) {
+    auto s = std::make_shared<Sprite>();
+    s->layers = std::move(layers);
+    s->aspect = aspect;
+    s->resolution = resolution;
+    return s;
+}
+
+}  // namespace eng
