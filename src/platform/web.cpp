@@ -1,0 +1,165 @@
+#include "platform/web.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace eng {
+
+namespace {
+
+CURLM* asMulti(void* multi) { return static_cast<CURLM*>(multi); }
+
+// Counts body bytes and throws them away: the game only needs to know how many arrived.
+size_t countBody(char*, size_t size, size_t count, void* userdata) {
+    auto* bytes = static_cast<std::atomic<size_t>*>(userdata);
+    bytes->fetch_add(size * count, std::memory_order_acq_rel);
+    return size * count;
+}
+
+// A status line starts a new response (the next hop of a redirect, or the answer after
+// a 100 Continue): only the last response's body is the one downloaded.
+size_t watchHeaders(char* line, size_t size, size_t count, void* userdata) {
+    const size_t length = size * count;
+    if (length >= 5 && std::memcmp(line, "HTTP/", 5) == 0) {
+        static_cast<std::atomic<size_t>*>(userdata)->store(0, std::memory_order_release);
+    }
+    return length;
+}
+
+}  // namespace
+
+struct Web::Transfer {
+    WebRequestRef request;
+    CURL* easy = nullptr;
+};
+
+Web::Web() {
+    static std::once_flag globalInit;
+    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi_ = curl_multi_init();
+    if (!multi_) throw std::runtime_error("curl_multi_init failed");
+    worker_ = std::thread([this] { run(); });
+}
+
+Web::~Web() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(asMulti(multi_));
+    worker_.join();
+    curl_multi_cleanup(asMulti(multi_));
+}
+
+WebRequestRef Web::get(const std::string& url) {
+    auto request = std::make_shared<WebRequest>(WebRequest::Key{}, url);
+    pending_.fetch_add(1, std::memory_order_acq_rel);
+    {
+        std::lock_guard lock(mutex_);
+        queued_.push_back(request);
+    }
+    curl_multi_wakeup(asMulti(multi_));
+    return request;
+}
+
+void Web::run() {
+    for (;;) {
+        std::vector<WebRequestRef> incoming;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+            incoming.swap(queued_);
+        }
+        for (const auto& request : incoming) begin(request);
+
+        int running = 0;
+        curl_multi_perform(asMulti(multi_), &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(asMulti(multi_), &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            finish(transfer, message->data.result);
+        }
+        // Sleeps until a socket is ready, curl's next timeout, or a wake-up from get()/~Web.
+        curl_multi_poll(asMulti(multi_), nullptr, 0, 1000, nullptr);
+    }
+
+    // Shutting down: whatever has not finished ends as a failure.
+    for (auto& transfer : active_) {
+        curl_multi_remove_handle(asMulti(multi_), transfer->easy);
+        curl_easy_cleanup(transfer->easy);
+        fail(*transfer->request);
+    }
+    active_.clear();
+    std::lock_guard lock(mutex_);
+    for (const auto& request : queued_) fail(*request);
+    queued_.clear();
+}
+
+void Web::begin(const WebRequestRef& request) {
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        fail(*request);
+        return;
+    }
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = request;
+    transfer->easy = easy;
+
+    curl_easy_setopt(easy, CURLOPT_URL, request->url_.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    // Verification stays on; the CA bundle is the system's, curl's built-in default.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Topkule");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, countBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request->bytes_);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, watchHeaders);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &request->bytes_);
+
+    if (curl_multi_add_handle(asMulti(multi_), easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        fail(*request);
+        return;
+    }
+    active_.push_back(std::move(transfer));
+}
+
+void Web::finish(Transfer* transfer, int curlCode) {
+    WebRequest& request = *transfer->request;
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_multi_remove_handle(asMulti(multi_), transfer->easy);
+    curl_easy_cleanup(transfer->easy);
+
+    if (curlCode == CURLE_OK) {
+        request.status_.store(status, std::memory_order_release);
+        pending_.fetch_sub(1, std::memory_order_acq_rel);
+        request.done_.store(true, std::memory_order_release);
+    } else {
+        request.status_.store(status, std::memory_order_release);
+        fail(request);
+    }
+    auto found = std::find_if(active_.begin(), active_.end(),
+                              [transfer](const auto& t) { return t.get() == transfer; });
+    if (found != active_.end()) active_.erase(found);
+}
+
+void Web::fail(WebRequest& request) {
+    request.bytes_.store(0, std::memory_order_release);
+    // pending() drops before done() turns true, so a caller that sees done sees the count.
+    pending_.fetch_sub(1, std::memory_order_acq_rel);
+    request.done_.store(true, std::memory_order_release);
+}
+
+}  // namespace eng
