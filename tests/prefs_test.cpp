@@ -1,0 +1,702 @@
+// The preference store against a real disk: every test gets a fresh folder under /tmp.
+
+#include "platform/prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "save/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/topkule_prefs_XXXXXX";
+        char* made = ::mkdtemp(pattern);
+        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = made;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> filesStartingWith(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+int linesContaining(const eng::Log& log, const std::string& text) {
+    int n = 0;
+    for (const auto& line : log.lines()) n += line.find(text) != std::string::npos;
+    return n;
+}
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+struct QuietLog : eng::Log {
+    QuietLog() { setEcho(false); }
+};
+
+// Two complete sets of progress, so a reload can tell old from new and a mix from either.
+struct Progress {
+    int coins;
+    float best;
+    int skin;
+    int marker5;
+};
+constexpr Progress kOld{120, 37.9f, 2, 0};
+constexpr Progress kNew{175, 41.25f, 5, 5};
+
+void write(eng::PrefStore& store, const Progress& p) {
+    store.setInt(keys::altınıkaydet, p.coins);
+    store.setFloat(keys::eskiskor, p.best);
+    store.setInt(keys::topdeğişti, p.skin);
+    if (p.marker5 != 0) store.setInt(keys::top5alındı, p.marker5);
+}
+
+bool holds(const eng::PrefStore& store, const Progress& p) {
+    return store.getInt(keys::altınıkaydet, -1) == p.coins && bits(store.getFloat(keys::eskiskor, -1.0f)) == bits(p.best) &&
+           store.getInt(keys::topdeğişti, -1) == p.skin && store.getInt(keys::top5alındı) == p.marker5;
+}
+
+bool blank(const eng::PrefStore& store) { return store.toJson().empty(); }
+
+/// What a fresh store finds in the folder: "old", "new", "blank" or "mixed".
+std::string whatIsSaved(const std::string& dir) {
+    QuietLog log;
+    eng::PrefStore store(dir, log);
+    if (holds(store, kOld) && store.toJson().size() == 3) return "old";
+    if (holds(store, kNew) && store.toJson().size() == 4) return "new";
+    if (blank(store)) return "blank";
+    return "mixed: " + store.toJson().dump();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads and writes
+
+TEST(PrefStore, FreshInstallReadsEveryKeyAsAbsent) {
+    TempDir dir;
+    QuietLog log;
+    eng::PrefStore store(dir.path(), log);
+    for (const char* key : keys::all) {
+        EXPECT_EQ(store.getInt(key), 0) << key;
+        EXPECT_EQ(store.getFloat(key), 0.0f) << key;
+    }
+    EXPECT_EQ(store.getInt(keys::altınıkaydet, 120), 120);
+    EXPECT_EQ(store.getFloat(keys::eskiskor, 2.5f), 2.5f);
+    EXPECT_FALSE(store.dirty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(PrefStore, ReadWithTheOtherTypeGivesTheFallback) {
+    QuietLog log;
+    eng::PrefStore store("", log);
+    store.setInt(keys::altınıkaydet, 50);
+    store.setFloat(keys::eskiskor, 12.5f);
+    EXPECT_EQ(store.getFloat(keys::altınıkaydet, -1.0f), -1.0f);
+    EXPECT_EQ(store.getInt(keys::eskiskor, -7), -7);
+    // A later write of the other type replaces the value and its type.
+    store.setFloat(keys::altınıkaydet, 3.0f);
+    EXPECT_EQ(store.getInt(keys::altınıkaydet, -1), -1);
+    EXPECT_EQ(store.getFloat(keys::altınıkaydet), 3.0f);
+}
+
+TEST(PrefStore, WritesAreVisibleAtOnceWithoutTouchingTheDisk) {
+    TempDir dir;
+    QuietLog log;
+    eng::PrefStore store(dir.path(), log);
+    store.setInt(keys::marketegirildi, 1);
+    store.setInt(keys::altınıkaydet, 40);
+    store.setInt(keys::altınıkaydet, 45);
+    EXPECT_EQ(store.getInt(keys::marketegirildi), 1);
+    EXPECT_EQ(store.getInt(keys::altınıkaydet), 45);
+    EXPECT_TRUE(store.dirty());
+    EXPECT_FALSE(fs::exists(store.path()));
+}
+
+TEST(PrefStore, KeyStringsAreExactAndDistinct) {
+    // A key spelled without its Turkish letters is another key.
+    QuietLog log;
+    eng::PrefStore store("", log);
+    store.setInt(keys::topdeğişti, 4);
+    EXPECT_EQ(store.getInt("topdegisti"), 0);
+    EXPECT_EQ(std::string(keys::topdeğişti), "topdeğişti");
+    std::map<std::string, int> seen;
+    for (const char* key : keys::all) ++seen[key];
+    EXPECT_EQ(seen.size(), keys::all.size());
+}
+
+TEST(PrefStore, ValuesSurviveFlushAndReloadBitForBit) {
+    const float floats[] = {37.9f,
+                            0.1f,
+                            -0.0f,
+                            1.0f / 3.0f,
+                            16777216.0f,
+                            std::nextafter(1.0f, 2.0f),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    TempDir dir;
+    QuietLog log;
+    {
+        eng::PrefStore store(dir.path(), log);
+        for (size_t i = 0; i < std::size(floats); ++i) store.setFloat("f" + std::to_string(i), floats[i]);
+        store.setFloat("nan", std::numeric_limits<float>::quiet_NaN());
+        int n = 0;
+        for (const char* key : keys::all) store.setInt(key, n++ * 1000 - 3);
+        store.setInt("min", std::numeric_limits<int>::min());
+        store.setInt("max", std::numeric_limits<int>::max());
+        ASSERT_TRUE(store.flush());
+        EXPECT_FALSE(store.dirty());
+    }
+    eng::PrefStore reloaded(dir.path(), log);
+    for (size_t i = 0; i < std::size(floats); ++i) {
+        EXPECT_EQ(bits(reloaded.getFloat("f" + std::to_string(i))), bits(floats[i])) << floats[i];
+    }
+    EXPECT_TRUE(std::isnan(reloaded.getFloat("nan")));
+    int n = 0;
+    for (const char* key : keys::all) EXPECT_EQ(reloaded.getInt(key), n++ * 1000 - 3) << key;
+    EXPECT_EQ(reloaded.getInt("min"), std::numeric_limits<int>::min());
+    EXPECT_EQ(reloaded.getInt("max"), std::numeric_limits<int>::max());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(PrefStore, FileIsReadableTypedJson) {
+    TempDir dir;
+    QuietLog log;
+    eng::PrefStore store(dir.path(), log);
+    store.setInt(keys::altınıkaydet, 120);
+    store.setFloat(keys::eskiskor, 37.9f);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.path(), dir / "prefs.json");
+    std::string text = readBytes(store.path());
+    auto doc = nlohmann::json::parse(text);
+    EXPECT_EQ(doc["format"], 1);
+    EXPECT_EQ(doc["values"]["altınıkaydet"], nlohmann::json({{"int", 120}}));
+    EXPECT_TRUE(doc["values"]["eskiskor"]["float"].is_number_float());
+    // The shortest decimal that gives the float back, not its full double expansion.
+    EXPECT_NE(text.find("37.9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"altınıkaydet\""), std::string::npos) << "keys are stored as UTF-8";
+}
+
+TEST(PrefStore, StateDumpKeepsTheTypes) {
+    QuietLog log;
+    eng::PrefStore store("", log);
+    store.setInt(keys::topalındı, 3);
+    store.setFloat(keys::enyüksekskor, 2.0f);
+    nlohmann::json dump = store.toJson();
+    EXPECT_TRUE(dump["topalındı"].is_number_integer());
+    EXPECT_EQ(dump["topalındı"], 3);
+    EXPECT_TRUE(dump["enyüksekskor"].is_number_float());
+    EXPECT_EQ(dump["enyüksekskor"], 2.0);
+    EXPECT_EQ(dump.size(), 2u);
+}
+
+TEST(PrefStore, MemoryOnlyStoreFlushesToNothing) {
+    QuietLog log;
+    eng::PrefStore store("", log);
+    store.setInt(keys::altınıkaydet, 9);
+    EXPECT_EQ(store.path(), "");
+    EXPECT_TRUE(store.flush());
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(store.getInt(keys::altınıkaydet), 9);
+}
+
+TEST(PrefStore, FlushCreatesTheMissingFolderAndItsParents) {
+    TempDir dir;
+    QuietLog log;
+    std::string nested = dir / "a/b/c";
+    {
+        eng::PrefStore store(nested, log);
+        store.setInt(keys::altınıkaydet, 77);
+        ASSERT_TRUE(store.flush());
+    }
+    eng::PrefStore reloaded(nested, log);
+    EXPECT_EQ(reloaded.getInt(keys::altınıkaydet), 77);
+}
+
+TEST(PrefStore, KeysThatCouldNotBeLoadedAgainAreRefused) {
+    // Saving such a key would make the whole file unreadable next launch.
+    TempDir dir;
+    QuietLog log;
+    {
+        eng::PrefStore store(dir.path(), log);
+        store.setInt(keys::altınıkaydet, 5);
+        store.setInt(std::string(eng::PrefStore::kMaxKeyBytes + 1, 'k'), 1);
+        store.setInt("bad\xff utf8", 1);
+        EXPECT_EQ(store.getInt(std::string(eng::PrefStore::kMaxKeyBytes + 1, 'k')), 0);
+        EXPECT_EQ(store.getInt(std::string(eng::PrefStore::kMaxKeyBytes, 'k')), 0);
+        store.setInt(std::string(eng::PrefStore::kMaxKeyBytes, 'k'), 2);  // the longest allowed
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_EQ(linesContaining(log, "cannot be saved"), 1);
+    eng::PrefStore reloaded(dir.path(), log);
+    EXPECT_EQ(reloaded.getInt(keys::altınıkaydet), 5);
+    EXPECT_EQ(reloaded.getInt(std::string(eng::PrefStore::kMaxKeyBytes, 'k')), 2);
+    EXPECT_EQ(linesContaining(log, "damaged"), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dirty tracking
+
+/// Forwards to the real operations and counts the calls.
+class CountingOps : public eng::PrefFileOps {
+public:
+    explicit CountingOps(int& calls) : calls_(calls) {}
+    bool makeDirs(const std::string& d) override {
+        ++calls_;
+        return real_->makeDirs(d);
+    }
+    bool writeFile(const std::string& p, const std::string& b) override {
+        ++calls_;
+        return real_->writeFile(p, b);
+    }
+    bool fsyncFile(const std::string& p) override {
+        ++calls_;
+        return real_->fsyncFile(p);
+    }
+    bool renameFile(const std::string& f, const std::string& t) override {
+        ++calls_;
+        return real_->renameFile(f, t);
+    }
+    bool fsyncDir(const std::string& d) override {
+        ++calls_;
+        return real_->fsyncDir(d);
+    }
+    bool removeFile(const std::string& p) override {
+        ++calls_;
+        return real_->removeFile(p);
+    }
+
+private:
+    int& calls_;
+    std::unique_ptr<eng::PrefFileOps> real_ = eng::makePosixFileOps();
+};
+
+TEST(PrefStore, FlushIfDirtyWritesOnlyAfterAChange) {
+    TempDir dir;
+    QuietLog log;
+    int calls = 0;
+    eng::PrefStore store(dir.path(), log, std::make_unique<CountingOps>(calls));
+    EXPECT_TRUE(store.flushIfDirty());
+    EXPECT_EQ(calls, 0);
+
+    store.setInt(keys::altınıkaydet, 10);
+    store.setFloat(keys::eskiskor, 0.0f);
+    EXPECT_TRUE(store.flushIfDirty());
+    EXPECT_GT(calls, 0);
+    EXPECT_FALSE(store.dirty());
+
+    // Writing what is already stored is no change; -0.0 after 0.0 is one.
+    calls = 0;
+    store.setInt(keys::altınıkaydet, 10);
+    store.setFloat(keys::eskiskor, 0.0f);
+    EXPECT_FALSE(store.dirty());
+    EXPECT_TRUE(store.flushIfDirty());
+    EXPECT_EQ(calls, 0);
+    store.setFloat(keys::eskiskor, -0.0f);
+    EXPECT_TRUE(store.dirty());
+    store.setInt(keys::altınıkaydet, 11);
+    EXPECT_TRUE(store.flushIfDirty());
+    EXPECT_GT(calls, 0);
+
+    eng::PrefStore reloaded(dir.path(), log);
+    EXPECT_EQ(reloaded.getInt(keys::altınıkaydet), 11);
+    EXPECT_TRUE(std::signbit(reloaded.getFloat(keys::eskiskor, 1.0f)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restarts of a real process
+
+/// Runs body in a child process that ends with _exit(body() ? 0 : 1); returns the wait status.
+template <class Body>
+int inChild(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        bool ok = false;
+        try {
+            ok = body();
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(PrefStoreRestart, ValuesFlushedByAnEndedProcessAreReadByTheNextOne) {
+    TempDir dir;
+    int status = inChild([&] {
+        QuietLog log;
+        eng::PrefStore store(dir.path(), log);
+        write(store, kNew);
+        store.setFloat(keys::enyüksekskor, 0.1f);
+        return store.flush();
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QuietLog log;
+    eng::PrefStore store(dir.path(), log);
+    EXPECT_TRUE(holds(store, kNew));
+    EXPECT_EQ(bits(store.getFloat(keys::enyüksekskor)), bits(0.1f));
+}
+
+TEST(PrefStoreRestart, KillRightAfterAFlushLosesNothingFlushed) {
+    TempDir dir;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        QuietLog log;
+        eng::PrefStore store(dir.path(), log);
+        write(store, kNew);
+        char flushed = store.flush() ? '1' : '0';
+        // Written after the flush and never flushed: gone with the process.
+        store.setInt(keys::marketegirildi, 1);
+        (void)!::write(ready[1], &flushed, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char flushed = 0;
+    ASSERT_EQ(::read(ready[0], &flushed, 1), 1);
+    ::close(ready[0]);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(flushed, '1');
+
+    QuietLog log;
+    eng::PrefStore store(dir.path(), log);
+    EXPECT_TRUE(holds(store, kNew));
+    EXPECT_EQ(store.getInt(keys::marketegirildi), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged files
+
+struct DamagedCase {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<DamagedCase> damagedCases() {
+    std::string valid = R"({"format": 1, "values": {"altınıkaydet": {"int": 120}}})";
+    return {
+        {"empty", ""},
+        {"truncated", valid.substr(0, valid.size() / 2)},
+        {"not JSON", "altınıkaydet=120\n"},
+        {"binary", std::string("\0\x01\xff\xfe", 4)},
+        {"top level array", "[1, 2, 3]"},
+        {"no format", R"({"values": {"altınıkaydet": {"int": 120}}})"},
+        {"unknown format", R"({"format": 2, "values": {}})"},
+        {"values not an object", R"({"format": 1, "values": [120]})"},
+        {"int holding a string", R"({"format": 1, "values": {"altınıkaydet": {"int": "x"}}})"},
+        {"int holding a float", R"({"format": 1, "values": {"altınıkaydet": {"int": 1.5}}})"},
+        {"int out of range", R"({"format": 1, "values": {"altınıkaydet": {"int": 3000000000}}})"},
+        {"float holding text", R"({"format": 1, "values": {"eskiskor": {"float": "high"}}})"},
+        {"float beyond float range", R"({"format": 1, "values": {"eskiskor": {"float": 1e300}}})"},
+        {"bare value", R"({"format": 1, "values": {"altınıkaydet": 120}})"},
+        {"unknown type", R"({"format": 1, "values": {"altınıkaydet": {"long": 120}}})"},
+        {"two types", R"({"format": 1, "values": {"altınıkaydet": {"int": 1, "float": 1.0}}})"},
+        {"1 MB key", R"({"format": 1, "values": {")" + std::string(1000000, 'k') + R"(": {"int": 1}}})"},
+        {"over 1 MiB", R"({"format": 1, "values": {"altınıkaydet": {"int": 120}}})" + std::string(1100000, ' ')},
+    };
+}
+
+TEST(PrefStoreDamagedFile, IsMovedAsideIntactAndTheStoreStartsEmpty) {
+    for (const auto& c : damagedCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        QuietLog log;
+        std::string file = dir / "prefs.json";
+        writeBytes(file, c.bytes);
+        {
+            eng::PrefStore store(dir.path(), log);
+            EXPECT_TRUE(blank(store));
+            EXPECT_EQ(store.getInt(keys::altınıkaydet), 0);
+
+            auto aside = filesStartingWith(dir.path(), "prefs.json.damaged-");
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(readBytes(aside[0]) == c.bytes) << "the damaged bytes must be kept as they were";
+            EXPECT_FALSE(fs::exists(file));
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find(file + " "), std::string::npos) << log.lines()[0];
+            EXPECT_NE(log.lines()[0].find(aside[0]), std::string::npos) << log.lines()[0];
+
+            // The game goes on and saves afresh beside the kept file.
+            store.setInt(keys::altınıkaydet, 3);
+            EXPECT_TRUE(store.flush());
+            EXPECT_TRUE(readBytes(aside[0]) == c.bytes);
+        }
+        eng::PrefStore reloaded(dir.path(), log);
+        EXPECT_EQ(reloaded.getInt(keys::altınıkaydet), 3);
+    }
+}
+
+TEST(PrefStoreDamagedFile, ASecondDamagedFileNeverReplacesTheFirst) {
+    TempDir dir;
+    QuietLog log;
+    writeBytes(dir / "prefs.json", "first");
+    { eng::PrefStore store(dir.path(), log); }
+    writeBytes(dir / "prefs.json", "second");
+    { eng::PrefStore store(dir.path(), log); }
+    // Both launches may fall in the same second: the second name then gets a "-1".
+    auto aside = filesStartingWith(dir.path(), "prefs.json.damaged-");
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> contents{readBytes(aside[0]), readBytes(aside[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(PrefStoreDamagedFile, AFolderInThePlaceOfTheFileIsLeftAlone) {
+    TempDir dir;
+    QuietLog log;
+    fs::create_directory(dir / "prefs.json");
+    writeBytes(dir / "prefs.json/inside", "keep");
+    eng::PrefStore store(dir.path(), log);
+    EXPECT_TRUE(blank(store));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(dir / "prefs.json"), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find("folder"), std::string::npos) << log.lines()[0];
+
+    store.setInt(keys::altınıkaydet, 8);
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(store.getInt(keys::altınıkaydet), 8);
+    EXPECT_EQ(log.lines().size(), 1u) << "reported once, at load";
+    EXPECT_TRUE(fs::is_directory(dir / "prefs.json"));
+    EXPECT_EQ(readBytes(dir / "prefs.json/inside"), "keep");
+    EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.").empty());
+}
+
+TEST(PrefStoreDamagedFile, ATempFileLeftByACrashIsIgnoredAndRemoved) {
+    TempDir dir;
+    QuietLog log;
+    {
+        eng::PrefStore store(dir.path(), log);
+        write(store, kOld);
+        ASSERT_TRUE(store.flush());
+    }
+    writeBytes(dir / "prefs.json.tmp", R"({"format": 1, "values": {"altınıkai)");
+    eng::PrefStore store(dir.path(), log);
+    EXPECT_TRUE(holds(store, kOld));
+    EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
+    EXPECT_EQ(linesContaining(log, "damaged"), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Faults in the middle of a flush
+
+struct SimulatedCrash {};
+
+enum class Fault {
+    Fail,         // the operation returns false
+    CrashBefore,  // the process dies as the operation starts
+    CrashAfter,   // the process dies once the operation is done
+    CrashMidway,  // writing only: half the bytes reach the file, then the process dies
+};
+
+/// Real operations, with one fault at the operation numbered `at` (0 = the first call).
+class FaultyOps : public eng::PrefFileOps {
+public:
+    FaultyOps(Fault fault, int at, std::vector<std::string>& names) : fault_(fault), at_(at), names_(names) {}
+
+    bool makeDirs(const std::string& d) override {
+        return step("makeDirs", [&] { return real_->makeDirs(d); });
+    }
+    bool writeFile(const std::string& p, const std::string& b) override {
+        if (fault_ == Fault::CrashMidway && calls_ == at_) {
+            names_.push_back("writeFile");
+            real_->writeFile(p, b.substr(0, b.size() / 2));
+            throw SimulatedCrash{};
+        }
+        return step("writeFile", [&] { return real_->writeFile(p, b); });
+    }
+    bool fsyncFile(const std::string& p) override {
+        return step("fsyncFile", [&] { return real_->fsyncFile(p); });
+    }
+    bool renameFile(const std::string& f, const std::string& t) override {
+        return step("renameFile", [&] { return real_->renameFile(f, t); });
+    }
+    bool fsyncDir(const std::string& d) override {
+        return step("fsyncDir", [&] { return real_->fsyncDir(d); });
+    }
+    bool removeFile(const std::string& p) override {
+        return step("removeFile", [&] { return real_->removeFile(p); });
+    }
+
+private:
+    template <class Op>
+    bool step(const char* name, Op op) {
+        names_.push_back(name);
+        if (calls_++ != at_) return op();
+        switch (fault_) {
+            case Fault::Fail: errno = EIO; return false;
+            case Fault::CrashBefore: throw SimulatedCrash{};
+            case Fault::CrashAfter: op(); throw SimulatedCrash{};
+            case Fault::CrashMidway: return op();  // not a write: nothing to cut short
+        }
+        return false;
+    }
+
+    Fault fault_;
+    int at_;
+    int calls_ = 0;
+    std::vector<std::string>& names_;
+    std::unique_ptr<eng::PrefFileOps> real_ = eng::makePosixFileOps();
+};
+
+/// The operations of one clean flush, in order.
+std::vector<std::string> opsOfACleanFlush() {
+    TempDir dir;
+    QuietLog log;
+    std::vector<std::string> names;
+    eng::PrefStore store(dir.path(), log, std::make_unique<FaultyOps>(Fault::Fail, -1, names));
+    write(store, kNew);
+    EXPECT_TRUE(store.flush());
+    return names;
+}
+
+TEST(PrefStoreFaults, AFlushIsFiveOperationsEndingWithTheFolderSync) {
+    EXPECT_EQ(opsOfACleanFlush(),
+              (std::vector<std::string>{"makeDirs", "writeFile", "fsyncFile", "renameFile", "fsyncDir"}));
+}
+
+TEST(PrefStoreFaults, AFailureAtAnyStepKeepsTheOldFileWholeAndTheValuesInMemory) {
+    const std::vector<std::string> flushOps = opsOfACleanFlush();
+    for (bool oldFile : {true, false}) {
+        for (int k = 0; k < int(flushOps.size()); ++k) {
+            SCOPED_TRACE((oldFile ? "over an old file, failing " : "first save, failing ") + flushOps[k]);
+            TempDir dir;
+            QuietLog log;
+            if (oldFile) {
+                eng::PrefStore store(dir.path(), log);
+                write(store, kOld);
+                ASSERT_TRUE(store.flush());
+            }
+            std::vector<std::string> names;
+            eng::PrefStore store(dir.path(), log, std::make_unique<FaultyOps>(Fault::Fail, k, names));
+            write(store, kNew);
+            EXPECT_FALSE(store.flush());
+            EXPECT_TRUE(store.dirty());
+            EXPECT_TRUE(holds(store, kNew));
+            EXPECT_EQ(linesContaining(log, "cannot save"), 1);
+            EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp")) << "a failed flush removes its temp file";
+
+            // Until the rename is done the old state stands; after it, the new one.
+            bool renamed = flushOps[k] == "fsyncDir";
+            std::string expected = renamed ? "new" : oldFile ? "old" : "blank";
+            EXPECT_EQ(whatIsSaved(dir.path()), expected);
+        }
+    }
+}
+
+TEST(PrefStoreFaults, ACrashAtAnyMomentLeavesAllOldOrAllNewValues) {
+    const std::vector<std::string> flushOps = opsOfACleanFlush();
+    for (Fault fault : {Fault::CrashBefore, Fault::CrashAfter, Fault::CrashMidway}) {
+        for (bool oldFile : {true, false}) {
+            for (int k = 0; k < int(flushOps.size()); ++k) {
+                if (fault == Fault::CrashMidway && flushOps[k] != "writeFile") continue;
+                SCOPED_TRACE(std::string(fault == Fault::CrashBefore  ? "crash before "
+                                         : fault == Fault::CrashAfter ? "crash after "
+                                                                      : "crash in the middle of ") +
+                             flushOps[k] + (oldFile ? " over an old file" : " of the first save"));
+                TempDir dir;
+                QuietLog log;
+                if (oldFile) {
+                    eng::PrefStore store(dir.path(), log);
+                    write(store, kOld);
+                    ASSERT_TRUE(store.flush());
+                }
+                {
+                    std::vector<std::string> names;
+                    eng::PrefStore store(dir.path(), log, std::make_unique<FaultyOps>(fault, k, names));
+                    write(store, kNew);
+                    EXPECT_THROW(store.flush(), SimulatedCrash);
+                }
+                bool renamed = flushOps[k] == "fsyncDir" || (flushOps[k] == "renameFile" && fault == Fault::CrashAfter);
+                std::string expected = renamed ? "new" : oldFile ? "old" : "blank";
+                EXPECT_EQ(whatIsSaved(dir.path()), expected);
+                EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.damaged").empty());
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A folder that cannot be written
+
+TEST(PrefStoreUnwritable, ReportedOnceWhileTheGameGoesOnInMemory) {
+    // Root ignores permissions, so the folder is made impossible instead: its parent is a file.
+    TempDir dir;
+    QuietLog log;
+    writeBytes(dir / "afile", "not a folder");
+    std::string unwritable = dir / "afile/sub";
+    eng::PrefStore store(unwritable, log);
+    EXPECT_TRUE(log.lines().empty());
+
+    write(store, kOld);
+    EXPECT_FALSE(store.flush());
+    store.setInt(keys::altınıkaydet, 130);
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.flushIfDirty());
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(linesContaining(log, unwritable + "/prefs.json"), 1);
+    EXPECT_EQ(store.getInt(keys::altınıkaydet), 130);
+    EXPECT_TRUE(store.dirty());
+    EXPECT_EQ(readBytes(dir / "afile"), "not a folder");
+
+    // Once the way is clear the next flush saves everything that was kept.
+    fs::remove(dir / "afile");
+    EXPECT_TRUE(store.flush());
+    eng::PrefStore reloaded(unwritable, log);
+    EXPECT_EQ(reloaded.getInt(keys::altınıkaydet), 130);
+    EXPECT_EQ(bits(reloaded.getFloat(keys::eskiskor)), bits(kOld.best));
+}
+
+}  // namespace
