@@ -1,0 +1,302 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/components.h"
+#include "platform/display.h"
+#include "platform/prefs.h"
+#include "platform/routine.h"
+#include "platform/web.h"
+#include "platform/widgets.h"
+
+namespace eng {
+
+Engine::Engine(std::unique_ptr<PrefStore> prefs)
+    : prefs_(std::move(prefs)), input_(*this), routines_(std::make_unique<RoutineScheduler>(&log_)) {}
+
+Engine::~Engine() {
+    // Routines first (their frames refer to components), then the scene, then the services.
+    routines_->clear();
+    scene_.reset();
+    routines_.reset();
+    web_.reset();
+}
+
+Web& Engine::web() {
+    if (!web_) web_ = std::make_unique<Web>();
+    return *web_;
+}
+
+float Engine::fixedDeltaTime() const { return scene_ ? scene_->physics().settings().fixedStep : 1.0f / 60.0f; }
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+void Engine::registerScene(SceneDef def) { defs_.push_back(std::move(def)); }
+
+const SceneDef* Engine::findDef(std::string_view name) const {
+    for (const auto& d : defs_)
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+const SceneDef* Engine::findDef(int index) const {
+    for (const auto& d : defs_)
+        if (d.buildIndex == index) return &d;
+    return nullptr;
+}
+
+bool Engine::hasSceneNamed(std::string_view name) const { return findDef(name) != nullptr; }
+bool Engine::hasSceneAt(int buildIndex) const { return findDef(buildIndex) != nullptr; }
+
+void Engine::openScene(std::string_view name) {
+    if (const SceneDef* d = findDef(name)) buildScene(*d);
+}
+
+void Engine::openScene(int buildIndex) {
+    if (const SceneDef* d = findDef(buildIndex)) buildScene(*d);
+}
+
+void Engine::loadScene(std::string_view name) { pendingLoad_ = std::string(name); }
+void Engine::loadScene(int buildIndex) { pendingLoad_ = buildIndex; }
+
+void Engine::buildScene(const SceneDef& def) {
+    // The old scene goes whole: its routines, objects, components and physics world.
+    routines_->clear();
+    input_.sceneChanged();
+    scene_.reset();
+    keys_.clear();
+    accumulator_ = 0.0f;
+    scene_ = std::make_unique<Scene>(*this, def.name, def.buildIndex);
+    if (def.build) def.build(*scene_);
+    ++scenesLoaded_;
+    scene_->activate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void Engine::frame(float realDt) {
+    ++frames_;
+    frameDt_ = headless_ ? 1.0f / 60.0f : std::clamp(realDt, 0.0f, kMaxFrameTime);
+    mainThread_.drain();
+    for (Overlay* o : std::vector<Overlay*>(overlays_)) o->tick(frameDt_);
+
+    if (scene_) {
+        // Fixed steps: components, the world, then the contacts it produced.
+        float step = fixedDeltaTime();
+        accumulator_ += frameDt_ * timeScale_;
+        int steps = 0;
+        constexpr int kMaxSteps = 16;
+        while (accumulator_ >= step && steps < kMaxSteps && !pendingLoad_) {
+            inPhysicsStep_ = true;
+            scene_->runPhysicsSteps();
+            inPhysicsStep_ = false;
+            accumulator_ -= step;
+            ++steps;
+        }
+        if (steps == kMaxSteps) accumulator_ = 0.0f;
+        scene_->runFrameUpdates();
+    }
+    routines_->resumeReady();
+    if (!headless_ || !screenshots_.empty()) render();
+    finishFrame();
+}
+
+void Engine::finishFrame() {
+    if (scene_) scene_->endOfFrame();
+    if (pendingLoad_) {
+        auto load = std::move(*pendingLoad_);
+        pendingLoad_.reset();
+        const SceneDef* d = std::holds_alternative<std::string>(load) ? findDef(std::get<std::string>(load))
+                                                                         : findDef(std::get<int>(load));
+        if (d)
+            buildScene(*d);
+        else
+            log_.write("Scene not found: " + (std::holds_alternative<std::string>(load)
+                                                  ? std::get<std::string>(load)
+                                                  : std::to_string(std::get<int>(load))));
+    }
+}
+
+void Engine::enterBackground() {
+    input_.releaseAll();
+    prefs_->flushIfDirty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void Engine::setDisplay(std::unique_ptr<Display> display) { display_ = std::move(display); }
+
+void Engine::requestScreenshot(std::string path) { screenshots_.push_back(std::move(path)); }
+
+void Engine::addOverlay(Overlay* overlay) {
+    if (std::find(overlays_.begin(), overlays_.end(), overlay) == overlays_.end()) overlays_.push_back(overlay);
+}
+
+void Engine::removeOverlay(Overlay* overlay) {
+    overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), overlay), overlays_.end());
+}
+
+namespace {
+
+Color dimmed(Color c, bool dim) {
+    if (!dim) return c;
+    return Color{uint8_t(c.r * 0.55f), uint8_t(c.g * 0.55f), uint8_t(c.b * 0.55f), uint8_t(c.a * 0.75f)};
+}
+
+void drawWidget(Canvas& canvas, const Object& o, bool dim) {
+    if (!o.activeSelf()) return;
+    if (o.isWidget()) {
+        if (auto* b = o.getComponent<Button>()) dim = dim || !b->interactable;
+        RectF r = o.screenRect();
+        if (auto* img = o.getComponent<Image>()) {
+            if (img->sprite)
+                canvas.drawSprite(*img->sprite, r, img->angle, dimmed(img->color, dim));
+            else
+                canvas.fillRect(r, dimmed(img->color, dim));
+        }
+        if (auto* t = o.getComponent<Text>(); t && !t->text.empty()) {
+            if (t->shadow) {
+                RectF s{r.x + 2.0f, r.y + 2.0f, r.w, r.h};
+                canvas.drawText(t->text, s, t->size, Color{0, 0, 0, uint8_t(t->color.a * 0.6f)}, t->align, t->bold);
+            }
+            canvas.drawText(t->text, r, t->size, dimmed(t->color, dim), t->align, t->bold);
+        }
+    }
+    for (const auto& c : o.children()) drawWidget(canvas, *c, dim);
+}
+
+}  // namespace
+
+void Engine::render() {
+    if (!display_) {
+        std::string error;
+        display_ = Display::createOffscreen(&error);
+        if (!display_) {
+            log_.write("Cannot draw: " + error);
+            screenshots_.clear();
+            return;
+        }
+    }
+    display_->beginFrame();
+    Canvas& canvas = display_->canvas();
+    if (scene_) {
+        Camera* cam = scene_->mainCamera();
+        canvas.clear(cam ? cam->background : Color{0, 0, 0, 255});
+        if (cam) {
+            // Only what is in view, found through the render index.
+            Vec3 c = cam->object().position();
+            float hh = cam->halfHeight, hw = cam->halfWidth();
+            static thread_local std::vector<SpriteRenderer*> visible;
+            visible.clear();
+            scene_->renderIndex().query(c.y - hh, c.y + hh, visible);
+            visible.erase(std::remove_if(visible.begin(), visible.end(),
+                                         [&](SpriteRenderer* r) {
+                                             float x0, y0, x1, y1;
+                                             r->bounds(x0, y0, x1, y1);
+                                             return !r->sprite || x1 < c.x - hw || x0 > c.x + hw || y1 < c.y - hh ||
+                                                    y0 > c.y + hh || !r->objectPtr()->activeInHierarchy();
+                                         }),
+                          visible.end());
+            std::stable_sort(visible.begin(), visible.end(), [](SpriteRenderer* a, SpriteRenderer* b) {
+                if (a->order != b->order) return a->order < b->order;
+                return a->drawSeq < b->drawSeq;
+            });
+            float ppu = cam->pixelsPerUnit();
+            for (SpriteRenderer* r : visible) {
+                const Object& o = r->object();
+                Vec3 p = o.position();
+                Vec2 s = o.worldScale();
+                float w = std::fabs(r->size.x * s.x) * ppu, h = std::fabs(r->size.y * s.y) * ppu;
+                Vec2 centre = cam->worldToScreen({p.x + r->offset.x * s.x, p.y + r->offset.y * s.y});
+                canvas.drawSprite(*r->sprite, RectF{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, o.worldAngle(),
+                                  r->tint);
+            }
+        }
+        for (const auto& root : scene_->roots())
+            if (root->isWidget() && !root->isTemplateRoot()) drawWidget(canvas, *root, false);
+    } else {
+        canvas.clear(Color{0, 0, 0, 255});
+    }
+    for (Overlay* o : overlays_) o->draw(canvas);
+    for (const auto& path : screenshots_) {
+        std::string error;
+        if (!display_->screenshot(path, &error)) log_.write("Screenshot failed: " + path + ": " + error);
+    }
+    screenshots_.clear();
+    display_->present();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The state dump
+
+nlohmann::json Engine::state() const {
+    using nlohmann::json;
+    json j;
+    j["frame"] = frames_;
+    j["scene"] = activeSceneName();
+    j["buildIndex"] = activeBuildIndex();
+    j["timeScale"] = timeScale_;
+    j["prefs"] = prefs_->toJson();
+    json texts = json::object(), buttons = json::object(), tags = json::object(), objects = json::array();
+    if (scene_) {
+        std::function<void(const Object&)> walk = [&](const Object& o) {
+            bool active = o.activeInHierarchy();
+            if (auto* b = o.getComponent<Button>()) {
+                RectF r = o.screenRect();
+                buttons[o.name] = {{"active", active}, {"interactable", b->interactable}, {"x", r.x}, {"y", r.y},
+                                   {"w", r.w}, {"h", r.h}};
+            }
+            if (active) {
+                if (auto* t = o.getComponent<Text>()) texts[o.name] = t->text;
+                if (!o.tag.empty()) tags[o.tag] = tags.value(o.tag, 0) + 1;
+                json e = {{"name", o.name}, {"tag", o.tag}};
+                if (o.isWidget()) {
+                    RectF r = o.screenRect();
+                    e["x"] = r.centerX();
+                    e["y"] = r.centerY();
+                    e["z"] = 0.0;
+                    e["widget"] = true;
+                } else {
+                    Vec3 p = o.position();
+                    e["x"] = p.x;
+                    e["y"] = p.y;
+                    e["z"] = p.z;
+                }
+                e["scaleX"] = o.localScale().x;
+                e["scaleY"] = o.localScale().y;
+                objects.push_back(std::move(e));
+            }
+            for (const auto& c : o.children()) walk(*c);
+        };
+        for (const auto& r : scene_->roots())
+            if (!r->isTemplateRoot()) walk(*r);
+        if (Object* ball = scene_->stateBall.get()) {
+            Vec3 p = ball->position();
+            json b = {{"x", p.x}, {"y", p.y}, {"vx", 0.0}, {"vy", 0.0}, {"simulated", false}};
+            if (auto* rb = ball->getComponent<RigidBody>()) {
+                Vec2 v = rb->velocity();
+                b["vx"] = v.x;
+                b["vy"] = v.y;
+                b["simulated"] = rb->simulated();
+            }
+            j["ball"] = b;
+        }
+        if (Camera* cam = scene_->mainCamera()) {
+            Vec3 c = cam->object().position();
+            j["camera"] = {{"x", c.x}, {"y", c.y}};
+        }
+    }
+    j["texts"] = texts;
+    j["buttons"] = buttons;
+    j["tags"] = tags;
+    j["objects"] = objects;
+    j["log"] = log_.lines();
+    return j;
+}
+
+}  // namespace eng

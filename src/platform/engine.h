@@ -1,0 +1,142 @@
+#pragma once
+// The engine: the frame loop, scenes and the services that outlive them.
+//
+// One frame, in this order: events (done by the caller: pointer and key events, automation
+// commands), the main-thread queue, fixed physics steps, frame updates, routines, drawing, and the
+// end of frame (deferred destruction, then a requested scene load).
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/main_thread.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+
+namespace eng {
+
+class PrefStore;
+class Display;
+class Web;
+class RoutineScheduler;
+
+struct KeyBinding {
+    std::string key;         ///< "left", "right", "up", "space", "escape"
+    std::string buttonName;  ///< the button object it presses
+    bool hold = true;        ///< held while the key is down; otherwise a click on key down
+};
+
+class Engine {
+public:
+    /// prefs: the preference store (it outlives every scene).
+    explicit Engine(std::unique_ptr<PrefStore> prefs);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- scenes ---
+    void registerScene(SceneDef def);
+    bool hasSceneNamed(std::string_view name) const;
+    bool hasSceneAt(int buildIndex) const;
+    /// Builds a scene at once (the first scene, and tests).
+    void openScene(std::string_view name);
+    void openScene(int buildIndex);
+    /// Requests a load; it takes effect at the end of the frame.
+    void loadScene(std::string_view name);
+    void loadScene(int buildIndex);
+    bool hasScene() const { return scene_ != nullptr; }
+    Scene& scene() { return *scene_; }
+    int activeBuildIndex() const { return scene_ ? scene_->buildIndex() : -1; }
+    std::string activeSceneName() const { return scene_ ? scene_->name() : std::string(); }
+    size_t scenesLoaded() const { return scenesLoaded_; }
+
+    // --- the frame ---
+    /// Runs one frame after the events; realDt is the measured frame time (clamped here).
+    void frame(float realDt);
+    uint64_t frameCount() const { return frames_; }
+    void quit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+
+    // --- time ---
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s; }
+    /// The fixed step while a physics step runs, the scaled frame time otherwise.
+    float deltaTime() const { return inPhysicsStep_ ? fixedDeltaTime() : frameDt_ * timeScale_; }
+    float unscaledDeltaTime() const { return frameDt_; }
+    float fixedDeltaTime() const;
+    static constexpr float kMaxFrameTime = 0.25f;
+
+    // --- services ---
+    Random& random() { return random_; }
+    Log& log() { return log_; }
+    PrefStore& prefs() { return *prefs_; }
+    Input& input() { return input_; }
+    MainThreadQueue& mainThread() { return mainThread_; }
+    Web& web();
+    RoutineScheduler& routines() { return *routines_; }
+
+    // --- drawing ---
+    void setDisplay(std::unique_ptr<Display> display);
+    Display* display() { return display_.get(); }
+    /// Headless mode draws only the frames a screenshot asks for.
+    void setHeadless(bool headless) { headless_ = headless; }
+    bool headless() const { return headless_; }
+    /// A PNG of this frame once it is drawn; in headless mode an offscreen display is made.
+    void requestScreenshot(std::string path);
+    /// Draws the current scene now (used by the frame and the benchmarks).
+    void render();
+    void addOverlay(Overlay* overlay);
+    void removeOverlay(Overlay* overlay);
+    const std::vector<Overlay*>& overlays() const { return overlays_; }
+
+    // --- keys ---
+    void bindKey(KeyBinding binding) { keys_.push_back(std::move(binding)); }
+    const std::vector<KeyBinding>& keyBindings() const { return keys_; }
+
+    /// The automation state dump (see the README).
+    nlohmann::json state() const;
+
+    /// Called when the app goes to the background or loses focus: releases held buttons and
+    /// makes the preference store durable.
+    void enterBackground();
+
+private:
+    void buildScene(const SceneDef& def);
+    const SceneDef* findDef(std::string_view name) const;
+    const SceneDef* findDef(int index) const;
+    void finishFrame();
+
+    std::unique_ptr<PrefStore> prefs_;
+    Log log_;
+    Random random_;
+    MainThreadQueue mainThread_;
+    Input input_;
+    std::unique_ptr<Web> web_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<Display> display_;
+    std::vector<SceneDef> defs_;
+    std::unique_ptr<Scene> scene_;
+    std::optional<std::variant<std::string, int>> pendingLoad_;
+    std::vector<Overlay*> overlays_;
+    std::vector<KeyBinding> keys_;
+    std::vector<std::string> screenshots_;
+    float timeScale_ = 1.0f;
+    float accumulator_ = 0.0f;
+    float frameDt_ = 1.0f / 60.0f;
+    bool inPhysicsStep_ = false;
+    bool headless_ = false;
+    bool quit_ = false;
+    uint64_t frames_ = 0;
+    size_t scenesLoaded_ = 0;
+
+    friend class Scene;
+};
+
+}  // namespace eng

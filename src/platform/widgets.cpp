@@ -1,0 +1,21 @@
+#include "platform/widgets.h"
+
+namespace eng {
+
+void Button::press() {
+    ++holders_;
+    if (onPress) onPress();
+    if (onPointerDown) onPointerDown();
+}
+
+void Button::release(bool over) {
+    if (holders_ > 0) --holders_;
+    if (onRelease) onRelease();
+    if (over && interactable && onClick) onClick();
+}
+
+void Button::drag() {
+    if (onDrag) onDrag();
+}
+
+}  // namespace eng
