@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -478,19 +479,28 @@ TEST(PrefStoreDamagedFile, IsMovedAsideIntactAndTheStoreStartsEmpty) {
     }
 }
 
-TEST(PrefStoreDamagedFile, ASecondDamagedFileNeverReplacesTheFirst) {
+TEST(PrefStoreDamagedFile, NeverReplacesAFileMovedAsideBefore) {
     TempDir dir;
     QuietLog log;
+    // Files already under the names of this second and the next ones: they must all survive.
+    std::vector<std::string> earlier;
+    for (long t = std::time(nullptr) - 1, end = t + 4; t < end; ++t) {
+        earlier.push_back(dir / ("prefs.json.damaged-" + std::to_string(t)));
+        writeBytes(earlier.back(), "earlier " + std::to_string(t));
+    }
     writeBytes(dir / "prefs.json", "first");
     { eng::PrefStore store(dir.path(), log); }
     writeBytes(dir / "prefs.json", "second");
     { eng::PrefStore store(dir.path(), log); }
-    // Both launches may fall in the same second: the second name then gets a "-1".
-    auto aside = filesStartingWith(dir.path(), "prefs.json.damaged-");
-    ASSERT_EQ(aside.size(), 2u);
-    std::vector<std::string> contents{readBytes(aside[0]), readBytes(aside[1])};
+
+    std::vector<std::string> expected{"first", "second"};
+    for (const auto& name : earlier) expected.push_back(readBytes(name));
+    std::vector<std::string> contents;
+    for (const auto& name : filesStartingWith(dir.path(), "prefs.json.damaged-")) contents.push_back(readBytes(name));
     std::sort(contents.begin(), contents.end());
-    EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(contents, expected);
+    for (size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(readBytes(earlier[i]).rfind("earlier ", 0), 0u) << earlier[i];
 }
 
 TEST(PrefStoreDamagedFile, AFolderInThePlaceOfTheFileIsLeftAlone) {
