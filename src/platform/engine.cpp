@@ -13,8 +13,11 @@
 
 namespace eng {
 
-Engine::Engine(std::unique_ptr<PrefStore> prefs)
-    : prefs_(std::move(prefs)), input_(*this), routines_(std::make_unique<RoutineScheduler>(&log_)) {}
+Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
+    : prefs_(fileOps ? std::make_unique<PrefStore>(std::move(dataDir), log_, std::move(fileOps))
+                     : std::make_unique<PrefStore>(std::move(dataDir), log_)),
+      input_(*this),
+      routines_(std::make_unique<RoutineScheduler>(&log_)) {}
 
 Engine::~Engine() {
     // Routines first (their frames refer to components), then the scene, then the services.

@@ -23,6 +23,7 @@
 namespace eng {
 
 class PrefStore;
+class PrefFileOps;
 class Display;
 class Web;
 class RoutineScheduler;
@@ -35,8 +36,9 @@ struct KeyBinding {
 
 class Engine {
 public:
-    /// prefs: the preference store (it outlives every scene).
-    explicit Engine(std::unique_ptr<PrefStore> prefs);
+    /// dataDir: the folder of the preference file, which outlives every scene ("" keeps the
+    /// preferences in memory). fileOps: the store's file operations (tests make them fail).
+    explicit Engine(std::string dataDir = {}, std::unique_ptr<PrefFileOps> fileOps = nullptr);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -113,8 +115,8 @@ private:
     const SceneDef* findDef(int index) const;
     void finishFrame();
 
-    std::unique_ptr<PrefStore> prefs_;
     Log log_;
+    std::unique_ptr<PrefStore> prefs_;
     Random random_;
     MainThreadQueue mainThread_;
     Input input_;

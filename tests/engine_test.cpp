@@ -1,0 +1,306 @@
+// The engine semantics the game relies on: frame order, deferred loads and destruction, template
+// copies, contacts after the step, the time scale, and the pointer model.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "platform/widgets.h"
+#include "support/test_engine.h"
+
+using namespace eng;
+using testing_support::TestEngine;
+
+namespace {
+
+std::vector<std::string>* gCalls = nullptr;
+
+/// Records every moment it gets, with its object's name.
+struct Recorder : ComponentOf<Recorder> {
+    void note(const std::string& what) {
+        if (gCalls) gCalls->push_back(object().name + ":" + what);
+    }
+    void creation() override { note("creation"); }
+    void startUp() override { note("start"); }
+    void frameUpdate() override { note("update"); }
+    void physicsStep() override { note("step"); }
+    void contactStart(const Contact& c) override { note("contactStart:" + (c.other ? c.other->name : "?")); }
+    void contactEnd(const Contact& c) override { note("contactEnd:" + (c.other ? c.other->name : "?")); }
+    void triggerEntry(Collider& c) override { note("trigger:" + c.object().name); }
+};
+
+/// Holds references into its own tree.
+struct Holder : ComponentOf<Holder> {
+    ObjectRef self;
+    ObjectRef marker;
+    Ref<SpriteRenderer> picture;
+    ObjectRef outside;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { gCalls = &calls; }
+    void TearDown() override { gCalls = nullptr; }
+    std::vector<std::string> calls;
+    TestEngine t;
+
+    Object& ball(Scene& s, Vec3 at) {
+        Object& b = s.create("ball");
+        b.setLocalPosition(at);
+        b.add<RigidBody>();
+        b.add<CircleCollider>().radius = 0.5f;
+        b.add<Recorder>();
+        return b;
+    }
+    Object& floor(Scene& s, const std::string& name = "floor") {
+        Object& f = s.create(name);
+        f.setLocalPosition({0, -1, 0});
+        f.add<BoxCollider>().size = {10, 1};
+        return f;
+    }
+    int count(const std::string& call) { return int(std::count(calls.begin(), calls.end(), call)); }
+};
+
+TEST_F(EngineTest, MomentsRunInOrderCreationBeforeStartBeforeFirstUpdate) {
+    t.open("s", 0, [](Scene& s) {
+        s.create("a").add<Recorder>();
+        s.create("b").add<Recorder>();
+    });
+    t.frames(2);
+    std::vector<std::string> want = {"a:creation", "b:creation", "a:start", "b:start", "a:step", "b:step",
+                                     "a:update", "b:update", "a:step", "b:step", "a:update", "b:update"};
+    EXPECT_EQ(calls, want);
+}
+
+TEST_F(EngineTest, SceneLoadTakesEffectAtEndOfFrameAndRestOfHandlerRunsInOldScene) {
+    std::string sceneSeenAfterRequest;
+    t.engine.registerScene({"second", 1, [](Scene& s) { s.create("n").add<Recorder>(); }});
+    t.open("first", 0, [&](Scene& s) {
+        auto& o = s.create("o");
+        o.add<Recorder>();
+    });
+    t.engine.loadScene("second");
+    sceneSeenAfterRequest = t.engine.activeSceneName();
+    EXPECT_EQ(sceneSeenAfterRequest, "first");
+    calls.clear();
+    t.frames(1);
+    EXPECT_EQ(t.engine.activeSceneName(), "second");
+    EXPECT_EQ(t.engine.activeBuildIndex(), 1);
+    // The old scene's components still ran this frame; the new one only got its creation.
+    EXPECT_EQ(count("o:update"), 1);
+    EXPECT_EQ(count("n:creation"), 1);
+    EXPECT_EQ(count("n:update"), 0);
+    t.engine.loadScene(0);
+    t.frames(1);
+    EXPECT_EQ(t.engine.activeSceneName(), "first");
+}
+
+TEST_F(EngineTest, DestructionIsDeferredButHandlesAndCallsStopAtOnce) {
+    ObjectRef ref;
+    t.open("s", 0, [&](Scene& s) { ref = &s.create("victim"); ref->add<Recorder>(); });
+    t.frames(1);
+    size_t before = t.scene().objectCount();
+    t.scene().destroy(*ref);
+    EXPECT_FALSE(ref);  // gone for every handle at once
+    calls.clear();
+    t.frames(1);
+    EXPECT_EQ(count("victim:update"), 0);
+    EXPECT_EQ(t.scene().objectCount(), before - 1);
+}
+
+TEST_F(EngineTest, TemplateCopyTakesChildStateAndRemapsInternalReferences) {
+    Object* tmpl = nullptr;
+    Object* outsider = nullptr;
+    t.open("s", 0, [&](Scene& s) {
+        outsider = &s.create("outsider");
+        tmpl = &s.createTemplate("block");
+        tmpl->tag = "zemin";
+        Object& marker = s.create("marker", tmpl);
+        Object& spike = s.create("spike", tmpl);
+        spike.setActive(false);
+        spike.tag = "diken";
+        spike.add<BoxCollider>();
+        auto& pic = marker.add<SpriteRenderer>();
+        auto& h = tmpl->add<Holder>();
+        h.self = tmpl;
+        h.marker = &marker;
+        h.picture = &pic;
+        h.outside = outsider;
+        tmpl->add<Recorder>();
+    });
+    t.frames(1);
+    EXPECT_EQ(count("block:creation"), 0);  // templates are out of play
+    tmpl->child(1)->setActive(true);        // switched on just before the copy
+    Object& a = t.scene().copy(*tmpl, {1.5f, 20.0f, 10.55f});
+    tmpl->child(1)->setActive(false);
+    Object& b = t.scene().copy(*tmpl, {-1.0f, 21.0f, 10.55f});
+    EXPECT_EQ(count("block:creation"), 2);
+    EXPECT_TRUE(a.child(1)->activeSelf());
+    EXPECT_FALSE(b.child(1)->activeSelf());
+    EXPECT_EQ(a.tag, "zemin");
+    EXPECT_EQ(a.position().x, 1.5f);
+    EXPECT_EQ(a.child(1)->position().y, 20.0f);
+    auto* h = a.getComponent<Holder>();
+    EXPECT_EQ(h->self.get(), &a);
+    EXPECT_EQ(h->marker.get(), a.child(0));
+    EXPECT_EQ(h->picture->objectPtr(), a.child(0));
+    EXPECT_EQ(h->outside.get(), outsider);  // references out of the tree stay
+    // The active copied spike has a collider in the world; the inactive one has none.
+    EXPECT_EQ(t.scene().physics().overlapPoint({1.5f, 20.0f}).size(), 1u);
+    EXPECT_TRUE(t.scene().physics().overlapPoint({-1.0f, 21.0f}).empty());
+}
+
+TEST_F(EngineTest, ContactsAreDeliveredAfterTheStepWithTheOtherObject) {
+    t.open("s", 0, [&](Scene& s) {
+        floor(s);
+        ball(s, {0, 0.2f, 0});
+    });
+    t.frames(30);
+    EXPECT_EQ(count("ball:contactStart:floor"), 1);
+    // The start came after a step, never inside it: the recorded order has a step before it.
+    auto it = std::find(calls.begin(), calls.end(), "ball:contactStart:floor");
+    ASSERT_NE(it, calls.end());
+    EXPECT_EQ(*(it - 1), "ball:step");
+}
+
+TEST_F(EngineTest, TriggerEntryNamesTheTriggerAndDestroyingInHandlerIsSafe) {
+    struct Eater : ComponentOf<Eater> {
+        int eaten = 0;
+        void triggerEntry(Collider& c) override {
+            ++eaten;
+            scene().destroy(c.object());
+        }
+    };
+    Eater* eater = nullptr;
+    t.open("s", 0, [&](Scene& s) {
+        floor(s);
+        Object& coin = s.create("coin");
+        coin.setLocalPosition({0, 0.0f, 0});
+        coin.add<BoxCollider>().isTrigger = true;
+        Object& b = ball(s, {0, 2.0f, 0});
+        eater = &b.add<Eater>();
+    });
+    t.frames(60);
+    EXPECT_EQ(eater->eaten, 1);
+    EXPECT_EQ(count("ball:trigger:coin"), 1);
+    EXPECT_EQ(t.scene().find("coin"), nullptr);
+}
+
+TEST_F(EngineTest, TimeScaleZeroRunsNoPhysicsStepsButFramesGoOn) {
+    Object* b = nullptr;
+    t.open("s", 0, [&](Scene& s) { b = &ball(s, {0, 5, 0}); });
+    t.frames(5);
+    size_t steps = t.scene().physics().stepCount();
+    float y = b->position().y;
+    t.engine.setTimeScale(0.0f);
+    calls.clear();
+    t.frames(30);
+    EXPECT_EQ(t.scene().physics().stepCount(), steps);
+    EXPECT_EQ(b->position().y, y);
+    EXPECT_EQ(count("ball:update"), 30);
+    EXPECT_EQ(count("ball:step"), 0);
+    t.engine.setTimeScale(1.0f);
+    t.frames(1);
+    EXPECT_EQ(t.scene().physics().stepCount(), steps + 1);
+}
+
+TEST_F(EngineTest, HeldButtonIsReleasedByItsOwnFingerWhileAnotherTaps) {
+    std::vector<std::string> log;
+    t.open("s", 0, [&](Scene& s) {
+        auto& left = s.createWidget("Solagit", {0, 800, 150, 150});
+        auto& lb = left.add<Button>();
+        lb.onPress = [&] { log.push_back("left down"); };
+        lb.onRelease = [&] { log.push_back("left up"); };
+        auto& jump = s.createWidget("Zıplaa", {390, 800, 150, 150});
+        auto& jb = jump.add<Button>();
+        jb.onPress = [&] { log.push_back("jump"); };
+        jb.onRelease = [&] { log.push_back("jump up"); };
+    });
+    Input& in = t.engine.input();
+    in.pointerDown(1, {75, 875});
+    in.pointerDown(2, {465, 875});
+    in.pointerUp(2, {465, 875});
+    EXPECT_TRUE(t.button("Solagit")->held());
+    in.pointerMove(1, {300, 500});  // slides off the button: still held
+    in.pointerUp(1, {300, 500});    // released wherever it is
+    std::vector<std::string> want = {"left down", "jump", "jump up", "left up"};
+    EXPECT_EQ(log, want);
+    EXPECT_FALSE(t.button("Solagit")->held());
+}
+
+TEST_F(EngineTest, NonInteractableOrHiddenButtonsTakeNoPress) {
+    int presses = 0;
+    t.open("s", 0, [&](Scene& s) {
+        auto& panel = s.createWidget("panel", {0, 0, 540, 960});
+        auto& b = s.createWidget("b", {100, 100, 100, 100}, &panel);
+        b.add<Button>().onClick = [&] { ++presses; };
+    });
+    t.click("b");
+    EXPECT_EQ(presses, 1);
+    t.button("b")->setInteractable(false);
+    t.click("b");
+    t.button("b")->setInteractable(true);
+    t.scene().find("panel")->setActive(false);
+    t.engine.input().pointerDown(3, {150, 150});
+    t.engine.input().pointerUp(3, {150, 150});
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(EngineTest, RayCastReportsColliderUnderStartAndSkipsZeroLengthRay) {
+    t.open("s", 0, [&](Scene& s) {
+        floor(s, "under");
+        Object& far = s.create("far");
+        far.setLocalPosition({0, -0.4f, 0});  // overlapping the top of "under"
+        far.add<BoxCollider>().size = {0.2f, 0.2f};
+        Object& ignored = s.create("ignored");
+        ignored.setLocalPosition({0, -1, 0});
+        auto& c = ignored.add<BoxCollider>();
+        c.ignoreRaycast = true;
+    });
+    auto hits = t.scene().physics().rayCastAll({0, -1}, {0, -1}, 1.0f);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits[0].object->name, "under");
+    EXPECT_EQ(hits[0].distance, 0.0f);
+    for (const auto& h : hits) EXPECT_NE(h.object->name, "ignored");
+    // A ray from the world origin has no direction: only the point is tested, no assertion.
+    auto atOrigin = t.scene().physics().rayCastAll({0, 0}, {0, 0}, 1.0f);
+    EXPECT_TRUE(atOrigin.empty());
+}
+
+TEST_F(EngineTest, DisabledBodyStopsAndKeepsVelocityOnReenable) {
+    Object* b = nullptr;
+    t.open("s", 0, [&](Scene& s) { b = &ball(s, {0, 5, 0}); });
+    t.frames(10);
+    auto* rb = b->getComponent<RigidBody>();
+    Vec2 v = rb->velocity();
+    rb->setSimulated(false);
+    float y = b->position().y;
+    t.frames(10);
+    EXPECT_EQ(b->position().y, y);
+    rb->setSimulated(true);
+    EXPECT_FLOAT_EQ(rb->velocity().y, v.y);
+    t.frames(1);
+    EXPECT_LT(b->position().y, y);
+}
+
+TEST_F(EngineTest, RandomIsSeededAndRangesHoldTheirBounds) {
+    Random a(42), b(42);
+    bool sawLow = false;
+    for (int i = 0; i < 2000; ++i) {
+        int r = a.range(0, 3);
+        EXPECT_EQ(r, b.range(0, 3));
+        EXPECT_GE(r, 0);
+        EXPECT_LT(r, 3);
+        float f = a.range(-2.2f, -1.5f);
+        b.range(-2.2f, -1.5f);
+        EXPECT_GE(f, -2.2f);
+        EXPECT_LE(f, -1.5f);
+        sawLow = sawLow || r == 0;
+    }
+    EXPECT_TRUE(sawLow);
+}
+
+}  // namespace
