@@ -1,0 +1,44 @@
+// The rewarded revive: a video watched to its reward gives the lost run back with one life.
+
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "run/topkontrolleri.h"
+
+void Topkontrolleri::Ödüllüreklamıoluşturveyükle() {
+    ödüllüreklam = std::make_shared<eng::ads::RewardedAd>(ödüllüreklamid);
+    // The SDK raises the reward on its own thread: the handler only hands it to the main thread.
+    ödüllüreklam->OnUserEarnedReward(
+        [self = eng::Ref<Topkontrolleri>(this), queue = &engine().mainThread()](
+            eng::ads::RewardedAd* sender, const eng::ads::Reward& args) {
+            queue->post([self, sender, args] {
+                if (Topkontrolleri* t = self.get()) t->videoizlendifonksiyonu(sender, args);
+            });
+        });
+    eng::ads::AdRequest istek = ödüllüreklamisteği();
+    ödüllüreklam->LoadAd(istek);
+}
+
+eng::ads::AdRequest Topkontrolleri::ödüllüreklamisteği() { return eng::ads::AdRequestBuilder().Build(); }
+
+void Topkontrolleri::ödüllüreklamıgöster() {
+    if (!ödüllüreklam || !ödüllüreklam->IsLoaded()) return;
+    ödüllüreklam->Show();
+    if (reklamizlesimgebutonu) reklamizlesimgebutonu->setInteractable(true);
+    if (reklamizleyazıbutonu) reklamizleyazıbutonu->setInteractable(true);
+}
+
+void Topkontrolleri::videoizlendifonksiyonu(eng::ads::RewardedAd* sender, const eng::ads::Reward& args) {
+    // One life, whatever kind and amount the SDK reports.
+    (void)sender;
+    (void)args;
+    ödül();
+}
+
+void Topkontrolleri::ödül() {
+    if (ölümsonrasıekran) ölümsonrasıekran->setActive(false);
+    başlangıçhakkı = 1;
+    engine().prefs().setInt("başlangıçhakkı", 1);
+    if (Top) Top->setSimulated(true);
+    if (reklamizlesimgebutonu) reklamizlesimgebutonu->setInteractable(false);
+    if (reklamizleyazıbutonu) reklamizleyazıbutonu->setInteractable(false);
+}

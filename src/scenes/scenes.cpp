@@ -1,0 +1,9 @@
+#include "scenes/scenes.h"
+
+namespace scenes {
+
+void registerAll(eng::Engine& engine) {
+    engine.registerScene({"oyunsahnesi", 1, buildGame});
+}
+
+}  // namespace scenes

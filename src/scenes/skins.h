@@ -1,0 +1,18 @@
+#pragma once
+// The seven ball skins: skin 0 is the starting ball, 1 to 6 are sold in the store. The same skin
+// number shows the same design in the menu, the store and the run.
+
+#include "platform/components.h"
+#include "platform/sprite.h"
+
+namespace skins {
+
+constexpr int kCount = 7;
+/// The picture of skin n (0..6); the same sprite object every call.
+eng::SpriteRef picture(int n);
+/// The store's locked picture of skin n (1..6).
+eng::SpriteRef locked(int n);
+/// The spin that the menu's display ball plays for skins 3 and 4.
+eng::AnimationControllerRef spinning();
+
+}  // namespace skins

@@ -1,0 +1,40 @@
+#pragma once
+// The scene author's toolkit for screens: panels, labels and buttons in one consistent style.
+
+#include <string>
+
+#include "platform/scene.h"
+#include "platform/widgets.h"
+
+namespace ui {
+
+namespace palette {
+inline constexpr eng::Color ink = eng::rgb(0xffffff);
+inline constexpr eng::Color shadowInk = eng::rgb(0x10131f);
+inline constexpr eng::Color gold = eng::rgb(0xffc93c);
+inline constexpr eng::Color play = eng::rgb(0x34c759);
+inline constexpr eng::Color action = eng::rgb(0x3a86ff);
+inline constexpr eng::Color danger = eng::rgb(0xff3b30);
+inline constexpr eng::Color neutral = eng::rgb(0x5b6478);
+inline constexpr eng::Color dim = eng::rgb(0x000000, 150);
+inline constexpr eng::Color card = eng::rgb(0x1f2740, 235);
+}  // namespace palette
+
+/// A rounded card or a plain colour panel that shields what lies under it from pointers.
+eng::Object& panel(eng::Scene& s, const std::string& name, eng::RectF r, eng::Color c, eng::Object* parent = nullptr,
+                   bool rounded = true);
+/// One line of text.
+eng::Text& label(eng::Scene& s, const std::string& name, eng::RectF r, const std::string& text, int size,
+                 eng::Color c = palette::ink, eng::Object* parent = nullptr,
+                 eng::TextAlign align = eng::TextAlign::Center);
+/// A rounded button with a caption (a child text object named name + ".yazı").
+eng::Button& button(eng::Scene& s, const std::string& name, eng::RectF r, const std::string& caption, eng::Color fill,
+                    eng::Object* parent = nullptr, int captionSize = 34);
+/// A picture widget.
+eng::Image& picture(eng::Scene& s, const std::string& name, eng::RectF r, eng::SpriteRef sprite,
+                    eng::Object* parent = nullptr);
+
+/// The rounded-box sprite of a button of colour c (cached per colour).
+eng::SpriteRef buttonSprite(eng::Color c);
+
+}  // namespace ui
