@@ -10,7 +10,9 @@
 
 namespace eng {
 
-enum class Shape { Box, RoundedBox, Circle, Triangle, Ring, Star, Diamond };
+/// Every shape fills its layer's box: a Circle in a box that is not square is an ellipse, a Star
+/// has five points (one up), a Heart has its tip down.
+enum class Shape { Box, RoundedBox, Circle, Triangle, Ring, Star, Diamond, Heart };
 
 enum class Pattern {
     None,
@@ -24,6 +26,7 @@ enum class Pattern {
     RadialGlow,   ///< centre in patternColor fading to fill at the edge
     VGradient,    ///< top patternColor to bottom fill
     Sparkles,     ///< scattered small stars
+    Sphere,       ///< a lit ball: fill shaded darker toward the lower right, highlight in patternColor at the upper left
 };
 
 /// One layer. Its box (x, y, w, h) is in the unit square of the sprite, y down.
@@ -32,12 +35,12 @@ struct SpriteLayer {
     float x = 0.0f, y = 0.0f, w = 1.0f, h = 1.0f;
     Color fill{255, 255, 255, 255};
     Color outline{0, 0, 0, 0};
-    float outlineWidth = 0.0f;   ///< fraction of the layer's smaller side
-    float cornerRadius = 0.2f;   ///< RoundedBox: fraction of the smaller side
+    float outlineWidth = 0.0f;   ///< fraction of the layer's smaller side, drawn inside the edge
+    float cornerRadius = 0.2f;   ///< RoundedBox: fraction of the smaller side; Ring: width of the band, likewise
     Pattern pattern = Pattern::None;
     Color patternColor{0, 0, 0, 0};
-    float patternScale = 4.0f;   ///< repeats across the layer
-    float rotationDeg = 0.0f;    ///< Triangle: 0 points up; 90 right, 180 down
+    float patternScale = 4.0f;   ///< repeats across the layer's smaller side
+    float rotationDeg = 0.0f;    ///< Triangle: 0 points up; 90 right, 180 down (clockwise). Star and Diamond turn too
 };
 
 struct Sprite {
@@ -46,6 +49,8 @@ struct Sprite {
     int resolution = 128;
     float aspect = 1.0f;   ///< width / height of the texture
     /// Unique per sprite object: the renderer's texture cache key.
+    /// @warning A sprite must not change once drawn (the cached texture would be stale), and a
+    /// sprite built anew every frame is rasterised anew every frame: build sprites once.
     const uint64_t uid = nextUid();
 
 private:

@@ -1,0 +1,419 @@
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace eng {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// ---- small maths ------------------------------------------------------------------------
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float fract(float v) { return v - std::floor(v); }
+float length(float x, float y) { return std::sqrt(x * x + y * y); }
+float smoothstep(float e0, float e1, float v) {
+    const float t = clamp01((v - e0) / (e1 - e0));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+/// Coverage of a pixel whose centre lies d pixels outside an edge (negative inside): a box filter
+/// one pixel wide.
+float coverage(float d) { return clamp01(0.5f - d); }
+
+/// Premultiplied colour, channels 0..1.
+struct Rgba {
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+};
+
+Rgba premultiplied(Color c) {
+    const float a = c.a / 255.0f;
+    return {c.r / 255.0f * a, c.g / 255.0f * a, c.b / 255.0f * a, a};
+}
+Rgba scaled(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
+Rgba over(Rgba top, Rgba bottom) {
+    const float k = 1.0f - top.a;
+    return {top.r + bottom.r * k, top.g + bottom.g * k, top.b + bottom.b * k, top.a + bottom.a * k};
+}
+Rgba mix(Rgba a, Rgba b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+uint32_t hash2(int32_t x, int32_t y) {
+    uint32_t h = uint32_t(x) * 0x8da6b343u ^ uint32_t(y) * 0xd8163841u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+float hashUnit(uint32_t h, int salt) { return float((h >> (salt * 8)) & 0xffu) / 255.0f; }
+
+// ---- distances ----------------------------------------------------------------------------
+
+/// Exact signed distance to a closed polygon (negative inside), after Inigo Quilez.
+float polygonDistance(const std::vector<Vec2>& v, float px, float py) {
+    float best = (px - v[0].x) * (px - v[0].x) + (py - v[0].y) * (py - v[0].y);
+    float sign = 1.0f;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
+        const float ex = v[j].x - v[i].x, ey = v[j].y - v[i].y;
+        const float wx = px - v[i].x, wy = py - v[i].y;
+        const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+        const float bx = wx - ex * t, by = wy - ey * t;
+        best = std::min(best, bx * bx + by * by);
+        const bool c1 = py >= v[i].y, c2 = py < v[j].y, c3 = ex * wy > ey * wx;
+        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
+    }
+    return sign * std::sqrt(best);
+}
+
+/// Signed distance to an axis-aligned box of half extents (hx, hy) rounded by r, centred at 0.
+float roundedBoxDistance(float px, float py, float hx, float hy, float r) {
+    const float qx = std::fabs(px) - (hx - r), qy = std::fabs(py) - (hy - r);
+    return length(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+/// Signed distance to the ellipse of half axes (rx, ry) centred at 0; exact for a circle, a close
+/// estimate near the edge of an ellipse (which is where coverage needs it).
+float ellipseDistance(float px, float py, float rx, float ry) {
+    if (std::fabs(rx - ry) <= 1e-4f * std::max(rx, ry)) return length(px, py) - rx;
+    const float k0 = length(px / rx, py / ry);
+    const float k1 = length(px / (rx * rx), py / (ry * ry));
+    if (k1 <= 0.0f) return -std::min(rx, ry);
+    return k0 * (k0 - 1.0f) / k1;
+}
+
+/// Signed distance to a rhombus of half diagonals (bx, by) centred at 0, after Inigo Quilez.
+float rhombusDistance(float px, float py, float bx, float by) {
+    px = std::fabs(px);
+    py = std::fabs(py);
+    const float h = std::clamp(((bx - 2.0f * px) * bx - (by - 2.0f * py) * by) / (bx * bx + by * by), -1.0f, 1.0f);
+    const float d = length(px - 0.5f * bx * (1.0f - h), py - 0.5f * by * (1.0f + h));
+    const float s = px * by + py * bx - bx * by;
+    return s < 0.0f ? -d : d;
+}
+
+/// Signed distance to the heart in its own frame: y up, tip at (0, 0), lobes up to y = 1.104,
+/// half width 0.604 (after Inigo Quilez).
+float heartDistance(float px, float py) {
+    px = std::fabs(px);
+    if (py + px > 1.0f) return length(px - 0.25f, py - 0.75f) - std::sqrt(2.0f) / 4.0f;
+    const float m = 0.5f * std::max(px + py, 0.0f);
+    const float d = std::sqrt(std::min(px * px + (py - 1.0f) * (py - 1.0f), (px - m) * (px - m) + (py - m) * (py - m)));
+    return px - py < 0.0f ? -d : d;
+}
+constexpr float kHeartHalfWidth = 0.25f + 0.35355339f;
+constexpr float kHeartHalfHeight = (0.75f + 0.35355339f) * 0.5f;
+
+// ---- one layer placed in the image ----------------------------------------------------------
+
+/// A layer's geometry in pixels, worked out once per rasterisation.
+struct PlacedLayer {
+    const SpriteLayer* layer = nullptr;
+    float cx = 0, cy = 0;        // centre
+    float hx = 0, hy = 0;        // half extents
+    float minSide = 0;           // smaller side of the box
+    float outline = 0;           // outline width in pixels
+    float band = 0;              // ring band width in pixels
+    float period = 0;            // pattern repeat in pixels
+    std::vector<Vec2> polygon;   // Triangle, Star, Diamond
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // pixels that can be touched, [x0, x1) x [y0, y1)
+
+    float distance(float px, float py) const;
+    Rgba paint(float px, float py) const;
+};
+
+/// A unit shape (inside [-1, 1]^2, y down) turned by rotationDeg clockwise about its centre,
+/// then stretched onto the box.
+std::vector<Vec2> placePolygon(std::vector<Vec2> unit, float rotationDeg, float cx, float cy, float hx, float hy) {
+    const float a = rotationDeg * kPi / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    for (Vec2& p : unit) {
+        const float x = p.x * c - p.y * s;
+        const float y = p.x * s + p.y * c;
+        p = {cx + x * hx, cy + y * hy};
+    }
+    return unit;
+}
+
+std::vector<Vec2> unitStar() {
+    // Five points, the inner corners at 0.48 of the outer radius: plump enough to read at small
+    // sizes. Stretched so that the unturned star touches all four sides of its box.
+    constexpr float kInner = 0.48f;
+    const float top = -1.0f, bottom = std::cos(kPi / 5.0f);
+    const float halfWidth = std::sin(2.0f * kPi / 5.0f);
+    const float shift = -(top + bottom) * 0.5f, stretchY = 2.0f / (bottom - top);
+    std::vector<Vec2> v;
+    for (int i = 0; i < 10; ++i) {
+        const float r = (i % 2 == 0) ? 1.0f : kInner;
+        const float a = -kPi / 2.0f + float(i) * kPi / 5.0f;
+        v.push_back({r * std::cos(a) / halfWidth, (r * std::sin(a) + shift) * stretchY});
+    }
+    return v;
+}
+
+PlacedLayer place(const SpriteLayer& l, int width, int height) {
+    PlacedLayer p;
+    p.layer = &l;
+    const float bw = l.w * float(width), bh = l.h * float(height);
+    p.cx = (l.x + l.w * 0.5f) * float(width);
+    p.cy = (l.y + l.h * 0.5f) * float(height);
+    p.hx = bw * 0.5f;
+    p.hy = bh * 0.5f;
+    p.minSide = std::min(bw, bh);
+    p.outline = std::max(0.0f, l.outlineWidth) * p.minSide;
+    p.band = std::clamp(l.cornerRadius, 0.01f, 0.5f) * p.minSide;
+    p.period = p.minSide / std::max(l.patternScale, 0.25f);
+
+    switch (l.shape) {
+        case Shape::Triangle:
+            p.polygon = placePolygon({{0, -1}, {1, 1}, {-1, 1}}, l.rotationDeg, p.cx, p.cy, p.hx, p.hy);
+            break;
+        case Shape::Diamond:
+            p.polygon = placePolygon({{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, l.rotationDeg, p.cx, p.cy, p.hx, p.hy);
+            break;
+        case Shape::Star:
+            p.polygon = placePolygon(unitStar(), l.rotationDeg, p.cx, p.cy, p.hx, p.hy);
+            break;
+        default:
+            break;
+    }
+
+    float left = p.cx - p.hx, right = p.cx + p.hx, top = p.cy - p.hy, bottom = p.cy + p.hy;
+    if (!p.polygon.empty()) {
+        left = top = 1e30f;
+        right = bottom = -1e30f;
+        for (const Vec2& v : p.polygon) {
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+            top = std::min(top, v.y);
+            bottom = std::max(bottom, v.y);
+        }
+    }
+    p.x0 = std::clamp(int(std::floor(left - 1.0f)), 0, width);
+    p.x1 = std::clamp(int(std::ceil(right + 1.0f)), 0, width);
+    p.y0 = std::clamp(int(std::floor(top - 1.0f)), 0, height);
+    p.y1 = std::clamp(int(std::ceil(bottom + 1.0f)), 0, height);
+    return p;
+}
+
+float PlacedLayer::distance(float px, float py) const {
+    const float x = px - cx, y = py - cy;
+    switch (layer->shape) {
+        case Shape::Box:
+            return roundedBoxDistance(x, y, hx, hy, 0.0f);
+        case Shape::RoundedBox:
+            return roundedBoxDistance(x, y, hx, hy, std::clamp(layer->cornerRadius, 0.0f, 0.5f) * minSide);
+        case Shape::Circle:
+            return ellipseDistance(x, y, hx, hy);
+        case Shape::Ring:
+            return std::fabs(ellipseDistance(x, y, hx, hy) + band * 0.5f) - band * 0.5f;
+        case Shape::Triangle:
+        case Shape::Diamond:
+        case Shape::Star:
+            return polygonDistance(polygon, px, py);
+        case Shape::Heart: {
+            const float sx = hx / kHeartHalfWidth, sy = hy / kHeartHalfHeight;
+            return heartDistance(x / sx, kHeartHalfHeight - y / sy) * std::min(sx, sy);
+        }
+    }
+    return 1e30f;
+}
+
+/// Coverage of the "on" half of a repeating band across coordinate a (pixels). Bands finer than
+/// a couple of pixels would only alias, so they fade to their average.
+float bandCoverage(float a, float period) {
+    const float d = (std::fabs(fract(a / period) - 0.5f) - 0.25f) * period;
+    const float fade = smoothstep(3.0f, 1.5f, period);
+    return coverage(d) + (0.5f - coverage(d)) * fade;
+}
+
+/// The pattern layer over the fill, before the shape cuts it out.
+Rgba PlacedLayer::paint(float px, float py) const {
+    const SpriteLayer& l = *layer;
+    const Rgba fill = premultiplied(l.fill);
+    const Rgba ink = premultiplied(l.patternColor);
+    // Pattern coordinates: pixels from the layer's centre, so every pattern sits symmetric in it.
+    const float a = px - cx, b = py - cy;
+    const float P = period;
+    float m = 0.0f;   // how much of the pattern colour covers this pixel
+    switch (l.pattern) {
+        case Pattern::None:
+            return fill;
+        case Pattern::Stripes:
+            m = bandCoverage((a + b) * std::numbers::sqrt2_v<float> * 0.5f, P);
+            break;
+        case Pattern::HStripes:
+            m = bandCoverage(b, P);
+            break;
+        case Pattern::VStripes:
+            m = bandCoverage(a, P);
+            break;
+        case Pattern::Dots: {
+            // Staggered rows, a dot on the centre.
+            const float row = std::floor(b / P + 0.5f);
+            const float fy = fract(b / P + 0.5f) - 0.5f;
+            const float fx = fract(a / P + 0.5f + ((int(row) & 1) ? 0.5f : 0.0f)) - 0.5f;
+            m = coverage((length(fx, fy) - 0.3f) * P);
+            break;
+        }
+        case Pattern::Checker: {
+            // The product of two smoothed square waves: exact away from the corners of the cells.
+            const float cell = P * 0.5f;
+            auto wave = [cell](float v) {
+                const float f = fract(v / cell);
+                const float edge = std::min(f, 1.0f - f) * cell;
+                const float s = (int(std::floor(v / cell)) & 1) ? -1.0f : 1.0f;
+                return s * std::min(1.0f, 2.0f * edge);
+            };
+            m = 0.5f + 0.5f * wave(a) * wave(b);
+            break;
+        }
+        case Pattern::Rings:
+            m = bandCoverage(length(a, b), P * 0.5f);
+            break;
+        case Pattern::Swirl: {
+            const float arms = std::max(1.0f, std::round(l.patternScale));
+            const float radius = std::max(minSide * 0.5f, 1.0f);
+            const float r = std::max(length(a, b), 1e-3f);
+            constexpr float kTwist = 0.6f;   // turns of an arm from the centre to the edge
+            const float phase = arms * (std::atan2(b, a) / (2.0f * kPi) + kTwist * r / radius);
+            const float slope = arms * length(1.0f / (2.0f * kPi * r), kTwist / radius);   // phase per pixel
+            m = coverage((std::fabs(fract(phase) - 0.5f) - 0.25f) / slope);
+            break;
+        }
+        case Pattern::RadialGlow:
+            m = 1.0f - smoothstep(0.0f, 1.0f, length(a / std::max(hx, 1e-3f), b / std::max(hy, 1e-3f)));
+            break;
+        case Pattern::VGradient:
+            m = 1.0f - clamp01((b + hy) / std::max(2.0f * hy, 1e-3f));
+            break;
+        case Pattern::Sparkles: {
+            // At most one four-pointed sparkle per cell, kept inside its cell.
+            const int32_t ix = int32_t(std::floor(a / P)), iy = int32_t(std::floor(b / P));
+            const uint32_t h = hash2(ix, iy);
+            if (hashUnit(h, 0) < 0.6f) {
+                const float size = (0.16f + 0.18f * hashUnit(h, 1)) * P;
+                const float sx = float(ix) * P + size + (P - 2.0f * size) * hashUnit(h, 2);
+                const float sy = float(iy) * P + size + (P - 2.0f * size) * hashUnit(h, 3);
+                const float d = std::min(rhombusDistance(a - sx, b - sy, size, size * 0.24f),
+                                         rhombusDistance(a - sx, b - sy, size * 0.24f, size));
+                m = coverage(d);
+            }
+            break;
+        }
+        case Pattern::Sphere: {
+            // A ball lit from the upper left: diffuse shading of the fill plus a soft highlight.
+            const float nx = a / std::max(hx, 1e-3f), ny = b / std::max(hy, 1e-3f);
+            const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
+            constexpr float lx = -0.45f, ly = -0.55f, lz = 0.70f;   // towards the light, unit length
+            const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
+            const float shade = std::min(1.0f, 0.42f + 0.7f * diffuse);
+            // Half vector of the light and a viewer straight in front.
+            const float hl = length(lx, length(ly, lz + 1.0f));
+            const float spec = std::pow(std::max(0.0f, (nx * lx + ny * ly + nz * (lz + 1.0f)) / hl), 28.0f);
+            const Rgba shaded{fill.r * shade, fill.g * shade, fill.b * shade, fill.a};
+            return over(scaled(ink, std::min(1.0f, spec * 1.2f)), shaded);
+        }
+    }
+    return over(scaled(ink, m), fill);
+}
+
+/// Gives fully transparent pixels the average colour of their visible neighbours, so that
+/// filtering at the picture's edge does not pull in black.
+void bleedEdgeColours(RasterImage& img) {
+    const std::vector<uint8_t> src = img.rgba;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t* out = &img.rgba[(size_t(y) * img.width + x) * 4];
+            if (out[3] != 0) continue;
+            float r = 0, g = 0, b = 0, w = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= img.width || ny >= img.height) continue;
+                    const uint8_t* n = &src[(size_t(ny) * img.width + nx) * 4];
+                    r += n[0] * float(n[3]);
+                    g += n[1] * float(n[3]);
+                    b += n[2] * float(n[3]);
+                    w += n[3];
+                }
+            }
+            if (w > 0) {
+                out[0] = uint8_t(r / w + 0.5f);
+                out[1] = uint8_t(g / w + 0.5f);
+                out[2] = uint8_t(b / w + 0.5f);
+            }
+        }
+    }
+}
+
+uint8_t toByte(float v) { return uint8_t(clamp01(v) * 255.0f + 0.5f); }
+
+}  // namespace
+
+Color RasterImage::pixel(int x, int y) const {
+    const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+RasterSize rasterSize(const Sprite& sprite, int maxSide) {
+    const int side = std::clamp(sprite.resolution, 1, std::max(1, maxSide));
+    const float aspect = (std::isfinite(sprite.aspect) && sprite.aspect > 0.0f) ? sprite.aspect : 1.0f;
+    RasterSize s{side, side};
+    if (aspect >= 1.0f) {
+        s.height = std::max(1, int(std::lround(float(side) / aspect)));
+    } else {
+        s.width = std::max(1, int(std::lround(float(side) * aspect)));
+    }
+    return s;
+}
+
+RasterImage rasterise(const Sprite& sprite, int maxSide) {
+    const RasterSize size = rasterSize(sprite, maxSide);
+    RasterImage img;
+    img.width = size.width;
+    img.height = size.height;
+    std::vector<Rgba> acc(size_t(img.width) * img.height);
+
+    for (const SpriteLayer& layer : sprite.layers) {
+        if (!(layer.w > 0.0f && layer.h > 0.0f)) continue;
+        const PlacedLayer p = place(layer, img.width, img.height);
+        if (p.minSide <= 0.0f) continue;
+        const Rgba outline = premultiplied(layer.outline);
+        for (int y = p.y0; y < p.y1; ++y) {
+            for (int x = p.x0; x < p.x1; ++x) {
+                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                const float d = p.distance(px, py);
+                const float cov = coverage(d);
+                if (cov <= 0.0f) continue;
+                Rgba c = p.paint(px, py);
+                // The outline is a band inside the edge; the fill and its pattern lie within it.
+                if (p.outline > 0.0f) c = mix(outline, c, coverage(d + p.outline));
+                Rgba& dst = acc[size_t(y) * img.width + x];
+                dst = over(scaled(c, cov), dst);
+            }
+        }
+    }
+
+    img.rgba.resize(acc.size() * 4);
+    for (size_t i = 0; i < acc.size(); ++i) {
+        const Rgba& c = acc[i];
+        uint8_t* out = &img.rgba[i * 4];
+        const uint8_t alpha = toByte(c.a);
+        if (alpha == 0) {
+            out[0] = out[1] = out[2] = out[3] = 0;
+            continue;
+        }
+        out[0] = toByte(c.r / c.a);
+        out[1] = toByte(c.g / c.a);
+        out[2] = toByte(c.b / c.a);
+        out[3] = alpha;
+    }
+    bleedEdgeColours(img);
+    return img;
+}
+
+}  // namespace eng

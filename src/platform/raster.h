@@ -1,0 +1,40 @@
+#pragma once
+// The CPU rasteriser of procedural sprites. Every layer is a signed-distance shape measured in
+// pixels, so edges get one pixel of analytic anti-aliasing at any resolution; layers are blended
+// in order, back to front.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/sprite.h"
+#include "platform/types.h"
+
+namespace eng {
+
+/// Four bytes per pixel (r, g, b, a), straight (not premultiplied) alpha, rows from the top.
+/// Fully transparent pixels next to the picture carry the colour of their neighbours, so a
+/// texture filtered when scaled shows no dark fringe.
+struct RasterImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    Color pixel(int x, int y) const;
+};
+
+/// Larger sprite resolutions are clamped to this many pixels per side.
+constexpr int kMaxRasterSide = 2048;
+
+struct RasterSize {
+    int width = 1;
+    int height = 1;
+};
+
+/// `resolution` pixels on the longest side, the other side from `aspect` (at least one pixel);
+/// both clamped to maxSide.
+RasterSize rasterSize(const Sprite& sprite, int maxSide = kMaxRasterSide);
+
+/// Draws every layer of the sprite into a fresh transparent image of rasterSize(sprite, maxSide).
+RasterImage rasterise(const Sprite& sprite, int maxSide = kMaxRasterSide);
+
+}  // namespace eng
