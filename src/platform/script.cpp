@@ -1,0 +1,181 @@
+#include "platform/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/scene.h"
+
+namespace eng {
+
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool toLong(const std::string& s, long& v) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool toFloat(const std::string& s, float& v) {
+    try {
+        size_t used = 0;
+        v = std::stof(s, &used);
+        return used == s.size() && std::isfinite(v);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, std::string* error) {
+    std::istringstream in(source);
+    std::string raw;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "script line " + std::to_string(lineNo) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        auto w = words(raw);
+        if (w.empty()) continue;
+        ScriptCommand c;
+        c.line = lineNo;
+        const std::string& cmd = w[0];
+        auto args = [&](size_t n) { return w.size() == n + 1; };
+        if (cmd == "wait") {
+            if (!args(1) || !toLong(w[1], c.count) || c.count < 0) return fail("wait takes a whole number of frames");
+            c.kind = ScriptCommand::Kind::Wait;
+        } else if (cmd == "press" || cmd == "release" || cmd == "click") {
+            if (!args(1)) return fail(cmd + " takes one button name");
+            c.kind = cmd == "press" ? ScriptCommand::Kind::Press
+                                    : cmd == "release" ? ScriptCommand::Kind::Release : ScriptCommand::Kind::Click;
+            c.text = w[1];
+        } else if (cmd == "down" || cmd == "move") {
+            if (!args(2) || !toFloat(w[1], c.x) || !toFloat(w[2], c.y))
+                return fail(cmd + " takes two numbers, X and Y in logical pixels");
+            c.kind = cmd == "down" ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Move;
+        } else if (cmd == "up") {
+            if (!args(0)) return fail("up takes nothing");
+            c.kind = ScriptCommand::Kind::Up;
+        } else if (cmd == "key") {
+            if (!args(2) || (w[2] != "down" && w[2] != "up")) return fail("key takes a key name and down or up");
+            c.kind = ScriptCommand::Kind::Key;
+            c.text = w[1];
+            c.down = w[2] == "down";
+        } else if (cmd == "shot" || cmd == "state") {
+            if (!args(1)) return fail(cmd + " takes one file name");
+            c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::State;
+            c.text = w[1];
+        } else if (cmd == "quit") {
+            if (!args(0)) return fail("quit takes nothing");
+            c.kind = ScriptCommand::Kind::Quit;
+        } else {
+            return fail("unknown command '" + cmd + "'");
+        }
+        out.push_back(std::move(c));
+    }
+    return true;
+}
+
+long long scriptFingerFor(const std::string& buttonName) {
+    return 1000 + (long long)(std::hash<std::string>{}(buttonName) % 1000000);
+}
+
+void ScriptRunner::tick(Engine& engine) {
+    for (const auto& name : pendingClicks_) {
+        ScriptCommand r;
+        r.kind = ScriptCommand::Kind::Release;
+        r.text = name;
+        run(engine, r);
+    }
+    pendingClicks_.clear();
+    while (true) {
+        if (waitLeft_ > 0) {
+            --waitLeft_;
+            return;
+        }
+        if (pc_ >= commands_.size()) return;
+        const ScriptCommand& c = commands_[pc_++];
+        if (c.kind == ScriptCommand::Kind::Wait) {
+            waitLeft_ = c.count;
+            continue;
+        }
+        run(engine, c);
+    }
+}
+
+void ScriptRunner::run(Engine& engine, const ScriptCommand& c) {
+    using K = ScriptCommand::Kind;
+    Input& in = engine.input();
+    auto buttonCentre = [&](const std::string& name, Vec2& at) {
+        Object* o = engine.hasScene() ? engine.scene().find(name) : nullptr;
+        if (!o) {
+            engine.log().write("script line " + std::to_string(c.line) + ": no object named " + name);
+            return false;
+        }
+        RectF r = o->screenRect();
+        at = {r.centerX(), r.centerY()};
+        return true;
+    };
+    Vec2 at;
+    switch (c.kind) {
+        case K::Press:
+            if (buttonCentre(c.text, at)) in.pointerDown(scriptFingerFor(c.text), at);
+            break;
+        case K::Release:
+            if (buttonCentre(c.text, at))
+                in.pointerUp(scriptFingerFor(c.text), at);
+            else
+                in.pointerUp(scriptFingerFor(c.text), {-1, -1});
+            break;
+        case K::Click:
+            if (buttonCentre(c.text, at)) {
+                in.pointerDown(scriptFingerFor(c.text), at);
+                pendingClicks_.push_back(c.text);
+            }
+            break;
+        case K::Down:
+            in.pointerDown(Input::kMouse, {c.x, c.y});
+            break;
+        case K::Move:
+            in.pointerMove(Input::kMouse, {c.x, c.y});
+            break;
+        case K::Up:
+            in.pointerUp(Input::kMouse, in.primaryPosition());
+            break;
+        case K::Key:
+            in.keyEvent(c.text, c.down);
+            break;
+        case K::Shot:
+            engine.requestScreenshot(c.text);
+            break;
+        case K::State: {
+            std::ofstream f(c.text, std::ios::binary | std::ios::trunc);
+            f << engine.state().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            if (!f) engine.log().write("script line " + std::to_string(c.line) + ": cannot write " + c.text);
+            break;
+        }
+        case K::Quit:
+            engine.quit();
+            break;
+        case K::Wait:
+            break;
+    }
+}
+
+}  // namespace eng
