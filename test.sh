@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, the tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded advert tests under
+# ThreadSanitizer. Exits non-zero on any failure.
+set -euo pipefail
+source "$(dirname "$0")/tools/setup.sh"
+install_missing
+
+echo "== build (release with debug info)"
+build build -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=ON
+echo "== tests"
+(cd "$ROOT/build" && ctest --output-on-failure -j "$(jobs)")
+
+echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+build build-asan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=address,undefined
+echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+(cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j "$(jobs)")
+
+echo "== build (ThreadSanitizer)"
+build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=thread
+echo "== threaded tests (ThreadSanitizer)"
+(cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
+  ctest --output-on-failure -j "$(jobs)" -R 'Ads|Reklam|Revive|Web|Routine')
+
+echo "== all tests passed"
