@@ -9,18 +9,18 @@ install_missing
 echo "== build (release with debug info)"
 build build -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=ON
 echo "== tests"
-(cd "$ROOT/build" && ctest --output-on-failure -j "$(jobs)")
+(cd "$ROOT/build" && ctest --output-on-failure -j "$(njobs)")
 
 echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 build build-asan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=address,undefined
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j "$(jobs)")
+  ctest --output-on-failure -j "$(njobs)")
 
 echo "== build (ThreadSanitizer)"
 build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=thread
 echo "== threaded tests (ThreadSanitizer)"
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
-  ctest --output-on-failure -j "$(jobs)" -R 'Ads|Reklam|Revive|Web|Routine')
+  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine')
 
 echo "== all tests passed"
