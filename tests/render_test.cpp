@@ -127,20 +127,22 @@ TEST(Rasterise, SizeTakesTheLongestSideAndTheAspect) {
         int resolution;
         float aspect;
         int maxSide;
+        float scale;
         int w, h;
     };
     const Row rows[] = {
-        {128, 1.0f, 2048, 128, 128}, {128, 2.0f, 2048, 128, 64},  {128, 0.5f, 2048, 64, 128},
-        {100, 3.0f, 2048, 100, 33},  {5000, 1.0f, 512, 512, 512}, {0, 1.0f, 2048, 1, 1},
-        {64, -1.0f, 2048, 64, 64},   {64, 1000.0f, 2048, 64, 1},
+        {128, 1.0f, 2048, 1.0f, 128, 128}, {128, 2.0f, 2048, 1.0f, 128, 64}, {128, 0.5f, 2048, 1.0f, 64, 128},
+        {100, 3.0f, 2048, 1.0f, 100, 33},  {5000, 1.0f, 512, 1.0f, 512, 512}, {0, 1.0f, 2048, 1.0f, 1, 1},
+        {64, -1.0f, 2048, 1.0f, 64, 64},   {64, 1000.0f, 2048, 1.0f, 64, 1},  {64, 2.0f, 2048, 2.0f, 128, 64},
+        {600, 1.0f, 1000, 2.0f, 1000, 1000}, {64, 1.0f, 2048, -3.0f, 64, 64},
     };
     for (const Row& r : rows) {
         Sprite s;
         s.resolution = r.resolution;
         s.aspect = r.aspect;
-        const RasterSize size = rasterSize(s, r.maxSide);
-        EXPECT_EQ(size.width, r.w) << r.resolution << " " << r.aspect;
-        EXPECT_EQ(size.height, r.h) << r.resolution << " " << r.aspect;
+        const RasterSize size = rasterSize(s, r.maxSide, r.scale);
+        EXPECT_EQ(size.width, r.w) << r.resolution << " " << r.aspect << " x" << r.scale;
+        EXPECT_EQ(size.height, r.h) << r.resolution << " " << r.aspect << " x" << r.scale;
     }
     const RasterImage img = rasterise(*makeSprite(layer(Shape::Box), 2.0f, 128));
     EXPECT_EQ(img.width, 128);

@@ -53,20 +53,36 @@ float hashUnit(uint32_t h, int salt) { return float((h >> (salt * 8)) & 0xffu) /
 
 // ---- distances ----------------------------------------------------------------------------
 
-/// Exact signed distance to a closed polygon (negative inside), after Inigo Quilez.
-float polygonDistance(const std::vector<Vec2>& v, float px, float py) {
-    float best = (px - v[0].x) * (px - v[0].x) + (py - v[0].y) * (py - v[0].y);
-    float sign = 1.0f;
+/// One edge of a polygon, from `from` along `along`, with 1 / |along|^2 kept for the projection.
+struct Edge {
+    Vec2 from;
+    Vec2 along;
+    float inverseLengthSquared = 0.0f;
+};
+
+std::vector<Edge> edgesOf(const std::vector<Vec2>& v) {
+    std::vector<Edge> edges;
     for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
-        const float ex = v[j].x - v[i].x, ey = v[j].y - v[i].y;
-        const float wx = px - v[i].x, wy = py - v[i].y;
-        const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
-        const float bx = wx - ex * t, by = wy - ey * t;
-        best = std::min(best, bx * bx + by * by);
-        const bool c1 = py >= v[i].y, c2 = py < v[j].y, c3 = ex * wy > ey * wx;
-        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
+        const Vec2 along = v[j] - v[i];
+        const float len2 = along.x * along.x + along.y * along.y;
+        edges.push_back({v[i], along, len2 > 0.0f ? 1.0f / len2 : 0.0f});
     }
-    return sign * std::sqrt(best);
+    return edges;
+}
+
+/// Exact signed distance to a closed polygon (negative inside), after Inigo Quilez.
+float polygonDistance(const std::vector<Edge>& edges, float px, float py) {
+    float best = 1e30f;
+    bool inside = false;
+    for (const Edge& e : edges) {
+        const float wx = px - e.from.x, wy = py - e.from.y;
+        const float t = std::clamp((wx * e.along.x + wy * e.along.y) * e.inverseLengthSquared, 0.0f, 1.0f);
+        const float bx = wx - e.along.x * t, by = wy - e.along.y * t;
+        best = std::min(best, bx * bx + by * by);
+        const bool c1 = py >= e.from.y, c2 = py < e.from.y + e.along.y, c3 = e.along.x * wy > e.along.y * wx;
+        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) inside = !inside;
+    }
+    return inside ? -std::sqrt(best) : std::sqrt(best);
 }
 
 /// Signed distance to an axis-aligned box of half extents (hx, hy) rounded by r, centred at 0.
@@ -119,6 +135,8 @@ struct PlacedLayer {
     float band = 0;              // ring band width in pixels
     float period = 0;            // pattern repeat in pixels
     std::vector<Vec2> polygon;   // Triangle, Star, Diamond
+    std::vector<Edge> edges;
+    Rgba fill, ink, outlineColour;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // pixels that can be touched, [x0, x1) x [y0, y1)
 
     float distance(float px, float py) const;
@@ -181,6 +199,11 @@ PlacedLayer place(const SpriteLayer& l, int width, int height) {
             break;
     }
 
+    p.edges = p.polygon.empty() ? std::vector<Edge>{} : edgesOf(p.polygon);
+    p.fill = premultiplied(l.fill);
+    p.ink = premultiplied(l.patternColor);
+    p.outlineColour = premultiplied(l.outline);
+
     float left = p.cx - p.hx, right = p.cx + p.hx, top = p.cy - p.hy, bottom = p.cy + p.hy;
     if (!p.polygon.empty()) {
         left = top = 1e30f;
@@ -213,7 +236,7 @@ float PlacedLayer::distance(float px, float py) const {
         case Shape::Triangle:
         case Shape::Diamond:
         case Shape::Star:
-            return polygonDistance(polygon, px, py);
+            return polygonDistance(edges, px, py);
         case Shape::Heart: {
             const float sx = hx / kHeartHalfWidth, sy = hy / kHeartHalfHeight;
             return heartDistance(x / sx, kHeartHalfHeight - y / sy) * std::min(sx, sy);
@@ -233,8 +256,6 @@ float bandCoverage(float a, float period) {
 /// The pattern layer over the fill, before the shape cuts it out.
 Rgba PlacedLayer::paint(float px, float py) const {
     const SpriteLayer& l = *layer;
-    const Rgba fill = premultiplied(l.fill);
-    const Rgba ink = premultiplied(l.patternColor);
     // Pattern coordinates: pixels from the layer's centre, so every pattern sits symmetric in it.
     const float a = px - cx, b = py - cy;
     const float P = period;
@@ -324,27 +345,40 @@ Rgba PlacedLayer::paint(float px, float py) const {
 /// Gives fully transparent pixels the average colour of their visible neighbours, so that
 /// filtering at the picture's edge does not pull in black.
 void bleedEdgeColours(RasterImage& img) {
+    const int w = img.width, h = img.height;
+    // Per row, the span of visible pixels: empty parts of the image are skipped outright.
+    std::vector<int> first(size_t(h), w), last(size_t(h), -1);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (img.rgba[(size_t(y) * w + x) * 4 + 3] == 0) continue;
+            first[y] = std::min(first[y], x);
+            last[y] = x;
+        }
+    }
     const std::vector<uint8_t> src = img.rgba;
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            uint8_t* out = &img.rgba[(size_t(y) * img.width + x) * 4];
+    for (int y = 0; y < h; ++y) {
+        int x0 = w, x1 = -1;
+        for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+            x0 = std::min(x0, first[ny] - 1);
+            x1 = std::max(x1, last[ny] + 1);
+        }
+        for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) {
+            uint8_t* out = &img.rgba[(size_t(y) * w + x) * 4];
             if (out[3] != 0) continue;
-            float r = 0, g = 0, b = 0, w = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= img.width || ny >= img.height) continue;
-                    const uint8_t* n = &src[(size_t(ny) * img.width + nx) * 4];
+            float r = 0, g = 0, b = 0, weight = 0;
+            for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+                for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+                    const uint8_t* n = &src[(size_t(ny) * w + nx) * 4];
                     r += n[0] * float(n[3]);
                     g += n[1] * float(n[3]);
                     b += n[2] * float(n[3]);
-                    w += n[3];
+                    weight += n[3];
                 }
             }
-            if (w > 0) {
-                out[0] = uint8_t(r / w + 0.5f);
-                out[1] = uint8_t(g / w + 0.5f);
-                out[2] = uint8_t(b / w + 0.5f);
+            if (weight > 0) {
+                out[0] = uint8_t(r / weight + 0.5f);
+                out[1] = uint8_t(g / weight + 0.5f);
+                out[2] = uint8_t(b / weight + 0.5f);
             }
         }
     }
@@ -359,8 +393,9 @@ Color RasterImage::pixel(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
-RasterSize rasterSize(const Sprite& sprite, int maxSide) {
-    const int side = std::clamp(sprite.resolution, 1, std::max(1, maxSide));
+RasterSize rasterSize(const Sprite& sprite, int maxSide, float scale) {
+    const float wanted = float(sprite.resolution) * ((std::isfinite(scale) && scale > 0.0f) ? scale : 1.0f);
+    const int side = int(std::clamp(std::round(wanted), 1.0f, float(std::max(1, maxSide))));
     const float aspect = (std::isfinite(sprite.aspect) && sprite.aspect > 0.0f) ? sprite.aspect : 1.0f;
     RasterSize s{side, side};
     if (aspect >= 1.0f) {
@@ -371,8 +406,8 @@ RasterSize rasterSize(const Sprite& sprite, int maxSide) {
     return s;
 }
 
-RasterImage rasterise(const Sprite& sprite, int maxSide) {
-    const RasterSize size = rasterSize(sprite, maxSide);
+RasterImage rasterise(const Sprite& sprite, int maxSide, float scale) {
+    const RasterSize size = rasterSize(sprite, maxSide, scale);
     RasterImage img;
     img.width = size.width;
     img.height = size.height;
@@ -382,18 +417,18 @@ RasterImage rasterise(const Sprite& sprite, int maxSide) {
         if (!(layer.w > 0.0f && layer.h > 0.0f)) continue;
         const PlacedLayer p = place(layer, img.width, img.height);
         if (p.minSide <= 0.0f) continue;
-        const Rgba outline = premultiplied(layer.outline);
         for (int y = p.y0; y < p.y1; ++y) {
             for (int x = p.x0; x < p.x1; ++x) {
                 const float px = float(x) + 0.5f, py = float(y) + 0.5f;
                 const float d = p.distance(px, py);
                 const float cov = coverage(d);
                 if (cov <= 0.0f) continue;
-                Rgba c = p.paint(px, py);
                 // The outline is a band inside the edge; the fill and its pattern lie within it.
-                if (p.outline > 0.0f) c = mix(outline, c, coverage(d + p.outline));
+                const float inner = p.outline > 0.0f ? coverage(d + p.outline) : 1.0f;
+                Rgba c = p.outlineColour;
+                if (inner > 0.0f) c = inner >= 1.0f ? p.paint(px, py) : mix(c, p.paint(px, py), inner);
                 Rgba& dst = acc[size_t(y) * img.width + x];
-                dst = over(scaled(c, cov), dst);
+                dst = (cov >= 1.0f && c.a >= 1.0f) ? c : over(scaled(c, cov), dst);
             }
         }
     }
@@ -407,9 +442,10 @@ RasterImage rasterise(const Sprite& sprite, int maxSide) {
             out[0] = out[1] = out[2] = out[3] = 0;
             continue;
         }
-        out[0] = toByte(c.r / c.a);
-        out[1] = toByte(c.g / c.a);
-        out[2] = toByte(c.b / c.a);
+        const float unpremultiply = 1.0f / c.a;
+        out[0] = toByte(c.r * unpremultiply);
+        out[1] = toByte(c.g * unpremultiply);
+        out[2] = toByte(c.b * unpremultiply);
         out[3] = alpha;
     }
     bleedEdgeColours(img);

@@ -30,11 +30,11 @@ struct RasterSize {
     int height = 1;
 };
 
-/// `resolution` pixels on the longest side, the other side from `aspect` (at least one pixel);
-/// both clamped to maxSide.
-RasterSize rasterSize(const Sprite& sprite, int maxSide = kMaxRasterSide);
+/// `resolution` x scale pixels on the longest side, the other side from `aspect` (at least one
+/// pixel); both clamped to maxSide.
+RasterSize rasterSize(const Sprite& sprite, int maxSide = kMaxRasterSide, float scale = 1.0f);
 
-/// Draws every layer of the sprite into a fresh transparent image of rasterSize(sprite, maxSide).
-RasterImage rasterise(const Sprite& sprite, int maxSide = kMaxRasterSide);
+/// Draws every layer of the sprite into a fresh transparent image of rasterSize(sprite, maxSide, scale).
+RasterImage rasterise(const Sprite& sprite, int maxSide = kMaxRasterSide, float scale = 1.0f);
 
 }  // namespace eng

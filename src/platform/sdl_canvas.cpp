@@ -76,7 +76,8 @@ const SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite) {
         if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0) {
             maxSide = std::min({maxSide, info.max_texture_width, info.max_texture_height});
         }
-        const RasterImage img = rasterise(sprite, maxSide);
+        // Rasterised at the window's real resolution, like text, so a large window stays sharp.
+        const RasterImage img = rasterise(sprite, maxSide, std::max(1.0f, outputScale()));
         ++rasteriseCount_;
         SDL_Texture* tex =
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);

@@ -2,6 +2,8 @@
 // The canvas over an SDL renderer whose logical size is 540 x 960. Sprites are rasterised once
 // into a texture kept per sprite uid; rendered texts are kept per (text, size, colour, bold).
 // Both caches drop what has not been drawn for a while, counted in frames (beginFrame).
+// Sprites and texts are rasterised at the window's real resolution (logical size x render
+// scale), so they stay sharp in a large window; a dest with a negative width or height mirrors.
 
 #include <cstdint>
 #include <map>
