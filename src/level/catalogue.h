@@ -1,0 +1,73 @@
+#pragma once
+// The block catalogue: the sixteen block rules of the spawner as data. Each rule has its band of
+// camera heights, the template it copies, its placement across the screen, its place in the
+// per-frame pass and its windows, the camera heights at which the copy carries a spike, a bomb, an
+// extra life, coins or a gold chest. Every bound is inclusive.
+
+#include <array>
+#include <vector>
+
+#include "level/prefabyukle.h"
+
+namespace level {
+
+/// A field of the spawner that holds a template or a template part.
+using SpawnerField = eng::ObjectRef prefabyükle::*;
+
+enum class Placement {
+    ThreeLanes,  ///< an integer lane first, then x within it
+    OneLane,     ///< x across almost the whole width, no lane drawn
+};
+
+/// A horizontal range that x is drawn from, both ends included.
+struct Lane {
+    float xMin, xMax;
+};
+
+/// Lane r of a three-lane rule: 0 middle, 1 left, 2 right. The right lane ends at 2.0, not 2.2.
+inline constexpr std::array<Lane, 3> kThreeLanes = {{{-1.0f, 1.0f}, {-2.2f, -1.5f}, {1.5f, 2.0f}}};
+inline constexpr Lane kOneLane{-2.7f, 2.7f};
+
+/// While the camera height is within [lo, hi], the copy carries child k of the part.
+struct Window {
+    float lo, hi;
+    SpawnerField part;
+    int child;
+};
+
+/// Child k of the part is switched off.
+struct Reset {
+    SpawnerField part;
+    int child;
+};
+
+struct BlockRule {
+    const char* name;  ///< the rule's operation in prefabyükle
+    float low, high;   ///< the band of camera heights
+    SpawnerField blockTemplate;
+    Placement placement;
+    int passPosition;  ///< 1..16, its place among the rules in the per-frame pass
+    std::vector<Window> windows;
+};
+
+/// New blocks need the camera this far above the height of the last one.
+inline constexpr float kSpacing = 1.1f;
+/// Depth of every copy.
+inline constexpr float kBlockDepth = 10.55f;
+
+namespace catalogue {
+
+extern const BlockRule Blok1mor, Blok1mavi, Blok1kırmızı, Blok1yeşil;
+extern const BlockRule Blok2k_m, Blok2m_p, Blok2p_t, Blok2y_m;
+extern const BlockRule Blok3mor, Blok4çizigilibeyaz, Blok4çizigilituruncu, Blok3açıkm_y;
+extern const BlockRule Blok3t_m, Blok3pembe, Blok3m_y, Blok4çizigiliyeşil;
+
+/// The sixteen rules in band order, from 6 to 486.
+extern const std::array<const BlockRule*, 16> rules;
+
+/// The 42 resets that close the per-frame pass, in order; the five before them sit inside the
+/// pass, each after the rule whose bombs it switches off.
+extern const std::array<Reset, 42> closingResets;
+
+}  // namespace catalogue
+}  // namespace level
