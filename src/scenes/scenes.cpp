@@ -3,7 +3,9 @@
 namespace scenes {
 
 void registerAll(eng::Engine& engine) {
+    engine.registerScene({"anamenü", 0, buildMenu});
     engine.registerScene({"oyunsahnesi", 1, buildGame});
+    engine.registerScene({"market", 2, buildMarket});
 }
 
 }  // namespace scenes

@@ -10,8 +10,10 @@ namespace skins {
 constexpr int kCount = 7;
 /// The picture of skin n (0..6); the same sprite object every call.
 eng::SpriteRef picture(int n);
-/// The store's locked picture of skin n (1..6).
+/// The store's locked picture of skin n (1..6): a dark silhouette with a padlock.
 eng::SpriteRef locked(int n);
+/// The name of skin n shown in the store ("" outside 0..6).
+const char* name(int n);
 /// The spin that the menu's display ball plays for skins 3 and 4.
 eng::AnimationControllerRef spinning();
 

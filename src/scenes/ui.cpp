@@ -33,6 +33,33 @@ eng::SpriteRef buttonSprite(eng::Color c) {
     return s;
 }
 
+eng::SpriteRef coinSprite() {
+    static eng::SpriteRef coin = [] {
+        eng::SpriteLayer rim;
+        rim.shape = eng::Shape::Circle;
+        rim.fill = eng::rgb(0xffc93c);
+        rim.pattern = eng::Pattern::Sphere;
+        rim.patternColor = eng::rgb(0xfff6cc);
+        rim.outline = eng::rgb(0x9a6a00);
+        rim.outlineWidth = 0.08f;
+        eng::SpriteLayer face = rim;
+        face.x = face.y = 0.16f;
+        face.w = face.h = 0.68f;
+        face.fill = eng::rgb(0xf0b020);
+        face.pattern = eng::Pattern::VGradient;
+        face.patternColor = eng::rgb(0xffd95a);
+        face.outline = eng::rgb(0xc88a00);
+        face.outlineWidth = 0.07f;
+        eng::SpriteLayer star;
+        star.shape = eng::Shape::Star;
+        star.x = star.y = 0.3f;
+        star.w = star.h = 0.4f;
+        star.fill = eng::rgb(0xfff3b0);
+        return eng::makeSprite({rim, face, star}, 1.0f, 96);
+    }();
+    return coin;
+}
+
 eng::Object& panel(eng::Scene& s, const std::string& name, eng::RectF r, eng::Color c, eng::Object* parent,
                    bool rounded) {
     eng::Object& o = s.createWidget(name, r, parent);
@@ -82,6 +109,23 @@ eng::Image& picture(eng::Scene& s, const std::string& name, eng::RectF r, eng::S
     img.sprite = std::move(sprite);
     img.blocksPointer = false;
     return img;
+}
+
+eng::Vec3 worldAt(float sx, float sy, float z) {
+    constexpr float ppu = float(eng::kLogicalHeight) / 16.0f;
+    return {(sx - float(eng::kLogicalWidth) * 0.5f) / ppu, (float(eng::kLogicalHeight) * 0.5f - sy) / ppu, z};
+}
+
+eng::SpriteRenderer& worldSprite(eng::Scene& s, const std::string& name, eng::RectF r, eng::SpriteRef sprite,
+                                 int order) {
+    constexpr float ppu = float(eng::kLogicalHeight) / 16.0f;
+    eng::Object& o = s.create(name);
+    o.setLocalPosition(worldAt(r.centerX(), r.centerY()));
+    auto& sr = o.add<eng::SpriteRenderer>();
+    sr.sprite = std::move(sprite);
+    sr.size = {r.w / ppu, r.h / ppu};
+    sr.order = order;
+    return sr;
 }
 
 }  // namespace ui

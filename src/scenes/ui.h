@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/components.h"
 #include "platform/scene.h"
 #include "platform/widgets.h"
 
@@ -36,5 +37,15 @@ eng::Image& picture(eng::Scene& s, const std::string& name, eng::RectF r, eng::S
 
 /// The rounded-box sprite of a button of colour c (cached per colour).
 eng::SpriteRef buttonSprite(eng::Color c);
+/// A gold coin with a star, for prices and balances.
+eng::SpriteRef coinSprite();
+
+/// The world point drawn at logical screen point (sx, sy) by a camera at the origin with the
+/// standard view (half height 8): for screens that lay world sprites out with their widgets.
+eng::Vec3 worldAt(float sx, float sy, float z = 0.0f);
+/// A world object with a sprite renderer covering the screen rectangle r under a camera at the
+/// origin (world sprites draw below every widget: card backgrounds behind world pictures).
+eng::SpriteRenderer& worldSprite(eng::Scene& s, const std::string& name, eng::RectF r, eng::SpriteRef sprite,
+                                 int order = 0);
 
 }  // namespace ui

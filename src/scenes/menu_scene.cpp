@@ -1,0 +1,136 @@
+// The main menu "anamenü": a night sky with a column of blocks, the title, the display ball on
+// its glow, the best height and the play, store and quit buttons.
+
+#include "ads/reklam.h"
+#include "platform/components.h"
+#include "scenes/scenes.h"
+#include "scenes/skins.h"
+#include "scenes/ui.h"
+#include "screens/anamenu.h"
+
+namespace scenes {
+
+namespace {
+
+// The camera drifts gently so the menu is never quite still; the display ball floats.
+constexpr eng::Vec2 kCameraSway{0.10f, 0.14f};
+constexpr float kCameraSwayPeriod = 7.0f;
+constexpr float kBallBob = 0.12f;
+constexpr float kBallBobPeriod = 2.6f;
+
+eng::AnimationControllerRef controller(const char* name, eng::Vec2 sway, float period) {
+    auto a = std::make_shared<eng::AnimationController>();
+    a->name = name;
+    a->swayAmplitude = sway;
+    a->swayPeriod = period;
+    return a;
+}
+
+eng::SpriteRef sky() {
+    eng::SpriteLayer l;
+    l.fill = eng::rgb(0x27306a);
+    l.pattern = eng::Pattern::VGradient;
+    l.patternColor = eng::rgb(0x080b22);
+    eng::SpriteLayer stars;
+    stars.fill = eng::Color{0, 0, 0, 0};
+    stars.pattern = eng::Pattern::Sparkles;
+    stars.patternColor = eng::rgb(0xffffff, 150);
+    stars.patternScale = 9.0f;
+    stars.h = 0.7f;
+    return eng::makeSprite({l, stars}, 600.0f / 1080.0f, 512);
+}
+
+eng::SpriteRef block(eng::Color c) {
+    eng::SpriteLayer l;
+    l.shape = eng::Shape::RoundedBox;
+    l.cornerRadius = 0.25f;
+    l.fill = c;
+    l.pattern = eng::Pattern::VGradient;
+    l.patternColor = eng::rgb(0x4a5aa8, 110);
+    l.outline = eng::rgb(0x7f8fe0, 90);
+    l.outlineWidth = 0.1f;
+    return eng::makeSprite(l, 3.0f, 128);
+}
+
+eng::SpriteRef glow() {
+    eng::SpriteLayer l;
+    l.shape = eng::Shape::Circle;
+    l.fill = eng::Color{0, 0, 0, 0};
+    l.pattern = eng::Pattern::RadialGlow;
+    l.patternColor = eng::rgb(0x7d95ff, 120);
+    return eng::makeSprite(l, 1.0f, 256);
+}
+
+eng::SpriteRef shadow() {
+    eng::SpriteLayer l;
+    l.shape = eng::Shape::Circle;
+    l.fill = eng::Color{0, 0, 0, 0};
+    l.pattern = eng::Pattern::RadialGlow;
+    l.patternColor = eng::rgb(0x000000, 140);
+    return eng::makeSprite(l, 5.0f, 160);
+}
+
+}  // namespace
+
+void buildMenu(eng::Scene& s) {
+    eng::Object& kamera = s.create("anakamera");
+    auto& cam = kamera.add<eng::Camera>();
+    cam.halfHeight = 8.0f;
+    cam.background = eng::rgb(0x0b0e26);
+    kamera.add<eng::Animator>().controller = controller("menükamerası", kCameraSway, kCameraSwayPeriod);
+
+    // The sky reaches past the view so the sway never shows its edge.
+    ui::worldSprite(s, "gökyüzü", {-30, -60, 600, 1080}, sky(), -100);
+    // A column of blocks climbing behind, like the run's.
+    const eng::RectF blocks[] = {{-40, 880, 190, 64}, {400, 800, 190, 64}, {-60, 660, 170, 60},
+                                 {430, 560, 170, 60}, {-50, 420, 150, 54}, {440, 300, 150, 54},
+                                 {-30, 170, 130, 48}, {450, 60, 130, 48}};
+    int k = 0;
+    for (const eng::RectF& r : blocks) ui::worldSprite(s, "blok" + std::to_string(++k), r, block(eng::rgb(0x1c2452)), -50);
+
+    ui::worldSprite(s, "parıltı", {90, 186, 360, 360}, glow(), 5);
+    ui::worldSprite(s, "gölge", {170, 468, 200, 40}, shadow(), 6);
+    auto& ball = ui::worldSprite(s, "top", {168, 264, 204, 204}, skins::picture(0), 10);
+    ball.object().add<eng::Animator>().controller = controller("topsüzülme", {0.0f, kBallBob}, kBallBobPeriod);
+
+    auto& title = ui::label(s, "başlık", {0, 54, 540, 120}, "TOPKULE", 96, ui::palette::gold);
+    title.shadow = true;
+    ui::label(s, "altbaşlık", {0, 160, 540, 40}, "Yukarı tırman, altınları topla!", 24, eng::rgb(0xb8c2e8));
+
+    eng::Object& kart = ui::panel(s, "skorkartı", {120, 512, 300, 136}, ui::palette::card);
+    ui::label(s, "skorbaşlığı", {0, 12, 300, 30}, "EN İYİ YÜKSEKLİK", 22, eng::rgb(0xaab4d0), &kart);
+    auto& skor = ui::label(s, "enyüksekskoryazmenüye", {0, 40, 300, 62}, "0", 56, ui::palette::gold, &kart);
+    skor.shadow = true;
+    ui::label(s, "skorbirimi", {0, 100, 300, 26}, "metre", 20, eng::rgb(0xaab4d0), &kart);
+
+    eng::Object& menü = s.create("anamenü");
+    auto& m = menü.add<anamenü>();
+    m.top = &ball.object();
+    m.dönentoplar = skins::spinning();
+    m.anakamera = &kamera;
+    m.topresimbaşlangıç = skins::picture(0);
+    m.topresim1 = skins::picture(1);
+    m.topresim2 = skins::picture(2);
+    m.topresim3 = skins::picture(3);
+    m.topresim4 = skins::picture(4);
+    m.topresim5 = skins::picture(5);
+    m.topresim6 = skins::picture(6);
+    m.enyüksekskoryazmenüye = &skor;
+
+    const eng::Ref<anamenü> c(&m);
+    ui::button(s, "Oynabutonu", {110, 676, 320, 104}, "OYNA", ui::palette::play, nullptr, 48).onClick = [c] {
+        if (c) c->Oynabutonu();
+    };
+    ui::button(s, "Marketbutonu", {130, 798, 280, 78}, "MARKET", ui::palette::action, nullptr, 34).onClick = [c] {
+        if (c) c->Marketbutonu();
+    };
+    ui::button(s, "Çıkbutonu", {170, 892, 200, 54}, "ÇIKIŞ", ui::palette::neutral, nullptr, 26).onClick = [c] {
+        if (c) c->Çıkbutonu();
+    };
+
+    // The shared advert instance: the menu is the scene opened first, and the store's banner and
+    // every full-screen advert go through the one registered here.
+    s.create("reklam").add<reklam>();
+}
+
+}  // namespace scenes

@@ -1,0 +1,53 @@
+#include "screens/anamenu.h"
+
+#include "ads/reklam.h"
+#include "connectivity/probe.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+
+anamenü::anamenü() : url(connectivity::probeAddress()) {}
+
+void anamenü::creation() { startRoutine(internetbağlantıkontrolü()); }
+
+void anamenü::startUp() {
+    // Shown as whole metres, truncated toward zero, with no unit.
+    const float eskiskor = engine().prefs().getFloat("eskiskor");
+    if (enyüksekskoryazmenüye) enyüksekskoryazmenüye->setText(std::to_string(int32_t(eskiskor)));
+    startRoutine(internetbağlantıkontrolü());
+}
+
+void anamenü::frameUpdate() {
+    topdeğişti = engine().prefs().getInt("topdeğişti");
+    if (engine().activeBuildIndex() != 0) return;
+
+    const eng::SpriteRef* resimler[] = {&topresimbaşlangıç, &topresim1, &topresim2, &topresim3,
+                                        &topresim4,         &topresim5, &topresim6};
+    if (topdeğişti < 0 || topdeğişti > 6 || !top) return;
+    if (auto* r = top->getComponent<eng::SpriteRenderer>()) r->sprite = *resimler[topdeğişti];
+
+    // The spinning skins turn on their own, so the camera's sway is stopped for them.
+    if (topdeğişti == 3 || topdeğişti == 4) {
+        if (auto* a = top->getComponent<eng::Animator>()) a->setController(dönentoplar);
+        if (anakamera)
+            if (auto* a = anakamera->getComponent<eng::Animator>()) a->setController(nullptr);
+    }
+}
+
+void anamenü::Oynabutonu() {
+    startRoutine(internetbağlantıkontrolü());
+    engine().loadScene("oyunsahnesi");
+}
+
+void anamenü::Marketbutonu() {
+    engine().loadScene("market");
+    if (auto r = reklam::reklamsınıfı) r->Banneristek();
+    engine().prefs().setInt("marketegirildi", 1);
+}
+
+void anamenü::Çıkbutonu() { engine().quit(); }
+
+eng::Routine anamenü::internetbağlantıkontrolü() {
+    return connectivity::probe(engine(), url, [this](bool online) {
+        if (!online) engine().loadScene("girişinternetkontrolü");
+    });
+}
