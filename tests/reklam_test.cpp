@@ -1,0 +1,243 @@
+// The shared advert instance: registration, the store's banner, the full-screen advert of the
+// transitions; and the rewarded revive of the ball controller.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ads/reklam.h"
+#include "platform/ads.h"
+#include "support/test_engine.h"
+
+using namespace eng;
+using namespace eng::ads;
+using testing_support::TestEngine;
+
+namespace {
+
+AdNetwork& net() { return AdNetwork::instance(); }
+
+constexpr const char* kLogLine = "Tam ekran reklam yüklenemedi";
+
+int logCount(Engine& e, const std::string& line) {
+    const auto& lines = e.log().lines();
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+void tapAt(Engine& e, Vec2 p) {
+    e.input().pointerDown(5, p);
+    e.input().pointerUp(5, p);
+}
+
+Button& tapButton(Scene& s, const std::string& name, RectF r, std::function<void()> onClick) {
+    Object& o = s.createWidget(name, r);
+    auto& b = o.add<Button>();
+    b.onClick = std::move(onClick);
+    return b;
+}
+
+// A small menu, store and game that call the shared instance where the real screens do.
+void buildMenu(Scene& s) {
+    s.create("reklam").add<reklam>();
+    tapButton(s, "Marketbutonu", {20, 20, 200, 100}, [&e = s.engine()] {
+        e.loadScene("market");
+        if (auto r = reklam::reklamsınıfı) r->Banneristek();
+    });
+    tapButton(s, "Oynabutonu", {20, 140, 200, 100}, [&e = s.engine()] { e.loadScene("oyun"); });
+}
+
+void buildMarket(Scene& s) {
+    tapButton(s, "Marketçıkışbutonu", {20, 20, 200, 100}, [&e = s.engine()] {
+        if (auto r = reklam::reklamsınıfı) {
+            r->Bannerkaldır();
+            r->Tamekranreklamgöster();
+        }
+        e.loadScene("anamenü");
+    });
+}
+
+void buildGame(Scene& s) {
+    tapButton(s, "Yenidenbaşlatbutonu", {20, 300, 200, 100}, [&e = s.engine()] {
+        if (auto r = reklam::reklamsınıfı) r->Tamekranreklamgöster();
+        e.loadScene(e.activeBuildIndex());
+    });
+}
+
+class Reklam : public ::testing::Test {
+protected:
+    void SetUp() override {
+        net().reset();
+        reklam::reklamsınıfı.reset();
+        net().attach(t.engine);
+        t.engine.registerScene({"anamenü", 0, buildMenu});
+        t.engine.registerScene({"oyun", 1, buildGame});
+        t.engine.registerScene({"market", 2, buildMarket});
+    }
+    void TearDown() override {
+        net().detach();
+        reklam::reklamsınıfı.reset();
+        net().reset();
+    }
+
+    void clickAndFrame(const std::string& button) {
+        t.click(button);
+        t.frames(1);
+    }
+    BannerView* lastBanner() { return reklamInspector::bannerreklam(*reklam::reklamsınıfı); }
+
+    TestEngine t;
+};
+
+// ---- registration ---------------------------------------------------------------------------
+
+TEST_F(Reklam, ASecondInstanceRemovesItselfWhileTheRegisteredOneIsAlive) {
+    reklam* first = nullptr;
+    Object* secondObject = nullptr;
+    t.open("iki", 5, [&](Scene& s) {
+        first = &s.create("reklam").add<reklam>();
+        secondObject = &s.create("reklam2");
+        secondObject->add<reklam>();
+    });
+    EXPECT_EQ(reklam::reklamsınıfı.get(), first);
+    EXPECT_EQ(secondObject->getComponent<reklam>(), nullptr);  // the component alone goes
+    EXPECT_FALSE(secondObject->destroyed());
+    t.frames(2);
+    EXPECT_EQ(net().interstitialsMade(), 1u) << "the removed instance requested an advert";
+    EXPECT_EQ(reklamInspector::bannerid(*first), kTestBannerUnitId);
+    EXPECT_EQ(reklamInspector::tamekranid(*first), kTestInterstitialUnitId);
+}
+
+TEST_F(Reklam, TheRegisteredInstanceOutlivesItsSceneUntilAnotherRegisters) {
+    t.engine.openScene("anamenü");
+    t.frames(1);
+    auto first = reklam::reklamsınıfı;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(net().interstitialsMade(), 1u);
+
+    clickAndFrame("Oynabutonu");  // the game carries no reklam
+    ASSERT_EQ(reklam::reklamsınıfı, first);
+    EXPECT_TRUE(first->gone());
+    first->Banneristek();  // still acts on its handles
+    t.frames(60);
+    EXPECT_EQ(net().shownBanners(), 1u);
+
+    t.engine.loadScene("anamenü");
+    t.frames(2);
+    EXPECT_NE(reklam::reklamsınıfı, first);
+    EXPECT_FALSE(reklam::reklamsınıfı->gone());
+    EXPECT_EQ(net().interstitialsMade(), 2u);
+}
+
+// ---- the banner -----------------------------------------------------------------------------
+
+TEST_F(Reklam, TwoStoreVisitsMakeTwoBannersAndEachExitHidesTheOneMadeLast) {
+    t.engine.openScene("anamenü");
+    t.frames(1);
+    clickAndFrame("Marketbutonu");
+    ASSERT_EQ(t.engine.activeSceneName(), "market");
+    BannerView* firstBanner = lastBanner();
+    ASSERT_NE(firstBanner, nullptr);
+    EXPECT_EQ(firstBanner->adUnitId(), kTestBannerUnitId);
+    t.frames(60);
+    EXPECT_TRUE(firstBanner->IsShown());
+
+    clickAndFrame("Marketçıkışbutonu");
+    EXPECT_FALSE(firstBanner->IsShown());
+    EXPECT_EQ(net().shownBanners(), 0u);
+    ASSERT_TRUE(net().isShowingFullScreen());  // the exit's advert holds the input until closed
+    tapAt(t.engine, {kCloseButton.centerX(), kCloseButton.centerY()});
+
+    clickAndFrame("Marketbutonu");
+    BannerView* secondBanner = lastBanner();
+    EXPECT_EQ(net().bannersMade(), 2u);
+    t.frames(60);
+    EXPECT_TRUE(secondBanner->IsShown());
+    clickAndFrame("Marketçıkışbutonu");
+    EXPECT_FALSE(secondBanner->IsShown());
+    EXPECT_EQ(net().shownBanners(), 0u);
+
+    // A request made over a shown banner leaves that one on screen: the exit hides the last only.
+    reklam::reklamsınıfı->Banneristek();
+    reklam::reklamsınıfı->Banneristek();
+    t.frames(60);
+    EXPECT_EQ(net().shownBanners(), 2u);
+    reklam::reklamsınıfı->Bannerkaldır();
+    EXPECT_EQ(net().shownBanners(), 1u);
+    EXPECT_FALSE(lastBanner()->IsShown());
+}
+
+TEST_F(Reklam, HidingBeforeAnyBannerWasMadeDoesNothing) {
+    t.engine.openScene("anamenü");
+    t.frames(1);
+    reklam::reklamsınıfı->Bannerkaldır();
+    EXPECT_EQ(lastBanner(), nullptr);
+    EXPECT_EQ(net().bannersMade(), 0u);
+}
+
+// ---- the full-screen advert -----------------------------------------------------------------
+
+TEST_F(Reklam, RestartBeforeTheAdvertLoadedWritesTheLogLineAndTheRunRestarts) {
+    struct Case {
+        Fill fill;
+        int framesBeforeRestart;
+    };
+    for (Case c : {Case{Fill::Fill, 30}, Case{Fill::Slow, 300}, Case{Fill::NoFill, 200}}) {
+        SCOPED_TRACE(int(c.fill));
+        net().reset();
+        net().setFill(c.fill);
+        t.engine.openScene("anamenü");
+        t.frames(1);
+        clickAndFrame("Oynabutonu");
+        t.frames(c.framesBeforeRestart);
+        int before = logCount(t.engine, kLogLine);
+        size_t loads = t.engine.scenesLoaded();
+
+        clickAndFrame("Yenidenbaşlatbutonu");
+        EXPECT_EQ(logCount(t.engine, kLogLine), before + 1);
+        EXPECT_FALSE(net().isShowingFullScreen());
+        EXPECT_EQ(t.engine.scenesLoaded(), loads + 1);
+        EXPECT_EQ(t.engine.activeSceneName(), "oyun");
+    }
+}
+
+TEST_F(Reklam, AnAdvertShownOnceMeetsNotLoadedUntilAnInstanceStartsUpAgain) {
+    t.engine.openScene("anamenü");
+    t.frames(61);
+    clickAndFrame("Oynabutonu");
+    size_t loads = t.engine.scenesLoaded();
+    clickAndFrame("Yenidenbaşlatbutonu");
+    EXPECT_TRUE(net().isShowingFullScreen());
+    EXPECT_EQ(logCount(t.engine, kLogLine), 0);
+    EXPECT_EQ(t.engine.scenesLoaded(), loads + 1);  // the restart went on under the advert
+    tapAt(t.engine, {kCloseButton.centerX(), kCloseButton.centerY()});
+    EXPECT_FALSE(net().isShowingFullScreen());
+
+    // The game carries no reklam: later restarts meet the advert already shown.
+    for (int restart = 1; restart <= 2; ++restart) {
+        t.frames(300);
+        clickAndFrame("Yenidenbaşlatbutonu");
+        EXPECT_FALSE(net().isShowingFullScreen());
+        EXPECT_EQ(logCount(t.engine, kLogLine), restart);
+    }
+    EXPECT_EQ(net().interstitialsMade(), 1u) << "a show never requests a new advert";
+
+    // Back in the menu a new instance registers and its start-up asks for a new one.
+    t.engine.loadScene("anamenü");
+    t.frames(62);
+    EXPECT_EQ(net().interstitialsMade(), 2u);
+    clickAndFrame("Oynabutonu");
+    clickAndFrame("Yenidenbaşlatbutonu");
+    EXPECT_TRUE(net().isShowingFullScreen());
+}
+
+TEST_F(Reklam, CallersDoNothingWithoutARegisteredInstance) {
+    t.engine.openScene("market");  // opened directly: nothing registered
+    t.frames(1);
+    clickAndFrame("Marketçıkışbutonu");
+    EXPECT_EQ(t.engine.activeSceneName(), "anamenü");
+    EXPECT_EQ(logCount(t.engine, kLogLine), 0);
+    EXPECT_EQ(net().bannersMade(), 0u);
+}
+
+}  // namespace
