@@ -1,0 +1,109 @@
+// What the ball's contacts do, by the other object's tag: ground allows a jump, spikes and bombs
+// cost a life and knock the ball aside, chests pay when the ball leaves them, triggers are
+// pickups. Every new solid contact ends with the run-end check.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "run/topkontrolleri.h"
+
+namespace {
+
+// The knock-aside: the ball lands this far beside the obstacle.
+constexpr float kYanaKayma = 0.72f;
+// |x| below this is the middle band; between it and kDışSınır the outer bands.
+constexpr float kOrtaSınır = 1.98f;
+constexpr float kDışSınır = 2.5f;
+
+struct Ödeme {
+    std::string_view etiket;
+    int32_t altın;
+};
+
+// Chests pay when the ball leaves them.
+constexpr std::array<Ödeme, 4> kSandıklar = {{
+    {"altındolusandık1", 50},
+    {"altındolusandık2", 100},
+    {"altındolusandık3", 500},
+    {"altındolusandık4", 1000},
+}};
+
+constexpr std::array<Ödeme, 4> kAltınlar = {{
+    {"altın1dolar", 1},
+    {"altın5dolar", 5},
+    {"altın10dolar", 10},
+    {"altın50dolar", 50},
+}};
+
+// Read afresh at every test: a handler before may have changed or removed the object.
+std::string_view etiketi(const eng::ObjectRef& o) { return o ? std::string_view(o->tag) : std::string_view(); }
+
+}  // namespace
+
+void Topkontrolleri::contactStart(const eng::Contact& contact) {
+    const eng::ObjectRef& öteki = contact.other;
+    if (etiketi(öteki) == "zemin") zıpla = true;
+    if (etiketi(öteki) == "diken" || etiketi(öteki) == "bomba") {
+        başlangıçhakkı -= 1;
+        // The plain count; the next frame writes the "x" form again.
+        if (haktexti) haktexti->setText(std::to_string(başlangıçhakkı));
+        engine().prefs().setInt("başlangıçhakkı", başlangıçhakkı);
+
+        // Four tests in a row, each on the ball's position as the one before left it: a ball
+        // that the middle-band tests push into an outer band is pushed back toward the middle.
+        auto B = [this] { return object().position().x; };
+        auto O = [&öteki] { return öteki ? öteki->position().x : 0.0f; };
+        auto taşı = [this](float x) {
+            eng::Vec3 p = object().position();
+            object().setPosition({x, p.y, p.z});
+            hız = 0.0f;
+        };
+        if (B() > -kOrtaSınır && B() < kOrtaSınır && B() > O()) taşı(O() + kYanaKayma);
+        if (B() > -kOrtaSınır && B() < kOrtaSınır && B() < O()) taşı(O() - kYanaKayma);
+        if (B() > kOrtaSınır && B() < kDışSınır) {
+            if (B() > O()) taşı(O() - kYanaKayma);
+            if (B() < O()) taşı(O() - kYanaKayma);
+        }
+        if (B() < -kOrtaSınır && B() > -kDışSınır) {
+            if (B() > O()) taşı(O() + kYanaKayma);
+            if (B() < O()) taşı(O() + kYanaKayma);
+        }
+    }
+    Ölmeekranı();
+}
+
+void Topkontrolleri::contactEnd(const eng::Contact& contact) {
+    const eng::ObjectRef& öteki = contact.other;
+    if (etiketi(öteki) == "zemin") zıpla = false;
+    for (const Ödeme& sandık : kSandıklar) {
+        if (etiketi(öteki) != sandık.etiket) continue;
+        scene().destroy(*öteki);
+        altınsayısı += sandık.altın;
+        Oyunukaydet();
+    }
+}
+
+void Topkontrolleri::triggerEntry(eng::Collider& trigger) {
+    const eng::ObjectRef öteki(&trigger.object());
+    if (etiketi(öteki) == "hak") {
+        scene().destroy(*öteki);
+        // The lives key keeps its old value until the next hazard.
+        başlangıçhakkı += 1;
+    }
+    if (etiketi(öteki) == "renklibloktopla") {
+        scene().destroy(*öteki);
+        const int32_t önce = blokeklemesayısı;
+        blokeklemesayısı += 1;
+        if (önce == 0 && blokeklemegöstergesi) blokeklemegöstergesi->setActive(true);
+    }
+    for (const Ödeme& altın : kAltınlar) {
+        if (etiketi(öteki) != altın.etiket) continue;
+        scene().destroy(*öteki);
+        altınsayısı += altın.altın;
+        Oyunukaydet();
+    }
+}

@@ -1,0 +1,15 @@
+#include "run/kamerakontrolleri.h"
+
+namespace {
+// Below this the ball is near the floor and the camera stays where it is.
+constexpr float kTakipAltSınırı = -14.5f;
+}  // namespace
+
+void Kamerakontrolleri::frameUpdate() {
+    if (!topkonumu) return;
+    const float y = topkonumu->position().y;
+    if (y < kTakipAltSınırı) return;
+    // No offset, no smoothing: the spawner and the block drop read this height.
+    const eng::Vec3 p = object().position();
+    object().setPosition({p.x, y, p.z});
+}

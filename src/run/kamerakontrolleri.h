@@ -1,0 +1,13 @@
+#pragma once
+// The game camera climbs and falls with the ball, exactly, once the ball is high enough.
+
+#include "platform/object.h"
+
+class Kamerakontrolleri : public eng::ComponentOf<Kamerakontrolleri> {
+public:
+    /// The followed object: the ball. Scene.
+    eng::ObjectRef topkonumu;
+
+    /// Every frame: takes the ball's y while it is at least -14.5; x and z never change.
+    void frameUpdate() override;
+};

@@ -1,0 +1,45 @@
+// The end of a run: the result screen with the run height and the best height, the restart, and
+// saving the coin balance.
+
+#include <string>
+
+#include "ads/reklam.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "run/topkontrolleri.h"
+
+void Topkontrolleri::Ölmeekranı() {
+    eng::PrefStore& kayıt = engine().prefs();
+    // Exactly 0: a count below 0 ends nothing.
+    if (başlangıçhakkı == 0) {
+        if (Top) Top->setSimulated(false);
+        if (ölümsonrasıekran) ölümsonrasıekran->setActive(true);
+        // The height recorded at the contact before this one, not the current height.
+        const float a = kayıt.getFloat("enyüksekskor");
+        const float e = kayıt.getFloat("eskiskor");
+        if (şimdikiskoruyaz) şimdikiskoruyaz->setText(std::to_string(int(a)));
+        if (a > e) {
+            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(int(a)));
+            kayıt.setFloat("eskiskor", a);
+        } else {
+            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(int(e)));
+        }
+    }
+    // Every call, whatever the lives, as the very last step.
+    kayıt.setFloat("enyüksekskor", yükseltideğeri);
+}
+
+void Topkontrolleri::Yenidenbaşlatbutonu() {
+    startRoutine(internetbağlantıkontrolü());
+    // Shows the full-screen advert only if one has loaded, and returns at once either way.
+    if (auto r = reklam::reklamsınıfı) r->Tamekranreklamgöster();
+    // The load below takes effect at the end of the frame; the steps after it still run here.
+    engine().loadScene(engine().activeBuildIndex());
+    if (engine().timeScale() == 0.0f) engine().setTimeScale(1.0f);
+}
+
+void Topkontrolleri::Oyunukaydet() {
+    engine().prefs().setInt("altınıkaydet", altınsayısı);
+    // The game's only flush: coins picked up are on disk before anything else can happen.
+    engine().prefs().flush();
+}

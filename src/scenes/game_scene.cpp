@@ -1,0 +1,360 @@
+// The game scene "oyunsahnesi": the tower, the ball and its controller, the camera that follows
+// it, the starting stretch of ledges below the spawned column, the heads-up display, the controls
+// and the result screen.
+
+#include <array>
+#include <string>
+
+#include "level/column.h"
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "platform/widgets.h"
+#include "run/kamerakontrolleri.h"
+#include "run/topkontrolleri.h"
+#include "scenes/game_art.h"
+#include "scenes/pause_panel.h"
+#include "scenes/scenes.h"
+#include "scenes/skins.h"
+#include "scenes/ui.h"
+
+namespace scenes {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The physics of the run, all in one place.
+//
+// Steering is weak by rule: a held button adds 60 × (1/60 s) = 1 unit of force per step. The
+// ball is therefore light (0.06), so that force gives about 16 units/s² in the air; on the
+// ground, where the ball must also spin up to roll, two thirds of it. The jump is one step of
+// zıplamahızı, an impulse of zıplamahızı / 60: 0.83 at this mass, a take-off speed of about
+// 14 units/s. Against a gravity of 24 (snappy rather than floaty: the view is 16 units tall)
+// and the air drag below, that lifts the ball about 2.8 units and keeps it in the air about a
+// second, in which it crosses 6 units sideways from a standing start. So blocks 1.1 or more
+// apart, in lanes as far apart as -2.2 and 2.0, can all be reached, with room to spare for a
+// late press. Measured on the ground: 2.3 units/s after 0.3 s of steering, 6 after a second.
+namespace fizik {
+constexpr eng::Vec2 yerçekimi{0.0f, -24.0f};
+constexpr float topYarıçapı = 0.34f;
+constexpr float topKütlesi = 0.06f;
+constexpr float zıplamahızı = 50.0f;
+// Air drag: caps the rolling speed near 9 units/s and a long fall near 24 units/s, so the
+// ball stays readable on screen and controllable in the air.
+constexpr float doğrusalSönüm = 1.0f;
+// A rolling ball stops spinning soon after the button is let go.
+constexpr float açısalSönüm = 1.5f;
+// Grip between the ball and the ground turns steering into rolling.
+constexpr float topSürtünmesi = 0.7f;
+constexpr float zeminSürtünmesi = 0.7f;
+// Frictionless walls: a ball pressed against the tower slides down instead of clinging to it.
+constexpr float duvarSürtünmesi = 0.0f;
+}  // namespace fizik
+
+// ---------------------------------------------------------------------------------------------
+// The tower.
+
+// The ball's y at 0 metres: it rests on the ground there.
+constexpr float kBaşlangıçY = -17.146f;
+constexpr float kZeminÜstü = kBaşlangıçY - fizik::topYarıçapı;
+// The camera starts where it begins to follow the ball.
+constexpr float kKameraBaşlangıçY = -14.5f;
+constexpr float kKameraZ = -10.0f;
+// Inner faces of the tower walls, and how far the climb goes.
+constexpr float kDuvarİç = 3.3f;
+constexpr float kDuvarKalınlığı = 1.4f;
+constexpr float kKuleAltı = -26.0f;
+constexpr float kKuleTepesi = 512.0f;
+constexpr float kDuvarTaşıBoyu = 4.2f;
+// Neighbouring wall tiles overlap a hair so that no seam of sky shows between them.
+constexpr float kÖrtüşme = 0.03f;
+constexpr float kYıldızBoyu = 8.0f;
+
+// Draw order, back to front.
+constexpr int kSırGökyüzü = -100;
+constexpr int kSırYıldız = -90;
+constexpr int kSırZemin = 0;
+constexpr int kSırTop = 10;
+constexpr int kSırDuvar = 20;
+
+// The starting stretch: ledges from the ground up to where the spawned column begins (the
+// spawner's first block appears about 9 above the camera once the camera reaches 6, so near
+// y = 15). Each ledge's top is 1.65 above the one below, well inside one jump.
+struct Çıkıntı {
+    float x;
+    float üst;  // y of the top surface
+    float genişlik;
+};
+constexpr float kÇıkıntıKalınlığı = 0.4f;
+constexpr std::array<Çıkıntı, 19> kÇıkıntılar = {{
+    {-1.5f, -15.80f, 1.9f}, {1.2f, -14.15f, 1.9f},  {-0.8f, -12.50f, 1.9f}, {1.9f, -10.85f, 1.9f},
+    {-1.9f, -9.20f, 1.9f},  {0.2f, -7.55f, 1.9f},   {2.0f, -5.90f, 1.9f},   {-0.4f, -4.25f, 1.9f},
+    {-2.1f, -2.60f, 1.9f},  {0.6f, -0.95f, 1.9f},   {2.1f, 0.70f, 1.9f},    {0.0f, 2.35f, 1.9f},
+    {-2.0f, 4.00f, 1.9f},   {0.9f, 5.65f, 1.9f},    {-0.9f, 7.30f, 1.9f},   {1.9f, 8.95f, 1.9f},
+    {-0.3f, 10.60f, 1.9f},  {-2.0f, 12.25f, 1.9f},  {0.0f, 13.90f, 2.6f},
+}};
+
+// ---------------------------------------------------------------------------------------------
+// Building blocks.
+
+eng::Object& kuleParçası(eng::Scene& s, const std::string& ad, eng::Vec3 at, eng::SpriteRef resim, eng::Vec2 boyut,
+                         int sıra, eng::Object* parent = nullptr) {
+    eng::Object& o = s.create(ad, parent);
+    o.setLocalPosition(at);
+    auto& r = o.add<eng::SpriteRenderer>();
+    r.sprite = std::move(resim);
+    r.size = boyut;
+    r.order = sıra;
+    return o;
+}
+
+void gökyüzü(eng::Scene& s, eng::Object& kamera) {
+    kuleParçası(s, "gökyüzü", {0.0f, 0.0f, 20.0f}, game_art::sky(), {9.4f, 16.6f}, kSırGökyüzü, &kamera);
+    eng::Object& yıldızlar = s.create("yıldızlar");
+    int k = 0;
+    for (float y = kKuleAltı; y < kKuleTepesi + kYıldızBoyu; y += kYıldızBoyu, ++k)
+        kuleParçası(s, "yıldız" + std::to_string(k), {0.0f, y, 15.0f}, game_art::stars(), {9.0f, kYıldızBoyu},
+                    kSırYıldız, &yıldızlar);
+}
+
+void zemin(eng::Scene& s) {
+    constexpr float kalınlık = 6.0f;
+    eng::Object& z = s.create("zemin");
+    z.tag = "zemin";
+    z.setLocalPosition({0.0f, kZeminÜstü - kalınlık * 0.5f, 0.0f});
+    auto& c = z.add<eng::BoxCollider>();
+    c.size = {2.0f * (kDuvarİç + kDuvarKalınlığı), kalınlık};
+    c.friction = fizik::zeminSürtünmesi;
+    constexpr float resimBoyu = 9.2f / game_art::kGroundAspect;
+    auto& r = z.add<eng::SpriteRenderer>();
+    r.sprite = game_art::ground();
+    r.size = {9.2f, resimBoyu};
+    r.offset = {0.0f, kalınlık * 0.5f - resimBoyu * 0.5f};
+    r.order = kSırZemin;
+}
+
+void duvarlar(eng::Scene& s) {
+    for (bool sol : {true, false}) {
+        const float yön = sol ? -1.0f : 1.0f;
+        const float boy = kKuleTepesi - kKuleAltı;
+        eng::Object& d = s.create(sol ? "soldüvar" : "sağduvar");
+        d.setLocalPosition({yön * (kDuvarİç + kDuvarKalınlığı * 0.5f), kKuleAltı + boy * 0.5f, 0.0f});
+        auto& c = d.add<eng::BoxCollider>();
+        c.size = {kDuvarKalınlığı, boy};
+        c.friction = fizik::duvarSürtünmesi;
+        // The pick-up query of placed blocks passes through the tower.
+        c.ignoreRaycast = true;
+        int k = 0;
+        for (float y = kKuleAltı + kDuvarTaşıBoyu * 0.5f; y < kKuleTepesi; y += kDuvarTaşıBoyu, ++k)
+            kuleParçası(s, "taş" + std::to_string(k), {0.0f, y - (kKuleAltı + boy * 0.5f), 0.0f},
+                        game_art::wall(sol), {kDuvarKalınlığı, kDuvarTaşıBoyu + kÖrtüşme}, kSırDuvar, &d);
+    }
+}
+
+void çıkıntılar(eng::Scene& s) {
+    eng::Object& grup = s.create("başlangıççıkıntıları");
+    int k = 0;
+    for (const Çıkıntı& ç : kÇıkıntılar) {
+        eng::Object& o = s.create("çıkıntı" + std::to_string(++k), &grup);
+        o.tag = "zemin";
+        o.setLocalPosition({ç.x, ç.üst - kÇıkıntıKalınlığı * 0.5f, 0.0f});
+        auto& c = o.add<eng::BoxCollider>();
+        c.size = {ç.genişlik, kÇıkıntıKalınlığı};
+        c.friction = fizik::zeminSürtünmesi;
+        auto& r = o.add<eng::SpriteRenderer>();
+        r.sprite = game_art::ledge();
+        r.size = {ç.genişlik, ç.genişlik / 5.0f};
+        r.offset = {0.0f, kÇıkıntıKalınlığı * 0.5f - ç.genişlik / 10.0f};
+        r.order = kSırZemin;
+    }
+}
+
+eng::Object& top(eng::Scene& s) {
+    eng::Object& b = s.create("top");
+    b.setLocalPosition({0.0f, kBaşlangıçY, 0.0f});
+    auto& rb = b.add<eng::RigidBody>();
+    rb.mass = fizik::topKütlesi;
+    rb.linearDamping = fizik::doğrusalSönüm;
+    rb.angularDamping = fizik::açısalSönüm;
+    auto& c = b.add<eng::CircleCollider>();
+    c.radius = fizik::topYarıçapı;
+    c.friction = fizik::topSürtünmesi;
+    // The density that gives the mass by itself, whichever of body and collider is made first.
+    c.density = fizik::topKütlesi / (3.14159265f * fizik::topYarıçapı * fizik::topYarıçapı);
+    c.ignoreRaycast = true;
+    // The picture turns with the body: the ball rolls.
+    auto& r = b.add<eng::SpriteRenderer>();
+    r.sprite = skins::picture(0);
+    r.size = {2.0f * fizik::topYarıçapı, 2.0f * fizik::topYarıçapı};
+    r.order = kSırTop;
+    return b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen widgets.
+
+eng::Text& sayı(eng::Scene& s, const std::string& ad, eng::RectF r, int boyut, eng::Color renk, eng::Object* parent,
+                eng::TextAlign hiza = eng::TextAlign::Center) {
+    eng::Text& t = ui::label(s, ad, r, "", boyut, renk, parent, hiza);
+    t.shadow = true;
+    return t;
+}
+
+eng::Object& hap(eng::Scene& s, const std::string& ad, eng::RectF r, eng::Object* parent) {
+    eng::Object& o = s.createWidget(ad, r, parent);
+    auto& img = o.add<eng::Image>();
+    img.sprite = game_art::pill();
+    img.blocksPointer = false;
+    return o;
+}
+
+void göstergeler(eng::Scene& s, Topkontrolleri& ctl) {
+    eng::Object& hud = s.createWidget("göstergeler", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)});
+
+    eng::Object& can = hap(s, "canhapı", {16, 18, 134, 56}, &hud);
+    ui::picture(s, "canresmi", {10, 8, 40, 40}, game_art::heart(), &can);
+    ctl.haktexti = &sayı(s, "haktexti", {54, 0, 74, 56}, 34, ui::palette::ink, &can, eng::TextAlign::Left);
+
+    eng::Object& yük = hap(s, "yükseltihapı", {170, 12, 200, 68}, &hud);
+    ui::picture(s, "yükseltiresmi", {16, 14, 36, 40}, game_art::heightArrow(), &yük);
+    ctl.yükselti = &sayı(s, "yükselti", {50, 0, 140, 68}, 44, ui::palette::ink, &yük);
+
+    eng::Object& altın = hap(s, "altınhapı", {16, 82, 160, 52}, &hud);
+    ui::picture(s, "altınresmi", {10, 8, 36, 36}, game_art::coin(), &altın);
+    ctl.altınsayısıtexti =
+        &sayı(s, "altınsayısıtexti", {52, 0, 102, 52}, 30, ui::palette::gold, &altın, eng::TextAlign::Left);
+}
+
+void blokGöstergesi(eng::Scene& s, Topkontrolleri& ctl) {
+    eng::Object& g = ui::panel(s, "blokeklemegöstergesi", {16, 650, 120, 120}, eng::rgb(0x1f2740, 200));
+    ctl.blokeklemegöstergesi = &g;
+    // The icon lies inside the indicator, hidden while no block is held, so it cannot be tapped at 0.
+    eng::Object& ikon = s.createWidget("Blokeklemeimajıtıkla", {14, 10, 92, 92}, &g);
+    auto& img = ikon.add<eng::Image>();
+    img.sprite = game_art::blockIcon();
+    auto& b = ikon.add<eng::Button>();
+    b.onClick = [c = eng::Ref<Topkontrolleri>(&ctl)] {
+        if (c) c->Blokeklemeimajıtıkla();
+    };
+    b.onPointerDown = [c = eng::Ref<Topkontrolleri>(&ctl)] {
+        if (c) c->tıklamadown();
+    };
+    // sürüklemedrag is not bound: it would move the ball itself to the finger.
+    ctl.blokeklemetexti = &sayı(s, "blokeklemetexti", {60, 78, 58, 40}, 30, ui::palette::gold, &g);
+}
+
+eng::Button& yuvarlakDüğme(eng::Scene& s, const std::string& ad, eng::RectF r, eng::SpriteRef resim) {
+    eng::Object& o = s.createWidget(ad, r);
+    auto& img = o.add<eng::Image>();
+    img.sprite = std::move(resim);
+    return o.add<eng::Button>();
+}
+
+void kontroller(eng::Scene& s, Topkontrolleri& ctl) {
+    const eng::Ref<Topkontrolleri> c(&ctl);
+    eng::Button& sol = yuvarlakDüğme(s, "Solagit", {18, 800, 136, 136}, game_art::arrowButton(true));
+    sol.onPress = [c] {
+        if (c) c->Solagit();
+    };
+    sol.onRelease = [c] {
+        if (c) c->Solagitme();
+    };
+    eng::Button& sağ = yuvarlakDüğme(s, "Sağagit", {166, 800, 136, 136}, game_art::arrowButton(false));
+    sağ.onPress = [c] {
+        if (c) c->Sağagit();
+    };
+    sağ.onRelease = [c] {
+        if (c) c->Sağagitme();
+    };
+    eng::Button& zıpla = yuvarlakDüğme(s, "Zıplaa", {378, 786, 150, 150}, game_art::jumpButton());
+    zıpla.onPress = [c] {
+        if (c) c->Zıplaa();
+    };
+
+    eng::Engine& e = s.engine();
+    e.bindKey({"left", "Solagit", true});
+    e.bindKey({"right", "Sağagit", true});
+    e.bindKey({"up", "Zıplaa", false});
+    e.bindKey({"space", "Zıplaa", false});
+    e.bindKey({"escape", "Oyunudurdurvedeametbutonu", false});
+}
+
+void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
+    const eng::Ref<Topkontrolleri> c(&ctl);
+    eng::Object& ekran = ui::panel(s, "ölümsonrasıekran", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)},
+                                   ui::palette::dim, nullptr, false);
+    ctl.ölümsonrasıekran = &ekran;
+    eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 210, 460, 560}, ui::palette::card, &ekran);
+
+    ui::label(s, "sonuçbaşlığı", {0, 28, 460, 64}, "OYUN BİTTİ", 50, ui::palette::gold, &kart).shadow = true;
+    ui::label(s, "şimdikiskorbaşlığı", {10, 112, 220, 34}, "YÜKSEKLİK", 24, eng::rgb(0xb9c2e0), &kart);
+    ui::label(s, "enyüksekskorbaşlığı", {230, 112, 220, 34}, "EN İYİ", 24, eng::rgb(0xb9c2e0), &kart);
+    ctl.şimdikiskoruyaz = &sayı(s, "şimdikiskoruyaz", {10, 146, 220, 84}, 72, ui::palette::ink, &kart);
+    ctl.enyüksekskoryaz = &sayı(s, "enyüksekskoryaz", {230, 146, 220, 84}, 72, ui::palette::gold, &kart);
+
+    // Watching the rewarded video continues the run with one life.
+    eng::Object& reklamŞeridi = ui::panel(s, "reklamşeridi", {30, 262, 400, 116}, eng::rgb(0x10152a, 170), &kart);
+    eng::Object& ikon = s.createWidget("reklamizlesimgebutonu", {14, 12, 92, 92}, &reklamŞeridi);
+    ikon.add<eng::Image>().sprite = game_art::videoIcon();
+    eng::Button& ikonDüğmesi = ikon.add<eng::Button>();
+    ikonDüğmesi.onClick = [c] {
+        if (c) c->ödüllüreklamıgöster();
+    };
+    ctl.reklamizlesimgebutonu = &ikonDüğmesi;
+    eng::Button& yazıDüğmesi =
+        ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "İZLE  +1 CAN", ui::palette::action, &reklamŞeridi, 28);
+    yazıDüğmesi.onClick = [c] {
+        if (c) c->ödüllüreklamıgöster();
+    };
+    ctl.reklamizleyazıbutonu = &yazıDüğmesi;
+
+    eng::Button& yeniden =
+        ui::button(s, "Yenidenbaşlatbutonu", {60, 418, 340, 100}, "YENİDEN BAŞLA", ui::palette::play, &kart, 36);
+    yeniden.onClick = [c] {
+        if (c) c->Yenidenbaşlatbutonu();
+    };
+}
+
+}  // namespace
+
+void buildGame(eng::Scene& s) {
+    s.physics().setGravity(fizik::yerçekimi);
+
+    eng::Object& kamera = s.create("kamera");
+    kamera.setLocalPosition({0.0f, kKameraBaşlangıçY, kKameraZ});
+    auto& cam = kamera.add<eng::Camera>();
+    cam.halfHeight = 8.0f;
+    cam.background = eng::rgb(0x0a1030);
+    gökyüzü(s, kamera);
+
+    zemin(s);
+    duvarlar(s);
+    çıkıntılar(s);
+
+    eng::Object& b = top(s);
+    s.stateBall = &b;
+    kamera.add<Kamerakontrolleri>().topkonumu = &b;
+
+    Topkontrolleri& ctl = b.add<Topkontrolleri>();
+    ctl.zıplamahızı = fizik::zıplamahızı;
+    ctl.top = &b;
+    ctl.topresim1 = skins::picture(1);
+    ctl.topresim2 = skins::picture(2);
+    ctl.topresim3 = skins::picture(3);
+    ctl.topresim4 = skins::picture(4);
+    ctl.topresim5 = skins::picture(5);
+    ctl.topresim6 = skins::picture(6);
+
+    // The spawner rides on the camera, so the column comes after it.
+    level::buildColumn(s);
+    // PLACED BLOCK: the template of a dropped block, once scenes/placed_block.h exists:
+    //   ctl.renkliblokk = &scenes::buildPlacedBlockTemplate(s);
+
+    göstergeler(s, ctl);
+    kontroller(s, ctl);
+    blokGöstergesi(s, ctl);
+    // Over the HUD and the controls, under the result screen.
+    buildPausePanel(s);
+    sonuçEkranı(s, ctl);
+}
+
+}  // namespace scenes
