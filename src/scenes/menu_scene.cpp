@@ -34,10 +34,13 @@ eng::SpriteRef sky() {
     eng::SpriteLayer stars;
     stars.fill = eng::Color{0, 0, 0, 0};
     stars.pattern = eng::Pattern::Sparkles;
-    stars.patternColor = eng::rgb(0xffffff, 150);
-    stars.patternScale = 9.0f;
-    stars.h = 0.7f;
-    return eng::makeSprite({l, stars}, 600.0f / 1080.0f, 512);
+    stars.patternColor = eng::rgb(0xffffff, 110);
+    stars.patternScale = 12.0f;
+    stars.h = 0.75f;
+    eng::SpriteLayer far = stars;
+    far.patternColor = eng::rgb(0xb8c8ff, 45);
+    far.patternScale = 26.0f;
+    return eng::makeSprite({l, far, stars}, 600.0f / 1080.0f, 1024);
 }
 
 eng::SpriteRef block(eng::Color c) {
@@ -46,8 +49,8 @@ eng::SpriteRef block(eng::Color c) {
     l.cornerRadius = 0.25f;
     l.fill = c;
     l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x4a5aa8, 110);
-    l.outline = eng::rgb(0x7f8fe0, 90);
+    l.patternColor = eng::rgb(0x3a4890, 90);
+    l.outline = eng::rgb(0x7f8fe0, 55);
     l.outlineWidth = 0.1f;
     return eng::makeSprite(l, 3.0f, 128);
 }
@@ -86,7 +89,7 @@ void buildMenu(eng::Scene& s) {
                                  {430, 560, 170, 60}, {-50, 420, 150, 54}, {440, 300, 150, 54},
                                  {-30, 170, 130, 48}, {450, 60, 130, 48}};
     int k = 0;
-    for (const eng::RectF& r : blocks) ui::worldSprite(s, "blok" + std::to_string(++k), r, block(eng::rgb(0x1c2452)), -50);
+    for (const eng::RectF& r : blocks) ui::worldSprite(s, "blok" + std::to_string(++k), r, block(eng::rgb(0x151b42)), -50);
 
     ui::worldSprite(s, "parıltı", {90, 186, 360, 360}, glow(), 5);
     ui::worldSprite(s, "gölge", {170, 468, 200, 40}, shadow(), 6);
@@ -97,7 +100,7 @@ void buildMenu(eng::Scene& s) {
     title.shadow = true;
     ui::label(s, "altbaşlık", {0, 160, 540, 40}, "Yukarı tırman, altınları topla!", 24, eng::rgb(0xb8c2e8));
 
-    eng::Object& kart = ui::panel(s, "skorkartı", {120, 512, 300, 136}, ui::palette::card);
+    eng::Object& kart = ui::panel(s, "skorkartı", {120, 512, 300, 136}, eng::rgb(0x161d3a, 240));
     ui::label(s, "skorbaşlığı", {0, 12, 300, 30}, "EN İYİ YÜKSEKLİK", 22, eng::rgb(0xaab4d0), &kart);
     auto& skor = ui::label(s, "enyüksekskoryazmenüye", {0, 40, 300, 62}, "0", 56, ui::palette::gold, &kart);
     skor.shadow = true;

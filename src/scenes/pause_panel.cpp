@@ -76,7 +76,7 @@ void buildPausePanel(eng::Scene& s) {
     // While paused the toggle shows the play sign, drawn over it; touches reach the toggle below.
     ui::picture(s, "devamsimgesi", kToggle, playIcon(), &panel);
 
-    eng::Object& kart = ui::panel(s, "durdurmakartı", {70, 300, 400, 340}, ui::palette::card, &panel);
+    eng::Object& kart = ui::panel(s, "durdurmakartı", {70, 300, 400, 340}, eng::rgb(0x1f2740), &panel);
     ui::label(s, "durdurmabaşlığı", {0, 34, 400, 60}, "DURAKLATILDI", 44, ui::palette::gold, &kart).shadow = true;
     ui::label(s, "devamyazısı", {0, 110, 400, 34}, "Devam etmek için sağ üstteki", 24, eng::rgb(0xdfe5f7), &kart);
     ui::label(s, "devamyazısı2", {0, 142, 400, 34}, "düğmeye dokun", 24, eng::rgb(0xdfe5f7), &kart);

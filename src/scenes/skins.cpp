@@ -62,7 +62,7 @@ SpriteLayer ring(float inset, float band, Color c) {
 
 /// The main colour of each skin, also the tint of its locked silhouette.
 constexpr std::array<Color, kCount> kMainColour = {rgb(0xf4f6fa), rgb(0x2f80ed), rgb(0x1fa85a), rgb(0xff5a1f),
-                                                   rgb(0x2a1b5e), rgb(0x5fd6f5), rgb(0xffc21a)};
+                                                   rgb(0x2a1b5e), rgb(0x38c8ff), rgb(0xffc21a)};
 
 std::vector<SpriteLayer> design(int n) {
     const Color main = kMainColour[size_t(n)];
@@ -95,10 +95,10 @@ std::vector<SpriteLayer> design(int n) {
                     core,
                     gloss(rgb(0x0d0626))};
         }
-        case 5:  // a disco ball: ice-blue mirror tiles, sparkles and a bright rim
-            return {body(main, rgb(0xffffff)), over(Pattern::Checker, rgb(0xe9fbff, 150), 7.0f),
-                    over(Pattern::Sparkles, rgb(0xffffff), 3.5f), ring(0.05f, 0.05f, rgb(0xbff3ff, 160)),
-                    gloss(rgb(0x0b4f6c), 0.05f)};
+        case 5:  // a disco ball: cyan and pink mirror tiles, sparkles and a bright rim
+            return {body(main, rgb(0xffffff)), over(Pattern::Checker, rgb(0xff5ad9, 165), 7.0f),
+                    over(Pattern::Sparkles, rgb(0xffffff), 3.5f), ring(0.045f, 0.05f, rgb(0xffffff, 200)),
+                    gloss(rgb(0x2a0a52), 0.05f)};
         default: {  // the king's ball: gold with rings, a red star and sparkles
             SpriteLayer star = disc(0.22f);
             star.shape = Shape::Star;
