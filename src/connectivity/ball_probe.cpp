@@ -6,7 +6,7 @@
 #include "run/topkontrolleri.h"
 
 eng::Routine Topkontrolleri::internetbağlantıkontrolü() {
-    return connectivity::probe(engine(), url, [this](bool online) {
+    return connectivity::probe(*this, url, [this](bool online) {
         if (!online) engine().loadScene("girişinternetkontrolü");
     });
 }

@@ -8,6 +8,7 @@
 #include "platform/routine.h"
 
 namespace eng {
+class Component;
 class Engine;
 }
 
@@ -23,5 +24,10 @@ void setProbeAddress(std::string url);
 /// The routine holds its owner only through decide, which runs only if the owner is still there
 /// (the scheduler drops the routine otherwise).
 eng::Routine probe(eng::Engine& engine, std::string url, std::function<void(bool online)> decide);
+
+/// The same probe for a component that owns it: decide is skipped once owner is gone, including
+/// the frame in which its object is destroyed but not yet freed (the scheduler alone would still
+/// resume the routine then).
+eng::Routine probe(eng::Component& owner, std::string url, std::function<void(bool online)> decide);
 
 }  // namespace connectivity
