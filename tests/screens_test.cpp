@@ -613,6 +613,17 @@ TEST_F(ScreensTest, DISABLED_Screenshots) {
     t->click("Oyunudurdurvedeametbutonu");
     t->engine.requestScreenshot("/tmp/topkule-pause.png");
     t->frames(1);
+    t->click("Oyunudurdurvedeametbutonu");
+
+    // The panel over the real run.
+    t->engine.registerScene({"oyunsahnesi-gerçek", 1, scenes::buildGame});
+    t->engine.openScene("oyunsahnesi-gerçek");
+    t->frames(30);
+    t->engine.requestScreenshot("/tmp/topkule-game.png");
+    t->frames(1);
+    t->click("Oyunudurdurvedeametbutonu");
+    t->engine.requestScreenshot("/tmp/topkule-game-paused.png");
+    t->frames(1);
 }
 
 }  // namespace

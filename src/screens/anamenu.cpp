@@ -25,7 +25,7 @@ void anamenü::frameUpdate() {
     if (topdeğişti < 0 || topdeğişti > 6 || !top) return;
     if (auto* r = top->getComponent<eng::SpriteRenderer>()) r->sprite = *resimler[topdeğişti];
 
-    // The spinning skins turn on their own, so the camera's sway is stopped for them.
+    // A spinning skin is shown from a still camera: the ball takes the spin, the camera loses its sway.
     if (topdeğişti == 3 || topdeğişti == 4) {
         if (auto* a = top->getComponent<eng::Animator>()) a->setController(dönentoplar);
         if (anakamera)
