@@ -1,1 +1,21 @@
-int main() { return 0; }  // the program entry point is being written
+// Topkule: a ball climbs a column of blocks.
+
+#include "connectivity/probe.h"
+#include "platform/ads.h"
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "scenes/scenes.h"
+
+int main(int argc, char** argv) {
+    eng::AppHooks hooks;
+    hooks.setup = [](eng::Engine& engine, const eng::AppOptions& opt) {
+        if (!opt.probeUrl.empty()) connectivity::setProbeAddress(opt.probeUrl);
+        auto& ads = eng::ads::AdNetwork::instance();
+        ads.setFill(opt.ads == "nofill" ? eng::ads::Fill::NoFill
+                    : opt.ads == "slow" ? eng::ads::Fill::Slow
+                                        : eng::ads::Fill::Fill);
+        ads.attach(engine);
+        scenes::registerAll(engine);
+    };
+    return eng::runApp(argc, argv, hooks);
+}
