@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
                     : opt.ads == "slow" ? eng::ads::Fill::Slow
                                         : eng::ads::Fill::Fill);
         ads.attach(engine);
+        engine.addStateSection("ads", [] { return eng::ads::AdNetwork::instance().state(); });
         scenes::registerAll(engine);
     };
     return eng::runApp(argc, argv, hooks);

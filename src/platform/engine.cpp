@@ -299,6 +299,7 @@ nlohmann::json Engine::state() const {
     j["tags"] = tags;
     j["objects"] = objects;
     j["log"] = log_.lines();
+    for (const auto& [key, fn] : stateSections_) j[key] = fn();
     return j;
 }
 

@@ -5,6 +5,7 @@
 // commands), the main-thread queue, fixed physics steps, frame updates, routines, drawing, and the
 // end of frame (deferred destruction, then a requested scene load).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,6 +105,10 @@ public:
 
     /// The automation state dump (see the README).
     nlohmann::json state() const;
+    /// Adds a section to the state dump (the advert network's).
+    void addStateSection(std::string key, std::function<nlohmann::json()> fn) {
+        stateSections_.emplace_back(std::move(key), std::move(fn));
+    }
 
     /// Called when the app goes to the background or loses focus: releases held buttons and
     /// makes the preference store durable.
@@ -129,6 +134,7 @@ private:
     std::vector<Overlay*> overlays_;
     std::vector<KeyBinding> keys_;
     std::vector<std::string> screenshots_;
+    std::vector<std::pair<std::string, std::function<nlohmann::json()>>> stateSections_;
     float timeScale_ = 1.0f;
     float accumulator_ = 0.0f;
     float frameDt_ = 1.0f / 60.0f;
