@@ -1,0 +1,134 @@
+#include "scenes/placed_block.h"
+
+#include "placement/renkliblokekleme.h"
+#include "placement/suruklebirak.h"
+#include "platform/components.h"
+#include "platform/sprite.h"
+
+namespace scenes {
+
+namespace {
+
+using eng::Pattern;
+using eng::Shape;
+using eng::SpriteLayer;
+
+constexpr eng::Vec2 kDuranBoyut = sürüklebırak::kDuranBoyut;
+// The top strip: as wide as the block, flush with its top face, so a ball resting on the block
+// touches both.
+constexpr float kZeminKalınlığı = 0.06f;
+// Drawn over the column (blocks 0, their items 1), the arrows over the block.
+constexpr int kBlokSırası = 2;
+constexpr int kOkSırası = 3;
+// The arrows reach a little beyond the block's ends and above and below it (world units).
+constexpr float kOkGenişliği = 2.1f;
+constexpr float kOkYüksekliği = 1.0f;
+constexpr float kOkBoyu = 0.22f;
+
+// Cyan with pink checks, like the pickup that gave it, with a white rim.
+eng::SpriteRef blokResmi() {
+    static const eng::SpriteRef resim = [] {
+        SpriteLayer gövde;
+        gövde.shape = Shape::RoundedBox;
+        gövde.cornerRadius = 0.42f;
+        gövde.fill = eng::rgb(0x44d3e6);
+        gövde.pattern = Pattern::Checker;
+        gövde.patternColor = eng::rgb(0xff74b8);
+        gövde.patternScale = 2.0f;
+        gövde.outline = eng::rgb(0xffffff);
+        gövde.outlineWidth = 0.13f;
+        SpriteLayer parıltı;
+        parıltı.shape = Shape::RoundedBox;
+        parıltı.x = 0.05f;
+        parıltı.y = 0.14f;
+        parıltı.w = 0.9f;
+        parıltı.h = 0.22f;
+        parıltı.cornerRadius = 0.5f;
+        parıltı.fill = eng::rgb(0xffffff, 110);
+        SpriteLayer gölge = parıltı;
+        gölge.y = 0.68f;
+        gölge.h = 0.16f;
+        gölge.fill = eng::rgb(0x000000, 50);
+        // The aspect of the block as it stands, so the picture is not squashed.
+        const float oran = (kRenkliBlokGenişliği * kDuranBoyut.x) / (kRenkliBlokYüksekliği * kDuranBoyut.y);
+        return eng::makeSprite({gövde, gölge, parıltı}, oran, 192);
+    }();
+    return resim;
+}
+
+// Four white arrows pointing out from the block: left, right, up and down.
+eng::SpriteRef okResmi() {
+    static const eng::SpriteRef resim = [] {
+        const float oran = kOkGenişliği / kOkYüksekliği;
+        const float h = kOkBoyu / kOkYüksekliği;  // an arrow's box, square on screen
+        const float w = h / oran;
+        SpriteLayer ok;
+        ok.shape = Shape::Triangle;
+        ok.w = w;
+        ok.h = h;
+        ok.fill = eng::rgb(0xffffff);
+        ok.outline = eng::rgb(0x1f2740);
+        ok.outlineWidth = 0.16f;
+        SpriteLayer sol = ok, sağ = ok, yukarı = ok, aşağı = ok;
+        sol.x = 0.0f;
+        sol.y = 0.5f - h * 0.5f;
+        sol.rotationDeg = 270.0f;
+        sağ.x = 1.0f - w;
+        sağ.y = sol.y;
+        sağ.rotationDeg = 90.0f;
+        yukarı.x = 0.5f - w * 0.5f;
+        yukarı.y = 0.0f;
+        aşağı.x = yukarı.x;
+        aşağı.y = 1.0f - h;
+        aşağı.rotationDeg = 180.0f;
+        return eng::makeSprite({sol, sağ, yukarı, aşağı}, oran, 256);
+    }();
+    return resim;
+}
+
+// The arrows breathe gently while the block waits.
+eng::AnimationControllerRef okNabzı() {
+    static const eng::AnimationControllerRef nabız = [] {
+        auto a = std::make_shared<eng::AnimationController>();
+        a->name = "oknabzı";
+        a->pulseAmplitude = 0.06f;
+        a->swayPeriod = 0.9f;
+        return a;
+    }();
+    return nabız;
+}
+
+}  // namespace
+
+eng::Object& buildPlacedBlockTemplate(eng::Scene& s) {
+    eng::Object& blok = s.createTemplate("renkliblokk");
+    blok.tag = "renkliblok";
+    blok.setLocalScale(kDuranBoyut);
+    auto& resim = blok.add<eng::SpriteRenderer>();
+    resim.sprite = blokResmi();
+    resim.size = {kRenkliBlokGenişliği, kRenkliBlokYüksekliği};
+    resim.order = kBlokSırası;
+    blok.add<eng::BoxCollider>().size = {kRenkliBlokGenişliği, kRenkliBlokYüksekliği};
+
+    // The first child: the block's top, which the ball may jump from.
+    eng::Object& zemin = s.create("renkliblokzemini", &blok);
+    zemin.tag = "zemin";
+    zemin.setLocalPosition({0.0f, (kRenkliBlokYüksekliği - kZeminKalınlığı) * 0.5f, 0.0f});
+    zemin.add<eng::BoxCollider>().size = {kRenkliBlokGenişliği, kZeminKalınlığı};
+
+    eng::Object& oklar = s.create("hareketliyönokları", &blok);
+    auto& okGörünüşü = oklar.add<eng::SpriteRenderer>();
+    okGörünüşü.sprite = okResmi();
+    // Sized in world units at the block's resting scale.
+    okGörünüşü.size = {kOkGenişliği / kDuranBoyut.x, kOkYüksekliği / kDuranBoyut.y};
+    okGörünüşü.order = kOkSırası;
+    oklar.add<eng::Animator>().setController(okNabzı());
+
+    auto& sürükle = blok.add<sürüklebırak>();
+    sürükle.sürüklenen = &blok;
+    sürükle.hareketliyönokları = &oklar;
+    blok.add<renkliblokekleme>();
+    return blok;
+}
+
+}  // namespace scenes
