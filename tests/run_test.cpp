@@ -1,0 +1,436 @@
+// The ball controller in the game scene: start-up, the heads-up display, the skin, steering and
+// the jump; the camera that follows the ball; and whether the tuned ball can climb the start.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "platform/widgets.h"
+#include "run/kamerakontrolleri.h"
+#include "run/topkontrolleri.h"
+#include "scenes/skins.h"
+#include "support/game_scene_fixture.h"
+#include "support/poll.h"
+
+using testing_support::GameSceneTest;
+using testing_support::TestEngine;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+using BallStartUp = GameSceneTest;
+
+TEST_F(BallStartUp, WritesThreeLivesAndStartHeightLoadsCoinsAndHidesScreens) {
+    t.prefs().setInt("başlangıçhakkı", 0);  // left over from a lost run
+    t.prefs().setFloat("enyüksekskor", 55.5f);
+    t.prefs().setInt("altınıkaydet", 120);
+    start();
+    EXPECT_EQ(t.prefs().getInt("başlangıçhakkı"), 3);
+    EXPECT_EQ(t.prefs().getFloat("enyüksekskor", -1.0f), 0.0f);  // the scene's starting height
+    EXPECT_EQ(ctl().altınsayısı, 120);
+    EXPECT_EQ(ctl().başlangıçhakkı, 3);
+    EXPECT_EQ(ctl().Top.get(), &body());
+    EXPECT_FALSE(shown("ölümsonrasıekran"));
+    EXPECT_FALSE(shown("blokeklemegöstergesi"));
+    EXPECT_NE(TopkontrolleriInspector::ödüllüreklam(ctl()), nullptr);
+    EXPECT_EQ(TopkontrolleriInspector::url(ctl()), server.url("/"));
+    // The probe really went out.
+    EXPECT_TRUE(testsupport::pollUntil([&] { return server.requestsSeen() >= 1; }));
+}
+
+TEST_F(BallStartUp, AbsentBalanceTakesTheSceneValue) {
+    t.open("küçüksahne", 1, [](eng::Scene& s) {
+        eng::Object& b = s.create("top");
+        b.add<eng::RigidBody>();
+        b.add<eng::CircleCollider>();
+        b.add<Topkontrolleri>().kaydedilenaltınsayısı = 25;
+    });
+    t.frames(1);
+    EXPECT_EQ(t.scene().find("top")->getComponent<Topkontrolleri>()->altınsayısı, 25);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The heads-up display
+
+using BallDisplay = GameSceneTest;
+
+TEST_F(BallDisplay, HeightTruncatesTowardZero) {
+    start();
+    struct Case {
+        float metres;
+        const char* shown;
+    };
+    for (Case c : {Case{12.9f, "12M"}, {-0.6f, "0M"}, {-1.2f, "-1M"}, {0.0f, "0M"}, {37.99f, "37M"}}) {
+        body().setSimulated(false);
+        ball().setPosition({0.0f, c.metres - 17.146f, 0.0f});
+        t.frames(1);
+        EXPECT_EQ(text("yükselti"), c.shown) << c.metres;
+        EXPECT_NEAR(ctl().yükseltideğeri, c.metres, 1e-4f);
+    }
+}
+
+TEST_F(BallDisplay, LivesCoinsAndBlockCount) {
+    start();
+    EXPECT_EQ(text("haktexti"), "x3");
+    ctl().altınsayısı = 120;
+    ctl().blokeklemesayısı = 2;
+    t.frames(1);
+    EXPECT_EQ(text("altınsayısıtexti"), "120$");
+    EXPECT_EQ(text("blokeklemetexti"), "+2");
+    // At 1 (and 0) the count text is left as it was: spending a block clears it.
+    ctl().blokeklemetexti->setText("kalan");
+    ctl().blokeklemesayısı = 1;
+    t.frames(1);
+    EXPECT_EQ(text("blokeklemetexti"), "kalan");
+    ctl().blokeklemesayısı = 0;
+    t.frames(1);
+    EXPECT_EQ(text("blokeklemetexti"), "kalan");
+    ctl().başlangıçhakkı = 7;
+    t.frames(1);
+    EXPECT_EQ(text("haktexti"), "x7");
+}
+
+TEST_F(BallDisplay, SkinFollowsTheKeyEveryFrameAndOnlyForOneToSix) {
+    start();
+    auto* r = ball().getComponent<eng::SpriteRenderer>();
+    struct Case {
+        int key;
+        int picture;
+    };
+    // 7 and -1 leave whatever the ball shows; 0 keeps the scene's picture too.
+    for (Case c : {Case{0, 0}, {3, 3}, {6, 6}, {7, 6}, {1, 1}, {-1, 1}, {0, 1}}) {
+        t.prefs().setInt("topdeğişti", c.key);
+        t.frames(1);
+        EXPECT_EQ(r->sprite, skins::picture(c.picture)) << c.key;
+        EXPECT_EQ(TopkontrolleriInspector::topdeğişti(ctl()), c.key);
+    }
+    // Assigned again every frame, not only when the key changes.
+    t.prefs().setInt("topdeğişti", 4);
+    t.frames(1);
+    r->sprite = skins::picture(0);
+    t.frames(1);
+    EXPECT_EQ(r->sprite, skins::picture(4));
+}
+
+TEST_F(BallDisplay, OutsideBuildIndexOneOnlyTheSkinKeyIsRead) {
+    t.engine.registerScene({"başkasahne", 4, scenes::buildGame});
+    t.engine.openScene("başkasahne");
+    t.frames(1);
+    t.prefs().setInt("topdeğişti", 2);
+    ctl().altınsayısı = 99;
+    place(0.0f, 0.0f);
+    t.frames(2);
+    EXPECT_EQ(TopkontrolleriInspector::topdeğişti(ctl()), 2);
+    EXPECT_EQ(ball().getComponent<eng::SpriteRenderer>()->sprite, skins::picture(0));
+    EXPECT_EQ(text("yükselti"), "");
+    EXPECT_EQ(text("haktexti"), "");
+    EXPECT_EQ(text("altınsayısıtexti"), "");
+    EXPECT_EQ(ctl().yükseltideğeri, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steering and the jump, measured exactly: a weightless ball of mass 1 with no drag, so every
+// step's force shows undiluted in the velocity.
+
+class BallForces : public GameSceneTest {
+protected:
+    void SetUp() override {
+        t.open("boşluk", 1, [this](eng::Scene& s) {
+            s.physics().setGravity({0.0f, 0.0f});
+            eng::Object& b = s.create("top");
+            auto& c = b.add<eng::CircleCollider>();
+            c.radius = 0.5f;
+            c.density = 1.0f / (3.14159265f * 0.25f);
+            rb = &b.add<eng::RigidBody>();
+            rb->mass = 1.0f;
+            kontrol = &b.add<Topkontrolleri>();
+            kontrol->zıplamahızı = 30.0f;
+        });
+        t.frames(1);
+    }
+    eng::Vec2 v() const { return rb->velocity(); }
+    static constexpr float kStep = 1.0f / 60.0f;
+    eng::RigidBody* rb = nullptr;
+    Topkontrolleri* kontrol = nullptr;
+};
+
+TEST_F(BallForces, HeldButtonsPushSixtyTimesTheStepEveryStepAndBothCancel) {
+    struct Case {
+        bool left, right;
+        float perStep;  // change of velocity per step
+    };
+    for (Case c : {Case{false, true, 60.0f * kStep * kStep}, {true, false, -60.0f * kStep * kStep},
+                   {true, true, 0.0f}, {false, false, 0.0f}}) {
+        rb->setVelocity({0.0f, 0.0f});
+        if (c.left) kontrol->Solagit();
+        if (c.right) kontrol->Sağagit();
+        t.frames(10);
+        EXPECT_NEAR(v().x, 10.0f * c.perStep, 1e-5f) << c.left << c.right;
+        EXPECT_EQ(v().x == 0.0f, c.perStep == 0.0f);
+        EXPECT_EQ(v().y, 0.0f);
+        kontrol->Solagitme();
+        kontrol->Sağagitme();
+    }
+    // Released: no more force.
+    rb->setVelocity({0.0f, 0.0f});
+    t.frames(5);
+    EXPECT_EQ(v().x, 0.0f);
+    EXPECT_FALSE(TopkontrolleriInspector::sağaktif(*kontrol));
+    EXPECT_FALSE(TopkontrolleriInspector::solaktif(*kontrol));
+}
+
+TEST_F(BallForces, JumpActsOnceForOneStepOnlyWhileAllowed) {
+    kontrol->Zıplaa();  // not allowed yet
+    t.frames(3);
+    EXPECT_EQ(v().y, 0.0f);
+
+    kontrol->zıpla = true;
+    kontrol->Zıplaa();
+    kontrol->Zıplaa();  // the second press finds the permission gone
+    EXPECT_FALSE(kontrol->zıpla);
+    t.frames(3);
+    EXPECT_NEAR(v().y, 30.0f * kStep, 1e-5f);
+}
+
+TEST_F(BallForces, HazardWhileHeldStopsTheForceUntilPressedAgain) {
+    kontrol->Sağagit();
+    eng::Object& spike = t.scene().create("diken");
+    spike.tag = "diken";
+    spike.setLocalPosition({-0.3f, 0.0f, 0.0f});
+    kontrol->contactStart(eng::Contact{eng::ObjectRef(&spike), nullptr});
+    EXPECT_EQ(kontrol->hız, 0.0f);
+    EXPECT_TRUE(TopkontrolleriInspector::sağaktif(*kontrol));  // still held
+    rb->setVelocity({0.0f, 0.0f});
+    t.frames(10);
+    EXPECT_EQ(v().x, 0.0f);
+    kontrol->Sağagitme();
+    kontrol->Sağagit();
+    t.frames(10);
+    EXPECT_NEAR(v().x, 10.0f * 60.0f * kStep * kStep, 1e-5f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The controls of the game scene, through the real pointer path and the keys.
+
+using BallControls = GameSceneTest;
+
+TEST_F(BallControls, GroundAllowsOneJumpAndLandingAllowsTheNext) {
+    start();
+    place(2.6f, kGroundY + 0.01f);  // nothing above it for 5 units
+    t.frames(20);
+    ASSERT_TRUE(ctl().zıpla);
+    const float y0 = ball().position().y;
+    t.press("Zıplaa");
+    t.release("Zıplaa");
+    t.press("Zıplaa");  // in the same frame, and again in the air below
+    t.release("Zıplaa");
+    EXPECT_FALSE(ctl().zıpla);
+    t.frames(1);
+    const float vUp = body().velocity().y;
+    EXPECT_GT(vUp, 5.0f);
+    t.frames(5);
+    t.click("Zıplaa");
+    t.frames(1);
+    EXPECT_LT(body().velocity().y, vUp);  // only gravity and drag since the take-off
+    // Rises well over a block's spacing, lands, and may jump again.
+    float top = y0;
+    for (int i = 0; i < 120 && !ctl().zıpla; ++i) {
+        t.frames(1);
+        top = std::max(top, ball().position().y);
+    }
+    EXPECT_GT(top - y0, 2.2f);
+    EXPECT_TRUE(ctl().zıpla);
+    EXPECT_NEAR(ball().position().y, y0, 0.05f);
+}
+
+TEST_F(BallControls, ButtonsAndKeysDriveTheSameHandlers) {
+    start();
+    t.press("Sağagit", 1);
+    EXPECT_TRUE(TopkontrolleriInspector::sağaktif(ctl()));
+    EXPECT_EQ(ctl().hız, 60.0f);
+    t.press("Solagit", 2);  // a second finger
+    EXPECT_TRUE(TopkontrolleriInspector::solaktif(ctl()));
+    t.release("Sağagit", 1);
+    EXPECT_FALSE(TopkontrolleriInspector::sağaktif(ctl()));
+    EXPECT_TRUE(TopkontrolleriInspector::solaktif(ctl()));
+    t.release("Solagit", 2);
+    EXPECT_FALSE(TopkontrolleriInspector::solaktif(ctl()));
+
+    t.engine.input().keyEvent("right", true);
+    EXPECT_TRUE(TopkontrolleriInspector::sağaktif(ctl()));
+    t.engine.input().keyEvent("right", false);
+    EXPECT_FALSE(TopkontrolleriInspector::sağaktif(ctl()));
+    t.engine.input().keyEvent("left", true);
+    EXPECT_TRUE(TopkontrolleriInspector::solaktif(ctl()));
+    t.engine.input().keyEvent("left", false);
+    EXPECT_FALSE(TopkontrolleriInspector::solaktif(ctl()));
+    for (const char* key : {"up", "space"}) {
+        ctl().zıpla = true;
+        t.engine.input().keyEvent(key, true);
+        t.engine.input().keyEvent(key, false);
+        EXPECT_FALSE(ctl().zıpla) << key;
+    }
+    bool escape = false;
+    for (const eng::KeyBinding& k : t.engine.keyBindings())
+        escape = escape || (k.key == "escape" && k.buttonName == "Oyunudurdurvedeametbutonu");
+    EXPECT_TRUE(escape);
+    EXPECT_NE(t.button("Oyunudurdurvedeametbutonu"), nullptr);
+}
+
+TEST_F(BallControls, BothSteeringButtonsHeldLeaveTheBallStill) {
+    start();
+    t.frames(30);
+    t.press("Sağagit", 1);
+    t.press("Solagit", 2);
+    t.frames(30);
+    EXPECT_NEAR(body().velocity().x, 0.0f, 1e-6f);
+    t.release("Solagit", 2);
+    t.frames(30);
+    EXPECT_GT(body().velocity().x, 1.0f);
+    EXPECT_LT(body().angularVelocity(), 0.0f);  // it rolls: clockwise going right
+}
+
+// ---------------------------------------------------------------------------------------------
+// The camera
+
+class CameraFollow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.open("s", 1, [this](eng::Scene& s) {
+            target = &s.create("top");
+            cam = &s.create("kamera");
+            cam->setLocalPosition({0.25f, -13.0f, -10.0f});
+            cam->add<eng::Camera>();
+            cam->add<Kamerakontrolleri>().topkonumu = target;
+        });
+    }
+    TestEngine t;
+    eng::Object* target = nullptr;
+    eng::Object* cam = nullptr;
+};
+
+TEST_F(CameraFollow, TakesTheBallsHeightFromMinusFourteenPointFiveOnUpAndDown) {
+    struct Case {
+        float ball, camera;
+    };
+    const std::vector<Case> cases = {
+        {-14.6f, -13.0f}, {-14.5f, -14.5f}, {-15.0f, -14.5f}, {3.0f, 3.0f},     {1.0f, 1.0f},
+        {-16.0f, 1.0f},   {-20.0f, 1.0f},   {-14.6f, 1.0f},   {-14.49f, -14.49f}, {480.25f, 480.25f},
+    };
+    for (Case c : cases) {
+        target->setPosition({-2.0f, c.ball, 3.0f});
+        t.frames(1);
+        EXPECT_EQ(cam->position().y, c.camera) << c.ball;
+        EXPECT_EQ(cam->position().x, 0.25f);
+        EXPECT_EQ(cam->position().z, -10.0f);
+    }
+}
+
+TEST_F(BallControls, CameraStartsAtTheFollowLineAndClimbsWithTheBall) {
+    start();
+    EXPECT_EQ(camera().position().y, -14.5f);
+    body().setSimulated(false);
+    ball().setPosition({1.0f, 40.0f, 0.0f});
+    t.frames(1);
+    EXPECT_EQ(camera().position().y, 40.0f);
+    EXPECT_EQ(camera().position().x, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The starting stretch: a player using only the buttons climbs from the ground to the top
+// ledge, where the spawned column begins. The bot stands on a ledge, rolls to a take-off point
+// beside the next ledge, jumps, and steers onto it once it has risen above it.
+
+struct Ledge {
+    float x0, x1, top;
+};
+
+TEST_F(BallControls, StartingStretchCanBeClimbedWithTheButtons) {
+    start();
+    std::vector<Ledge> ledges;
+    for (int k = 1;; ++k) {
+        eng::Object* o = t.scene().find("çıkıntı" + std::to_string(k));
+        if (!o) break;
+        auto* c = o->getComponent<eng::BoxCollider>();
+        eng::Vec3 p = o->position();
+        ledges.push_back({p.x - c->size.x * 0.5f, p.x + c->size.x * 0.5f, p.y + c->size.y * 0.5f});
+    }
+    ASSERT_GE(ledges.size(), 10u);
+    EXPECT_GT(ledges.back().top, 13.0f);  // up to where spawned blocks begin (about y = 15)
+
+    const float r = 0.34f;
+    const Ledge ground{-2.9f, 2.9f, kGroundY - r};
+    bool left = false, right = false;
+    auto steer = [&](int dir) {
+        if ((dir < 0) != left) {
+            left = dir < 0;
+            left ? ctl().Solagit() : ctl().Solagitme();
+        }
+        if ((dir > 0) != right) {
+            right = dir > 0;
+            right ? ctl().Sağagit() : ctl().Sağagitme();
+        }
+    };
+    // Rolls toward x = goal and arrives slowly.
+    auto approach = [&](float goal) {
+        const float x = ball().position().x, vx = body().velocity().x;
+        const float want = std::clamp(3.0f * (goal - x), -4.0f, 4.0f);
+        steer(std::fabs(want - vx) < 0.3f ? 0 : (want > vx ? 1 : -1));
+    };
+    int standing = -1;  // the ledge stood on; -1 is the ground
+    int best = -1;
+    bool jumped = false;
+    for (int frame = 0; frame < 60 * 120 && best + 1 < int(ledges.size()); ++frame) {
+        const float x = ball().position().x, y = ball().position().y;
+        // On something: which ledge, if any (a bump into a ledge's side or underside also
+        // allows a jump, but is no place to take off from).
+        bool onLedge = false;
+        if (ctl().zıpla) {
+            if (std::fabs(y - r - ground.top) < 0.08f) {
+                standing = -1;
+                onLedge = true;
+            }
+            for (size_t k = 0; k < ledges.size(); ++k) {
+                if (std::fabs(y - r - ledges[k].top) < 0.08f && x > ledges[k].x0 - 0.1f && x < ledges[k].x1 + 0.1f) {
+                    standing = int(k);
+                    onLedge = true;
+                }
+            }
+            best = std::max(best, standing);
+        }
+        const Ledge& cur = standing < 0 ? ground : ledges[size_t(standing)];
+        const Ledge& L = ledges[size_t(std::min(standing + 1, int(ledges.size()) - 1))];
+        const float cx = (L.x0 + L.x1) * 0.5f;
+        if (!onLedge) {
+            // In the air: toward the middle of the next ledge, as a player holds the button.
+            if (jumped) approach(cx);
+        } else {
+            jumped = false;
+            // Take off from the current ledge a little way clear of either edge of the next one.
+            auto onCur = [&](float v) { return std::clamp(v, cur.x0 + 0.12f, cur.x1 - 0.12f); };
+            auto clear = [&](float v) { return v < L.x0 - r - 0.2f || v > L.x1 + r + 0.2f; };
+            const float a = onCur(L.x0 - r - 0.4f), b = onCur(L.x1 + r + 0.4f);
+            const float takeOff = (clear(a) && (!clear(b) || std::fabs(a - x) < std::fabs(b - x))) ? a : b;
+            if (std::fabs(x - takeOff) < 0.15f && std::fabs(body().velocity().x) < 0.6f) {
+                ctl().Zıplaa();
+                jumped = true;
+                approach(cx);
+            } else {
+                approach(takeOff);
+            }
+        }
+        t.frames(1);
+    }
+    EXPECT_EQ(best + 1, int(ledges.size())) << "highest ledge reached " << best << ", ball at " << ball().position().x
+                                            << ", " << ball().position().y;
+    EXPECT_EQ(ctl().başlangıçhakkı, 3);
+}
+
+}  // namespace
