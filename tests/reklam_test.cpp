@@ -7,7 +7,12 @@
 #include <string>
 
 #include "ads/reklam.h"
+#include "connectivity/probe.h"
 #include "platform/ads.h"
+#include "platform/components.h"
+#include "platform/prefs.h"
+#include "run/topkontrolleri.h"
+#include "support/local_http_server.h"
 #include "support/test_engine.h"
 
 using namespace eng;
@@ -142,9 +147,12 @@ TEST_F(Reklam, TwoStoreVisitsMakeTwoBannersAndEachExitHidesTheOneMadeLast) {
     t.frames(60);
     EXPECT_TRUE(firstBanner->IsShown());
 
-    clickAndFrame("Marketçıkışbutonu");
+    // Checked before the frame ends: the menu's new instance then takes the old one's place,
+    // and the old handles go with it.
+    t.click("Marketçıkışbutonu");
     EXPECT_FALSE(firstBanner->IsShown());
     EXPECT_EQ(net().shownBanners(), 0u);
+    t.frames(1);
     ASSERT_TRUE(net().isShowingFullScreen());  // the exit's advert holds the input until closed
     tapAt(t.engine, {kCloseButton.centerX(), kCloseButton.centerY()});
 
@@ -153,8 +161,9 @@ TEST_F(Reklam, TwoStoreVisitsMakeTwoBannersAndEachExitHidesTheOneMadeLast) {
     EXPECT_EQ(net().bannersMade(), 2u);
     t.frames(60);
     EXPECT_TRUE(secondBanner->IsShown());
-    clickAndFrame("Marketçıkışbutonu");
+    t.click("Marketçıkışbutonu");
     EXPECT_FALSE(secondBanner->IsShown());
+    t.frames(1);
     EXPECT_EQ(net().shownBanners(), 0u);
 
     // A request made over a shown banner leaves that one on screen: the exit hides the last only.
@@ -238,6 +247,188 @@ TEST_F(Reklam, CallersDoNothingWithoutARegisteredInstance) {
     EXPECT_EQ(t.engine.activeSceneName(), "anamenü");
     EXPECT_EQ(logCount(t.engine, kLogLine), 0);
     EXPECT_EQ(net().bannersMade(), 0u);
+}
+
+// ---- the rewarded revive --------------------------------------------------------------------
+
+// The smallest run that shows the revive: a ball high above the ground, its lives text and the
+// result screen with the two watch-advert buttons. The probe's request is held by a local
+// server and never answered, so no verdict changes the scene during a test.
+class Revive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.route("/bekle", testsupport::Reply{200, "ok", {}, true, {}});
+        savedProbe = connectivity::probeAddress();
+        connectivity::setProbeAddress(server.url("/bekle"));
+        net().reset();
+        t = std::make_unique<TestEngine>(testing_support::freshDir("revive"));
+        net().attach(t->engine);
+        t->open("oyunsahnesi", 1, [this](Scene& s) {
+            Object& zemin = s.create("zemin");
+            zemin.tag = "zemin";
+            zemin.setLocalPosition({0, -40, 0});
+            zemin.add<BoxCollider>().size = {40, 2};
+
+            Object& top = s.create("top");
+            top.setLocalPosition({0, 5, 0});
+            top.add<RigidBody>().mass = 0.1f;
+            top.add<CircleCollider>().radius = 0.34f;
+            ctl = &top.add<Topkontrolleri>();
+            ctl->top = &top;
+            ball = &top;
+
+            ctl->haktexti = &s.createWidget("haktexti", {10, 10, 100, 50}).add<Text>();
+            Object& ekran = s.createWidget("ölümsonrasıekran", {0, 0, 540, 960});
+            ekran.add<Image>();
+            ctl->ölümsonrasıekran = &ekran;
+            for (const char* name : {"reklamizlesimgebutonu", "reklamizleyazıbutonu"}) {
+                auto& b = s.createWidget(name, {0, 0, 200, 100}, &ekran).add<Button>();
+                b.onClick = [c = Ref<Topkontrolleri>(ctl)] {
+                    if (c) c->ödüllüreklamıgöster();
+                };
+            }
+            s.find("reklamizleyazıbutonu")->setRect({0, 200, 200, 100});
+            ctl->reklamizlesimgebutonu = s.find("reklamizlesimgebutonu")->getComponent<Button>();
+            ctl->reklamizleyazıbutonu = s.find("reklamizleyazıbutonu")->getComponent<Button>();
+        });
+    }
+    void TearDown() override {
+        net().detach();
+        t.reset();
+        net().reset();
+        connectivity::setProbeAddress(savedProbe);
+    }
+
+    /// The last life lost in mid-air: the run-end check stops the ball and shows the screen.
+    void lose() {
+        ctl->başlangıçhakkı = 0;
+        t->prefs().setInt("başlangıçhakkı", 0);
+        ctl->Ölmeekranı();
+    }
+    bool screenShown() { return t->scene().find("ölümsonrasıekran")->activeSelf(); }
+    Button& iconButton() { return *ctl->reklamizlesimgebutonu; }
+    Button& textButton() { return *ctl->reklamizleyazıbutonu; }
+    std::string livesText() { return ctl->haktexti->text; }
+    RigidBody& body() { return *ball->getComponent<RigidBody>(); }
+    void closeAdvert() { tapAt(t->engine, {kCloseButton.centerX(), kCloseButton.centerY()}); }
+
+    /// Starts the run, lets the advert load, loses, and watches the video from the text button.
+    void loseAndWatch() {
+        t->frames(61);
+        ASSERT_TRUE(TopkontrolleriInspector::ödüllüreklam(*ctl)->IsLoaded());
+        lose();
+        t->frames(1);
+        t->click("reklamizleyazıbutonu");
+        ASSERT_TRUE(net().isShowingVideo());
+    }
+
+    testsupport::LocalHttpServer server;
+    std::string savedProbe;
+    std::unique_ptr<TestEngine> t;
+    Topkontrolleri* ctl = nullptr;
+    Object* ball = nullptr;
+};
+
+class ReviveAmount : public Revive, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ReviveAmount, WatchingToTheRewardGivesTheRunBackWithExactlyOneLife) {
+    net().setRewardAmount(GetParam());
+    loseAndWatch();
+    EXPECT_TRUE(iconButton().interactable);
+    EXPECT_TRUE(textButton().interactable);
+    float stoppedAt = ball->position().y;
+    t->frames(299);
+    EXPECT_TRUE(screenShown());
+    EXPECT_EQ(ball->position().y, stoppedAt);
+
+    t->frames(2);  // the reward is raised, then run by the main thread
+    EXPECT_FALSE(screenShown());
+    EXPECT_EQ(ctl->başlangıçhakkı, 1);
+    EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 1);
+    EXPECT_TRUE(body().simulated());
+    EXPECT_FALSE(iconButton().interactable);
+    EXPECT_FALSE(textButton().interactable);
+    closeAdvert();
+    t->frames(30);
+    EXPECT_EQ(livesText(), "x1");
+    EXPECT_LT(ball->position().y, stoppedAt - 0.5f) << "the ball did not move again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Revive, ReviveAmount, ::testing::Values(1.0, 10.0));
+
+TEST_F(Revive, TheRewardRaisedOnTheSdksThreadChangesNothingUntilTheMainThreadRunsIt) {
+    loseAndWatch();
+    t->frames(300);  // the 300th frame of the video raises the reward
+    EXPECT_EQ(net().state()["fullScreen"]["rewardEarned"], true);
+    EXPECT_EQ(t->engine.mainThread().size(), 1u) << "the handler did not hand the reward on";
+    EXPECT_TRUE(screenShown());
+    EXPECT_EQ(ctl->başlangıçhakkı, 0);
+    EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 0);
+    EXPECT_FALSE(body().simulated());
+    EXPECT_TRUE(textButton().interactable);
+
+    t->frames(1);  // drained at the start of the frame
+    EXPECT_EQ(t->engine.mainThread().size(), 0u);
+    EXPECT_FALSE(screenShown());
+    EXPECT_EQ(ctl->başlangıçhakkı, 1);
+}
+
+TEST_F(Revive, ClosingTheVideoEarlyLeavesTheRunLost) {
+    loseAndWatch();
+    float stoppedAt = ball->position().y;
+    t->frames(200);
+    closeAdvert();
+    EXPECT_FALSE(net().isShowingFullScreen());
+    t->frames(400);
+    EXPECT_TRUE(screenShown());
+    EXPECT_EQ(ctl->başlangıçhakkı, 0);
+    EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 0);
+    EXPECT_FALSE(body().simulated());
+    EXPECT_EQ(ball->position().y, stoppedAt);
+    EXPECT_TRUE(iconButton().interactable);
+    EXPECT_TRUE(textButton().interactable);
+
+    // The same advert, once shown, counts as not loaded: a further press does nothing.
+    t->click("reklamizlesimgebutonu");
+    EXPECT_FALSE(net().isShowingFullScreen());
+    EXPECT_EQ(net().rewardedMade(), 1u);
+}
+
+TEST_F(Revive, PressingBeforeTheAdvertLoadedDoesNothing) {
+    t->frames(10);
+    lose();
+    t->frames(1);
+    iconButton().setInteractable(false);  // the scene's own starting state is kept
+    size_t logLines = t->engine.log().lines().size();
+    t->click("reklamizleyazıbutonu");
+    t->click("reklamizlesimgebutonu");
+    EXPECT_FALSE(net().isShowingFullScreen());
+    EXPECT_FALSE(iconButton().interactable);
+    EXPECT_TRUE(screenShown());
+    EXPECT_EQ(t->engine.log().lines().size(), logLines);
+    EXPECT_EQ(net().pendingLoads(), 1u);  // no new load either
+    t->frames(60);
+    t->click("reklamizleyazıbutonu");
+    EXPECT_TRUE(net().isShowingVideo());
+    EXPECT_TRUE(iconButton().interactable);
+}
+
+TEST_F(Revive, ASecondLossAfterARevivePresentsTheScreenWithBothButtonsDisabled) {
+    loseAndWatch();
+    t->frames(301);
+    closeAdvert();
+    ASSERT_EQ(ctl->başlangıçhakkı, 1);
+    t->frames(20);
+    lose();
+    t->frames(1);
+    EXPECT_TRUE(screenShown());
+    EXPECT_FALSE(body().simulated());
+    EXPECT_FALSE(iconButton().interactable);
+    EXPECT_FALSE(textButton().interactable);
+    t->click("reklamizleyazıbutonu");
+    t->click("reklamizlesimgebutonu");
+    EXPECT_FALSE(net().isShowingFullScreen());
+    EXPECT_EQ(ctl->başlangıçhakkı, 0);
 }
 
 }  // namespace
