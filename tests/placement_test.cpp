@@ -268,6 +268,16 @@ TEST_F(Placement, NoBlockIsSpentAtZeroOrBelow) {
     }
 }
 
+TEST_F(Placement, ControllerDragPutsItsObjectUnderThePointer) {
+    // Not bound on the game scene, where the controller's object is the ball.
+    Object& ball = find("top");
+    t->engine.input().pointerDown(Input::kMouse, screenOf({1.5f, 2.0f}));
+    ctl->sürüklemedrag();
+    expectAt(ball, 1.5f, 2.0f);
+    EXPECT_NEAR(ball.position().z, 0.0f, kEps);  // the camera's depth (-10), ten units deeper
+    t->engine.input().pointerUp(Input::kMouse, screenOf({1.5f, 2.0f}));
+}
+
 // ---- drag and drop --------------------------------------------------------------------------
 
 TEST_F(Placement, DragKeepsThePressedPointUnderThePointer) {

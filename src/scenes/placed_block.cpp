@@ -21,22 +21,22 @@ constexpr float kZeminKalınlığı = 0.06f;
 constexpr int kBlokSırası = 2;
 constexpr int kOkSırası = 3;
 // The arrows reach a little beyond the block's ends and above and below it (world units).
-constexpr float kOkGenişliği = 2.1f;
-constexpr float kOkYüksekliği = 1.0f;
-constexpr float kOkBoyu = 0.22f;
+constexpr float kOkGenişliği = 2.3f;
+constexpr float kOkYüksekliği = 1.2f;
+constexpr float kOkBoyu = 0.3f;
 
-// Cyan with pink checks, like the pickup that gave it, with a white rim.
+// Purple with light stripes and a white rim, like the block icon that drops it.
 eng::SpriteRef blokResmi() {
     static const eng::SpriteRef resim = [] {
         SpriteLayer gövde;
         gövde.shape = Shape::RoundedBox;
         gövde.cornerRadius = 0.42f;
-        gövde.fill = eng::rgb(0x44d3e6);
-        gövde.pattern = Pattern::Checker;
-        gövde.patternColor = eng::rgb(0xff74b8);
-        gövde.patternScale = 2.0f;
+        gövde.fill = eng::rgb(0xb05cff);
+        gövde.pattern = Pattern::Stripes;
+        gövde.patternColor = eng::rgb(0xd59bff);
+        gövde.patternScale = 1.6f;
         gövde.outline = eng::rgb(0xffffff);
-        gövde.outlineWidth = 0.13f;
+        gövde.outlineWidth = 0.12f;
         SpriteLayer parıltı;
         parıltı.shape = Shape::RoundedBox;
         parıltı.x = 0.05f;
@@ -56,7 +56,7 @@ eng::SpriteRef blokResmi() {
     return resim;
 }
 
-// Four white arrows pointing out from the block: left, right, up and down.
+// Four gold arrows pointing out from the block: left, right, up and down.
 eng::SpriteRef okResmi() {
     static const eng::SpriteRef resim = [] {
         const float oran = kOkGenişliği / kOkYüksekliği;
@@ -66,9 +66,9 @@ eng::SpriteRef okResmi() {
         ok.shape = Shape::Triangle;
         ok.w = w;
         ok.h = h;
-        ok.fill = eng::rgb(0xffffff);
-        ok.outline = eng::rgb(0x1f2740);
-        ok.outlineWidth = 0.16f;
+        ok.fill = eng::rgb(0xffc93c);
+        ok.outline = eng::rgb(0x3a2200);
+        ok.outlineWidth = 0.14f;
         SpriteLayer sol = ok, sağ = ok, yukarı = ok, aşağı = ok;
         sol.x = 0.0f;
         sol.y = 0.5f - h * 0.5f;
