@@ -82,7 +82,7 @@ bool sürüklebırak::bloğumaBasıldı(eng::Vec3 p) const {
 }
 
 bool sürüklebırak::başkasıTutuluyor() const {
-    // Asked only in the frame a press reaches this block, so the walk costs nothing in play.
+    // Asked only while a press is over this waiting block, so the walk costs nothing in play.
     for (eng::Component* c : scene().parts()) {
         const auto* s = dynamic_cast<const sürüklebırak*>(c);
         if (s && s != this && s->Sürüklemedurumu && !s->gone()) return true;
