@@ -13,6 +13,7 @@
 #include "run/topkontrolleri.h"
 #include "scenes/game_art.h"
 #include "scenes/pause_panel.h"
+#include "scenes/placed_block.h"
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
 #include "scenes/ui.h"
@@ -346,8 +347,7 @@ void buildGame(eng::Scene& s) {
 
     // The spawner rides on the camera, so the column comes after it.
     level::buildColumn(s);
-    // PLACED BLOCK: the template of a dropped block, once scenes/placed_block.h exists:
-    //   ctl.renkliblokk = &scenes::buildPlacedBlockTemplate(s);
+    ctl.renkliblokk = &buildPlacedBlockTemplate(s);
 
     göstergeler(s, ctl);
     kontroller(s, ctl);
