@@ -11,12 +11,14 @@ int main(int argc, char** argv) {
     hooks.setup = [](eng::Engine& engine, const eng::AppOptions& opt) {
         if (!opt.probeUrl.empty()) connectivity::setProbeAddress(opt.probeUrl);
         auto& ads = eng::ads::AdNetwork::instance();
-        ads.setFill(opt.ads == "nofill" ? eng::ads::Fill::NoFill
-                    : opt.ads == "slow" ? eng::ads::Fill::Slow
-                                        : eng::ads::Fill::Fill);
+        eng::ads::Fill fill = eng::ads::Fill::Fill;
+        eng::ads::AdNetwork::parseFill(opt.ads, fill);
+        ads.setFill(fill);
         ads.attach(engine);
         engine.addStateSection("ads", [] { return eng::ads::AdNetwork::instance().state(); });
         scenes::registerAll(engine);
     };
+    // The network's reward thread posts into the engine: it is joined before the engine goes.
+    hooks.teardown = [](eng::Engine&) { eng::ads::AdNetwork::instance().detach(); };
     return eng::runApp(argc, argv, hooks);
 }

@@ -12,15 +12,18 @@ using namespace eng;
 TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
     std::vector<ScriptCommand> c;
     std::string err;
-    ASSERT_TRUE(parseScript("# a replay\n\nwait 3\npress Sağagit  # hold right\nrelease Sağagit\nclick Zıplaa\n"
+    ASSERT_TRUE(parseScript("# a replay\n\nsleep 1\nwait 3\npress Sağagit  # hold right\nrelease Sağagit\nclick Zıplaa\n"
                             "down 10 20.5\nmove 30 40\nup\nkey left down\nkey left up\nshot a.png\nstate s.json\nquit\n",
                             c, &err))
         << err;
-    ASSERT_EQ(c.size(), 12u);
+    ASSERT_EQ(c.size(), 13u);
+    EXPECT_EQ(c[0].kind, ScriptCommand::Kind::Sleep);
+    EXPECT_EQ(c[0].count, 1);
+    c.erase(c.begin());
     EXPECT_EQ(c[0].kind, ScriptCommand::Kind::Wait);
     EXPECT_EQ(c[0].count, 3);
     EXPECT_EQ(c[1].text, "Sağagit");
-    EXPECT_EQ(c[1].line, 4);
+    EXPECT_EQ(c[1].line, 5);
     EXPECT_EQ(c[4].x, 10.0f);
     EXPECT_EQ(c[4].y, 20.5f);
     EXPECT_TRUE(c[7].down);
@@ -45,6 +48,8 @@ TEST(Script, MalformedLinesAreRefusedWithTheirLineNumber) {
         {"key left sideways\n", "script line 1:"},
         {"shot\n", "script line 1:"},
         {"quit 1\n", "script line 1:"},
+        {"sleep\n", "script line 1:"},
+        {"sleep -5\n", "script line 1:"},
     };
     for (const auto& k : cases) {
         std::vector<ScriptCommand> c;

@@ -248,6 +248,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
             engine.frame(dt);
         }
         engine.prefs().flushIfDirty();
+        if (hooks.teardown) hooks.teardown(engine);
     }
     if (!opt.headless) SDL_Quit();
     return status;

@@ -35,6 +35,7 @@ bool parseOptions(int argc, char** argv, AppOptions& out, std::string* error);
 struct AppHooks {
     std::function<void(Engine&, const AppOptions&)> setup;  ///< after the engine exists, before the first scene
     std::function<void(Engine&)> beforeFrame;     ///< each frame, before its events (the demo player)
+    std::function<void(Engine&)> teardown;        ///< after the last frame, while the engine still exists
 };
 
 /// Runs the program; returns the exit status. Bad input (unknown option, malformed script,

@@ -121,7 +121,11 @@ bool Component::gone() const { return removed_ || !object_ || object_->destroyed
 
 bool Component::isActive() const { return !gone() && object_->activeInHierarchy(); }
 
-void Component::startRoutine(Routine routine) { engine().routines().start(weak_from_this(), std::move(routine)); }
+void Component::startRoutine(Routine routine) {
+    if (gone()) return;
+    if (!routineOwner_) routineOwner_ = std::make_shared<char>(0);
+    engine().routines().start(std::weak_ptr<char>(routineOwner_), std::move(routine));
+}
 
 void Component::removeSelf() {
     if (removed_ || !object_) return;
@@ -130,6 +134,7 @@ void Component::removeSelf() {
         onDisable();
     }
     removed_ = true;
+    dropRoutines();
     object_->scene().componentRemoved();
 }
 

@@ -149,6 +149,10 @@ private:
     friend class Object;
     friend class Scene;
     Object* object_ = nullptr;
+    /// What the routines of this component belong to: dropped the moment the component or its
+    /// object is marked gone, so a paused routine is never resumed after that.
+    std::shared_ptr<char> routineOwner_;
+    void dropRoutines() { routineOwner_.reset(); }
     bool removed_ = false;
     bool started_ = false;
     bool enabled_ = false;  // onEnable has run and onDisable has not

@@ -218,6 +218,7 @@ void Scene::destroy(Object& object) {
     if (object.destroyed_) return;
     std::function<void(Object&)> mark = [&](Object& o) {
         o.destroyed_ = true;
+        for (const auto& c : o.components_) c->dropRoutines();
         for (const auto& c : o.children_) mark(*c);
     };
     mark(object);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -60,6 +61,10 @@ bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, std
         if (cmd == "wait") {
             if (!args(1) || !toLong(w[1], c.count) || c.count < 0) return fail("wait takes a whole number of frames");
             c.kind = ScriptCommand::Kind::Wait;
+        } else if (cmd == "sleep") {
+            if (!args(1) || !toLong(w[1], c.count) || c.count < 0 || c.count > 600000)
+                return fail("sleep takes milliseconds, 0 to 600000");
+            c.kind = ScriptCommand::Kind::Sleep;
         } else if (cmd == "press" || cmd == "release" || cmd == "click") {
             if (!args(1)) return fail(cmd + " takes one button name");
             c.kind = cmd == "press" ? ScriptCommand::Kind::Press
@@ -172,6 +177,9 @@ void ScriptRunner::run(Engine& engine, const ScriptCommand& c) {
         }
         case K::Quit:
             engine.quit();
+            break;
+        case K::Sleep:
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.count));
             break;
         case K::Wait:
             break;

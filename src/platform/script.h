@@ -2,6 +2,8 @@
 // The automation script: one command a line, '#' starts a comment. Commands run at the start of a
 // frame, before its events:
 //   wait N            let N frames pass
+//   sleep MS          the program stands still for MS milliseconds of real time while background
+//                     work (web requests) goes on; frames and game time do not advance
 //   press NAME        a finger goes down on the on-screen button of that object name
 //   release NAME      that finger goes up
 //   click NAME        press, then release one frame later
@@ -21,10 +23,10 @@ namespace eng {
 class Engine;
 
 struct ScriptCommand {
-    enum class Kind { Wait, Press, Release, Click, Down, Move, Up, Key, Shot, State, Quit };
+    enum class Kind { Wait, Sleep, Press, Release, Click, Down, Move, Up, Key, Shot, State, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
-    long count = 0;      ///< wait
+    long count = 0;      ///< wait: frames; sleep: milliseconds
     std::string text;    ///< button name, key name, file
     float x = 0.0f, y = 0.0f;
     bool down = false;   ///< key
