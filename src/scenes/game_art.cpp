@@ -101,14 +101,28 @@ eng::SpriteRef wall(bool left) {
 eng::SpriteRef ground() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer body = patterned(layer(Shape::Box, 0, 0.03f, 1, 0.97f, eng::rgb(0x161b33)), Pattern::VGradient,
-                                     eng::rgb(0x323b63));
-        SpriteLayer stones = patterned(layer(Shape::Box, 0, 0.07f, 1, 0.93f, eng::rgb(0x000000, 0)), Pattern::Dots,
-                                       eng::rgb(0x0d1226, 60), 9.0f);
+        std::vector<SpriteLayer> ls;
+        ls.push_back(layer(Shape::Box, -0.02f, -0.02f, 1.04f, 1.04f, eng::rgb(0x141a30)));
+        // Courses of stone, each offset by half a stone from the one above.
+        const float rowH = 0.7f / 5.5f, stoneW = 1.4f / 9.2f;
+        const float gapX = 0.006f, gapY = 0.008f;
+        int k = 0;
+        for (float y = 0.035f; y < 1.0f; y += rowH, ++k) {
+            for (float x = (k % 2) ? -stoneW * 0.5f : 0.0f; x < 1.0f; x += stoneW) {
+                SpriteLayer b = layer(Shape::RoundedBox, x + gapX, y + gapY, stoneW - 2 * gapX, rowH - 2 * gapY,
+                                      (k + int(x * 20)) % 3 ? eng::rgb(0x2c3456) : eng::rgb(0x283050));
+                b.cornerRadius = 0.2f;
+                ls.push_back(patterned(b, Pattern::VGradient, eng::rgb(0x3d4773)));
+            }
+        }
+        // Deeper down, darker.
+        ls.push_back(patterned(layer(Shape::Box, -0.02f, 0.0f, 1.04f, 1.02f, eng::rgb(0x05070f, 200)),
+                               Pattern::VGradient, eng::rgb(0x05070f, 0)));
         SpriteLayer grass = patterned(layer(Shape::RoundedBox, -0.02f, 0, 1.04f, 0.05f, eng::rgb(0x2f9e5b)),
                                       Pattern::VGradient, eng::rgb(0x7ee0a0));
         grass.cornerRadius = 0.5f;
-        return eng::makeSprite({body, stones, grass}, kGroundAspect, 512);
+        ls.push_back(grass);
+        return eng::makeSprite(ls, kGroundAspect, 512);
     });
 }
 
