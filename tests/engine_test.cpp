@@ -286,6 +286,36 @@ TEST_F(EngineTest, DisabledBodyStopsAndKeepsVelocityOnReenable) {
     EXPECT_LT(b->position().y, y);
 }
 
+TEST_F(EngineTest, BodyWeighsItsMassWhicheverPartCameFirst) {
+    Object* a = nullptr;
+    Object* b = nullptr;
+    t.open("s", 0, [&](Scene& s) {
+        a = &s.create("bodyFirst");
+        a->add<RigidBody>().mass = 0.06f;
+        a->add<CircleCollider>().radius = 0.34f;
+        b = &s.create("colliderFirst");
+        b->setLocalPosition({3, 0, 0});
+        b->add<CircleCollider>().radius = 0.34f;
+        b->add<RigidBody>().mass = 0.06f;
+    });
+    EXPECT_NEAR(a->getComponent<RigidBody>()->body()->GetMass(), 0.06f, 1e-6f);
+    EXPECT_NEAR(b->getComponent<RigidBody>()->body()->GetMass(), 0.06f, 1e-6f);
+}
+
+TEST_F(EngineTest, RestingBodyMovedByHandWakesAndFallsFromThere) {
+    Object* b = nullptr;
+    t.open("s", 0, [&](Scene& s) {
+        floor(s);
+        b = &ball(s, {0, 0.0f, 0});
+    });
+    t.frames(240);  // settled and asleep on the floor
+    ASSERT_FALSE(b->getComponent<RigidBody>()->body()->IsAwake());
+    b->setPosition({1.0f, 3.0f, 0.0f});
+    t.frames(20);
+    EXPECT_LT(b->position().y, 2.9f);
+    EXPECT_NEAR(b->position().x, 1.0f, 0.05f);
+}
+
 TEST_F(EngineTest, RandomIsSeededAndRangesHoldTheirBounds) {
     Random a(42), b(42);
     bool sawLow = false;

@@ -123,13 +123,7 @@ void RigidBody::onEnable() {
         // Colliders on this object belong to this body.
         for (const auto& c : object().components())
             if (auto* col = dynamic_cast<Collider*>(c.get())) col->rebuild();
-        b2MassData md;
-        body_->GetMassData(&md);
-        if (md.mass > 0.0f && mass > 0.0f) {
-            float k = mass / md.mass;
-            for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) f->SetDensity(f->GetDensity() * k);
-            body_->ResetMassData();
-        }
+        applyMass();
     });
 }
 
@@ -148,12 +142,26 @@ void RigidBody::onDisable() {
     });
 }
 
+void RigidBody::applyMass() {
+    if (!body_ || mass <= 0.0f) return;
+    b2MassData md;
+    body_->GetMassData(&md);
+    if (md.mass <= 0.0f) return;
+    float k = mass / md.mass;
+    for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) f->SetDensity(f->GetDensity() * k);
+    body_->ResetMassData();
+}
+
 void RigidBody::onTransformChanged() {
     if (!body_ || syncing_) return;
     b2Body* body = body_;
     Vec3 p = object().position();
     float a = object().worldAngle() / kDegPerRad;
-    scene().physics().whenUnlocked([body, p, a] { body->SetTransform(b2Vec2(p.x, p.y), a); });
+    // A body put somewhere by hand wakes up there, or a resting one would hover where it was set.
+    scene().physics().whenUnlocked([body, p, a] {
+        body->SetTransform(b2Vec2(p.x, p.y), a);
+        body->SetAwake(true);
+    });
 }
 
 void RigidBody::addForce(Vec2 f) {
@@ -245,6 +253,7 @@ void Collider::rebuild() {
         def.userData.pointer = reinterpret_cast<uintptr_t>(this);
         fixture_ = makeFixture(body, own, def);
         fixtureBody_ = body;
+        if (own) rb->applyMass();  // the body's mass stays what was asked, whatever the shapes
     });
 }
 

@@ -109,6 +109,8 @@ public:
 
     /// Copies the body's position onto the object after a step.
     void syncToObject();
+    /// Scales the densities of the body's fixtures so that together they weigh `mass`.
+    void applyMass();
 
 protected:
     bool takesPart() const override { return false; }
@@ -124,6 +126,8 @@ private:
 };
 
 /// Box or circle collider, solid or a trigger.
+/// @warning Its fixture is made when it is enabled: on a scene already running that is inside
+/// Object::add, so set size, offset or friction afterwards and then call rebuild().
 class Collider : public Component {
 public:
     Vec2 offset{};
