@@ -113,10 +113,15 @@ std::string defaultDataDir() {
     return dir;
 }
 
-/// SDL events of one frame turned into the engine's pointer and key events.
-void pollEvents(Engine& engine, Display& display) {
+}  // namespace
+
+void pollEvents(Engine& engine, const Display* display) {
     SDL_Event e;
     Input& in = engine.input();
+    auto finger = [display](const SDL_TouchFingerEvent& t) {
+        return display ? display->normalizedToLogical(t.x, t.y)
+                       : Vec2{t.x * float(kLogicalWidth), t.y * float(kLogicalHeight)};
+    };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
@@ -145,13 +150,13 @@ void pollEvents(Engine& engine, Display& display) {
                     in.pointerMove(Input::kMouse, {float(e.motion.x), float(e.motion.y)});
                 break;
             case SDL_FINGERDOWN:
-                in.pointerDown(int64_t(e.tfinger.fingerId), display.normalizedToLogical(e.tfinger.x, e.tfinger.y));
+                in.pointerDown(int64_t(e.tfinger.fingerId), finger(e.tfinger));
                 break;
             case SDL_FINGERMOTION:
-                in.pointerMove(int64_t(e.tfinger.fingerId), display.normalizedToLogical(e.tfinger.x, e.tfinger.y));
+                in.pointerMove(int64_t(e.tfinger.fingerId), finger(e.tfinger));
                 break;
             case SDL_FINGERUP:
-                in.pointerUp(int64_t(e.tfinger.fingerId), display.normalizedToLogical(e.tfinger.x, e.tfinger.y));
+                in.pointerUp(int64_t(e.tfinger.fingerId), finger(e.tfinger));
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
@@ -165,8 +170,6 @@ void pollEvents(Engine& engine, Display& display) {
         }
     }
 }
-
-}  // namespace
 
 int runApp(int argc, char** argv, const AppHooks& hooks) {
     AppOptions opt;
@@ -243,7 +246,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
                 uint64_t now = SDL_GetPerformanceCounter();
                 dt = float(double(now - last) / freq);
                 last = now;
-                pollEvents(engine, *engine.display());
+                pollEvents(engine, engine.display());
             }
             engine.frame(dt);
         }

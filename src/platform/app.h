@@ -9,6 +9,7 @@
 namespace eng {
 
 class Engine;
+class Display;
 
 struct AppOptions {
     std::string dataDir;     ///< --data-dir; empty: SDL_GetPrefPath
@@ -37,6 +38,12 @@ struct AppHooks {
     std::function<void(Engine&)> beforeFrame;     ///< each frame, before its events (the demo player)
     std::function<void(Engine&)> teardown;        ///< after the last frame, while the engine still exists
 };
+
+/// Drains SDL's event queue into the engine: pointers and keys, quitting, and the app going to the
+/// background (will-enter-background, the window losing focus or being minimised), which releases
+/// every held button and makes the preference store durable. Touches are mapped through display,
+/// or straight onto the logical screen when there is none.
+void pollEvents(Engine& engine, const Display* display);
 
 /// Runs the program; returns the exit status. Bad input (unknown option, malformed script,
 /// missing file) prints one line to stderr and returns 2 before anything is written.
