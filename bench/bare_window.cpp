@@ -1,0 +1,45 @@
+// The least a windowed SDL program does before its first picture: open the window, the renderer
+// and the game's two fonts the way the game does, present one cleared frame, close it all.
+// bench/run.sh times it as a whole process against the game's own start to its first menu frame.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int, char**) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "topkule_bare_window: no display: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* window = SDL_CreateWindow("Topkule", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+    if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    int status = 1;
+    if (renderer && TTF_Init() == 0) {
+        SDL_RenderSetLogicalSize(renderer, 540, 960);
+        const std::string fonts = TOPKULE_ASSET_DIR "/fonts/";
+        TTF_Font* regular = TTF_OpenFont((fonts + "DejaVuSans.ttf").c_str(), 16);
+        TTF_Font* bold = TTF_OpenFont((fonts + "DejaVuSans-Bold.ttf").c_str(), 16);
+        if (regular && bold) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderPresent(renderer);
+            status = 0;
+        } else {
+            std::fprintf(stderr, "topkule_bare_window: no font: %s\n", TTF_GetError());
+        }
+        if (bold) TTF_CloseFont(bold);
+        if (regular) TTF_CloseFont(regular);
+        TTF_Quit();
+    } else {
+        std::fprintf(stderr, "topkule_bare_window: %s\n", SDL_GetError());
+    }
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+    return status;
+}
