@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded advert tests under
-# ThreadSanitizer. Exits non-zero on any failure.
+# ThreadSanitizer, then a short run of the libFuzzer targets (FUZZ_SECONDS each, default 20; tools/fuzz.sh
+# for longer runs). Exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 install_missing
@@ -22,5 +23,8 @@ build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=threa
 echo "== threaded tests (ThreadSanitizer)"
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
   ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine')
+
+echo "== fuzzing (libFuzzer: preference file reader, script parser; ${FUZZ_SECONDS:-20} s each)"
+"$ROOT/tools/fuzz.sh" "${FUZZ_SECONDS:-20}"
 
 echo "== all tests passed"

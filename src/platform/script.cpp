@@ -8,9 +8,12 @@
 #include <sstream>
 #include <thread>
 
+// The parser fuzz target (tests/fuzz) builds the parser alone, without the engine and the runner.
+#ifndef TOPKULE_SCRIPT_PARSER_ONLY
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/scene.h"
+#endif
 
 namespace eng {
 
@@ -96,6 +99,8 @@ bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, std
     }
     return true;
 }
+
+#ifndef TOPKULE_SCRIPT_PARSER_ONLY
 
 long long scriptFingerFor(const std::string& buttonName) {
     return 1000 + (long long)(std::hash<std::string>{}(buttonName) % 1000000);
@@ -185,5 +190,7 @@ void ScriptRunner::run(Engine& engine, const ScriptCommand& c) {
             break;
     }
 }
+
+#endif  // TOPKULE_SCRIPT_PARSER_ONLY
 
 }  // namespace eng

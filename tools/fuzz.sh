@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer + UndefinedBehaviorSanitizer)
+# and runs each for SECONDS (default 20): the preference file reader (prefs_fuzz) and the automation
+# script parser (script_fuzz). Exits non-zero on the first finding.
+#
+#   tools/fuzz.sh [SECONDS]       tools/fuzz.sh 3600  runs an hour per target
+#
+# Work folder: build-fuzz/ (FUZZ_DIR chooses another). The corpus grown there is kept between runs
+# and starts from the seeds in tests/fuzz/corpus/; a finding is left as <target>-crash-* beside it.
+# Only the sources a target needs are compiled: the store (prefs.cpp, log.cpp) or the parser
+# (script.cpp, built without the engine).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SECONDS_EACH="${1:-20}"
+OUT="${FUZZ_DIR:-$ROOT/build-fuzz}"
+CXX="${FUZZ_CXX:-clang++}"
+FUZZ="$ROOT/tests/fuzz"
+
+if ! command -v "$CXX" >/dev/null; then
+  echo "fuzz: $CXX not found (install clang and libclang-rt-14-dev)" >&2
+  exit 1
+fi
+mkdir -p "$OUT"
+
+FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+       -Wall -Wextra -Werror -I"$ROOT/src")
+
+# target name, then its sources; rebuilt only when a source or header is newer than the target
+build() {
+  local target="$1"; shift
+  if [ -x "$OUT/$target" ] && [ -z "$(find "$ROOT/src/platform" "$FUZZ" "$0" -newer "$OUT/$target" -type f | head -n 1)" ]; then
+    return 0
+  fi
+  echo "fuzz: building $target"
+  "$CXX" "${FLAGS[@]}" "$@" -o "$OUT/$target"
+}
+
+build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/prefs.cpp" "$ROOT/src/platform/log.cpp"
+build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/script.cpp"
+
+# target, seed corpus, dictionary, longest input
+run() {
+  local target="$1" seeds="$2" dict="$3" maxlen="$4"
+  local corpus="$OUT/corpus-$target" log="$OUT/$target.log"
+  mkdir -p "$corpus"
+  echo "fuzz: $target for ${SECONDS_EACH} s"
+  # The first folder is where new inputs go; the seeds are only read.
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      "$OUT/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -max_len="$maxlen" -dict="$dict" \
+      -print_final_stats=1 -artifact_prefix="$OUT/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "fuzz: $target found a fault; the input is in $OUT/$target-*" >&2
+    exit 1
+  fi
+  local execs
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+  echo "fuzz: $target: ${execs:-?} inputs, no fault; corpus $(ls "$corpus" | wc -l) files"
+}
+
+run prefs_fuzz "$FUZZ/corpus/prefs" "$FUZZ/prefs.dict" 8192
+run script_fuzz "$FUZZ/corpus/script" "$FUZZ/script.dict" 4096
