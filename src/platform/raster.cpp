@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <system_error>
+#include <thread>
 
 namespace eng {
 
@@ -319,9 +321,15 @@ Rgba PlacedLayer::paint(float px, float py) const {
                 const float size = (0.16f + 0.18f * hashUnit(h, 1)) * P;
                 const float sx = float(ix) * P + size + (P - 2.0f * size) * hashUnit(h, 2);
                 const float sy = float(iy) * P + size + (P - 2.0f * size) * hashUnit(h, 3);
-                const float d = std::min(rhombusDistance(a - sx, b - sy, size, size * 0.24f),
-                                         rhombusDistance(a - sx, b - sy, size * 0.24f, size));
-                m = coverage(d);
+                // Both points of the sparkle lie in the square of half side `size` about it: a pixel
+                // a pixel or more outside that square is not touched, so most of a cell skips the
+                // distances.
+                const float dx = a - sx, dy = b - sy;
+                if (std::max(std::fabs(dx), std::fabs(dy)) - size < 1.0f) {
+                    const float d = std::min(rhombusDistance(dx, dy, size, size * 0.24f),
+                                             rhombusDistance(dx, dy, size * 0.24f, size));
+                    m = coverage(d);
+                }
             }
             break;
         }
@@ -406,47 +414,83 @@ RasterSize rasterSize(const Sprite& sprite, int maxSide, float scale) {
     return s;
 }
 
-RasterImage rasterise(const Sprite& sprite, int maxSide, float scale) {
+RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int workers) {
     const RasterSize size = rasterSize(sprite, maxSide, scale);
     RasterImage img;
     img.width = size.width;
     img.height = size.height;
-    std::vector<Rgba> acc(size_t(img.width) * img.height);
+    const int w = img.width, h = img.height;
+    std::vector<Rgba> acc(size_t(w) * h);
+    img.rgba.resize(acc.size() * 4);
 
+    std::vector<PlacedLayer> placed;
     for (const SpriteLayer& layer : sprite.layers) {
         if (!(layer.w > 0.0f && layer.h > 0.0f)) continue;
-        const PlacedLayer p = place(layer, img.width, img.height);
-        if (p.minSide <= 0.0f) continue;
-        for (int y = p.y0; y < p.y1; ++y) {
-            for (int x = p.x0; x < p.x1; ++x) {
-                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-                const float d = p.distance(px, py);
-                const float cov = coverage(d);
-                if (cov <= 0.0f) continue;
-                // The outline is a band inside the edge; the fill and its pattern lie within it.
-                const float inner = p.outline > 0.0f ? coverage(d + p.outline) : 1.0f;
-                Rgba c = p.outlineColour;
-                if (inner > 0.0f) c = inner >= 1.0f ? p.paint(px, py) : mix(c, p.paint(px, py), inner);
-                Rgba& dst = acc[size_t(y) * img.width + x];
-                dst = (cov >= 1.0f && c.a >= 1.0f) ? c : over(scaled(c, cov), dst);
-            }
-        }
+        PlacedLayer p = place(layer, w, h);
+        if (p.minSide > 0.0f) placed.push_back(std::move(p));
     }
 
-    img.rgba.resize(acc.size() * 4);
-    for (size_t i = 0; i < acc.size(); ++i) {
-        const Rgba& c = acc[i];
-        uint8_t* out = &img.rgba[i * 4];
-        const uint8_t alpha = toByte(c.a);
-        if (alpha == 0) {
-            out[0] = out[1] = out[2] = out[3] = 0;
-            continue;
+    // Every layer over rows [r0, r1), then those rows to bytes.
+    auto paintRows = [&](int r0, int r1) {
+        for (const PlacedLayer& p : placed) {
+            for (int y = std::max(p.y0, r0); y < std::min(p.y1, r1); ++y) {
+                for (int x = p.x0; x < p.x1; ++x) {
+                    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                    const float d = p.distance(px, py);
+                    const float cov = coverage(d);
+                    if (cov <= 0.0f) continue;
+                    // The outline is a band inside the edge; the fill and its pattern lie within it.
+                    const float inner = p.outline > 0.0f ? coverage(d + p.outline) : 1.0f;
+                    Rgba c = p.outlineColour;
+                    if (inner > 0.0f) c = inner >= 1.0f ? p.paint(px, py) : mix(c, p.paint(px, py), inner);
+                    // Nothing painted here (a clear fill between the sparkles, say): the pixel stays as it is.
+                    if (c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f) continue;
+                    Rgba& dst = acc[size_t(y) * w + x];
+                    dst = (cov >= 1.0f && c.a >= 1.0f) ? c : over(scaled(c, cov), dst);
+                }
+            }
         }
-        const float unpremultiply = 1.0f / c.a;
-        out[0] = toByte(c.r * unpremultiply);
-        out[1] = toByte(c.g * unpremultiply);
-        out[2] = toByte(c.b * unpremultiply);
-        out[3] = alpha;
+        for (size_t i = size_t(r0) * w; i < size_t(r1) * w; ++i) {
+            const Rgba& c = acc[i];
+            uint8_t* out = &img.rgba[i * 4];
+            const uint8_t alpha = toByte(c.a);
+            if (alpha == 0) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+                continue;
+            }
+            const float unpremultiply = 1.0f / c.a;
+            out[0] = toByte(c.r * unpremultiply);
+            out[1] = toByte(c.g * unpremultiply);
+            out[2] = toByte(c.b * unpremultiply);
+            out[3] = alpha;
+        }
+    };
+
+    // A large picture (a full-screen sky takes a single core a tenth of a second) is shared out
+    // in stripes of rows between threads; a pixel comes out the same whichever thread works it.
+    const size_t pixels = size_t(w) * h;
+    if (workers <= 0) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        workers = int(std::min<size_t>({cores, kMaxRasterWorkers, pixels / kPixelsPerRasterWorker}));
+    }
+    workers = std::clamp(workers, 1, std::max(1, h));
+    if (workers == 1) {
+        paintRows(0, h);
+    } else {
+        constexpr int kStripe = 16;
+        auto stripes = [&](int k) {
+            for (int r0 = k * kStripe; r0 < h; r0 += workers * kStripe) paintRows(r0, std::min(h, r0 + kStripe));
+        };
+        std::vector<std::thread> helpers;
+        int k = 1;
+        try {
+            for (; k < workers; ++k) helpers.emplace_back(stripes, k);
+        } catch (const std::system_error&) {
+            // No more threads to be had: this thread works the stripes left over as well.
+        }
+        stripes(0);
+        for (int rest = k; rest < workers; ++rest) stripes(rest);
+        for (std::thread& t : helpers) t.join();
     }
     bleedEdgeColours(img);
     return img;

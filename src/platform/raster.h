@@ -3,6 +3,7 @@
 // pixels, so edges get one pixel of analytic anti-aliasing at any resolution; layers are blended
 // in order, back to front.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +35,14 @@ struct RasterSize {
 /// pixel); both clamped to maxSide.
 RasterSize rasterSize(const Sprite& sprite, int maxSide = kMaxRasterSide, float scale = 1.0f);
 
+/// A picture of at least this many pixels per thread is shared out between threads, up to
+/// kMaxRasterWorkers of them (and no more than the machine has cores).
+constexpr size_t kPixelsPerRasterWorker = 32 * 1024;
+constexpr size_t kMaxRasterWorkers = 8;
+
 /// Draws every layer of the sprite into a fresh transparent image of rasterSize(sprite, maxSide, scale).
-RasterImage rasterise(const Sprite& sprite, int maxSide = kMaxRasterSide, float scale = 1.0f);
+/// workers: threads sharing the rows (0: as many as the picture's size and the machine call for);
+/// the picture is the same whatever the number.
+RasterImage rasterise(const Sprite& sprite, int maxSide = kMaxRasterSide, float scale = 1.0f, int workers = 0);
 
 }  // namespace eng
