@@ -150,13 +150,19 @@ int childrenNeeded(SpawnerField part) {
 // Where things sit on a block (local to the block's centre; its top surface is at kTop)
 
 constexpr float kTop = kBlockHeight * 0.5f;
-constexpr std::array<float, 6> kHazardX = {0.0f, 0.52f, -0.52f, -0.3f, 0.3f, 0.0f};
-constexpr std::array<float, 6> kCoinX = {-0.45f, 0.45f, -0.15f, 0.15f, 0.0f, 0.3f};
-constexpr std::array<float, 6> kLifeX = {-0.3f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f};
-constexpr std::array<float, 6> kChestX = {-0.45f, 0.45f, -0.45f, 0.45f, -0.45f, 0.45f};
-constexpr float kFloat = 0.44f;  ///< pickups hover this far above the surface
+// Across the block, in halves of its width from the centre, by child position.
+constexpr std::array<float, 6> kHazardX = {0.0f, 0.65f, -0.65f, -0.375f, 0.375f, 0.0f};
+constexpr std::array<float, 6> kCoinX = {-0.56f, 0.56f, -0.25f, -0.05f, 0.0f, 0.375f};
+constexpr std::array<float, 6> kLifeX = {-0.375f, 0.375f, 0.0f, 0.0f, 0.0f, 0.0f};
+constexpr std::array<float, 6> kChestX = {-0.56f, 0.56f, -0.56f, 0.56f, -0.56f, 0.56f};
+constexpr float kPickupX = -0.62f;
+/// Items are drawn for a block 1.6 wide and shrink with narrower ones.
+constexpr float kItem = kBlockWidth < 1.6f ? kBlockWidth / 1.6f : 1.0f;
+constexpr float kFloat = 0.44f * kItem + 0.06f;  ///< pickups hover this far above the surface
 
-float at(const std::array<float, 6>& xs, int k) { return xs[size_t(std::min(k, int(xs.size()) - 1))]; }
+float at(const std::array<float, 6>& xs, int k) {
+    return xs[size_t(std::min(k, int(xs.size()) - 1))] * kBlockWidth * 0.5f;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Pictures, each built once
@@ -471,31 +477,31 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
     c.tag = tagOf(spec.kind, spec.value);
     switch (spec.kind) {
         case Kind::Spike: {
-            c.setLocalPosition({at(kHazardX, k), kTop + 0.15f, 0.0f});
-            picture(c, spikeSprite(), {0.38f, 0.3f});
+            c.setLocalPosition({at(kHazardX, k), kTop + 0.15f * kItem, 0.0f});
+            picture(c, spikeSprite(), {0.38f * kItem, 0.3f * kItem});
             auto& box = c.add<eng::BoxCollider>();
-            box.size = {0.28f, 0.26f};
-            box.offset = {0.0f, -0.02f};
+            box.size = {0.28f * kItem, 0.26f * kItem};
+            box.offset = {0.0f, -0.02f * kItem};
             break;
         }
         case Kind::Bomb: {
             // The object sits on the bomb's round body; the fuse rises above it.
-            constexpr float r = 0.165f;
+            const float r = 0.165f * kItem;
             c.setLocalPosition({at(kHazardX, k), kTop + r, 0.0f});
-            picture(c, bombSprite(), {0.46f, 0.46f}, {0.02f, 0.055f});
+            picture(c, bombSprite(), {0.46f * kItem, 0.46f * kItem}, {0.02f * kItem, 0.055f * kItem});
             c.add<eng::CircleCollider>().radius = r * 0.95f;
             break;
         }
         case Kind::Life: {
             c.setLocalPosition({at(kLifeX, k), kTop + kFloat, 0.0f});
-            picture(c, heartSprite(), {0.36f, 0.36f});
+            picture(c, heartSprite(), {0.36f * kItem, 0.36f * kItem});
             auto& trigger = c.add<eng::CircleCollider>();
-            trigger.radius = 0.19f;
+            trigger.radius = 0.19f * kItem;
             trigger.isTrigger = true;
             break;
         }
         case Kind::Coin: {
-            const float d = spec.value >= 50 ? 0.38f : spec.value >= 10 ? 0.34f : spec.value >= 5 ? 0.32f : 0.3f;
+            const float d = (spec.value >= 50 ? 0.38f : spec.value >= 10 ? 0.34f : spec.value >= 5 ? 0.32f : 0.3f) * kItem;
             c.setLocalPosition({at(kCoinX, k), kTop + kFloat, 0.0f});
             picture(c, coinSprite(spec.value), {d, d});
             auto& trigger = c.add<eng::CircleCollider>();
@@ -504,9 +510,9 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
             break;
         }
         case Kind::Chest: {
-            c.setLocalPosition({at(kChestX, k), kTop + 0.2f, 0.0f});
-            picture(c, chestSprite(), {0.52f, 0.4f});
-            c.add<eng::BoxCollider>().size = {0.48f, 0.38f};
+            c.setLocalPosition({at(kChestX, k), kTop + 0.2f * kItem, 0.0f});
+            picture(c, chestSprite(), {0.52f * kItem, 0.4f * kItem});
+            c.add<eng::BoxCollider>().size = {0.48f * kItem, 0.38f * kItem};
             break;
         }
     }
@@ -530,10 +536,10 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
     if (spec.blockPickup) {
         eng::Object& pickup = s.create("renklibloktopla", &block);
         pickup.tag = "renklibloktopla";
-        pickup.setLocalPosition({-0.5f, kTop + kFloat, 0.0f});
-        picture(pickup, blockPickupSprite(), {0.44f, 0.44f});
+        pickup.setLocalPosition({kPickupX * kBlockWidth * 0.5f, kTop + kFloat, 0.0f});
+        picture(pickup, blockPickupSprite(), {0.44f * kItem, 0.44f * kItem});
         auto& trigger = pickup.add<eng::BoxCollider>();
-        trigger.size = {0.36f, 0.26f};
+        trigger.size = {0.36f * kItem, 0.26f * kItem};
         trigger.isTrigger = true;
     }
     spawner.*spec.field = &block;

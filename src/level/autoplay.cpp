@@ -1,0 +1,748 @@
+#include "level/autoplay.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/ads.h"
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+
+namespace level {
+
+namespace {
+
+// Fingers: one steers (held on the left or right button), one taps jump, one taps the rest.
+constexpr int64_t kSteerFinger = 9101;
+constexpr int64_t kJumpFinger = 9102;
+constexpr int64_t kTapFinger = 9103;
+
+constexpr float kFrame = 1.0f / 60.0f;
+/// Blocks up to this much higher than the one stood on are tried.
+constexpr float kReach = 3.6f;
+/// A flight tried in the head lasts at most this long.
+constexpr int kFlightFrames = 150;
+/// Take-off points are tried this far apart along the block.
+constexpr float kTakeOffStep = 0.12f;
+/// Grip between the ball and a block, as it looks when the ball bumps into one.
+constexpr float kRub = 0.5f;
+/// Flights in the head keep this far from spikes, bombs and chests.
+constexpr float kHazardWidth = 0.12f;
+/// How fast a spinning ball stops spinning in the air, per second.
+constexpr float kSpinDrag = 1.5f;
+/// Room kept between a landing spot and a spike, bomb or chest, besides the ball's radius.
+constexpr float kHazardRoom = 0.12f;
+
+// Steers held after the jump before steering for the landing spot: none, or left or right for a
+// while (to go round the edge of a block above first).
+constexpr std::array<std::pair<int, int>, 9> kFirstSteers = {
+    {{0, 0}, {-1, 8}, {-1, 16}, {-1, 24}, {-1, 34}, {1, 8}, {1, 16}, {1, 24}, {1, 34}}};
+// In the air, looked at again every few frames: the same, shorter.
+constexpr std::array<std::pair<int, int>, 7> kAirSteers = {{{0, 0}, {-1, 4}, {-1, 9}, {-1, 16}, {1, 4}, {1, 9}, {1, 16}}};
+constexpr int kAirReplan = 4;
+
+bool hurts(std::string_view tag) {
+    return tag == "diken" || tag == "bomba" || tag.rfind("altındolusandık", 0) == 0;
+}
+
+/// The world box of an object's collider, if it has one.
+bool colliderBox(const eng::Object& o, Autoplay::Box& out) {
+    const eng::Vec3 p = o.position();
+    const eng::Vec2 sc = o.worldScale();
+    if (auto* b = o.getComponent<eng::BoxCollider>()) {
+        const float cx = p.x + b->offset.x * sc.x, cy = p.y + b->offset.y * sc.y;
+        const float hw = std::fabs(b->size.x * sc.x) * 0.5f, hh = std::fabs(b->size.y * sc.y) * 0.5f;
+        out = {cx - hw, cx + hw, cy - hh, cy + hh};
+        return true;
+    }
+    if (auto* c = o.getComponent<eng::CircleCollider>()) {
+        const float cx = p.x + c->offset.x * sc.x, cy = p.y + c->offset.y * sc.y;
+        const float r = c->radius * std::fabs(sc.x);
+        out = {cx - r, cx + r, cy - r, cy + r};
+        return true;
+    }
+    return false;
+}
+
+bool touches(const Autoplay::Box& b, float x, float y, float r) {
+    const float dx = std::clamp(x, b.left, b.right) - x, dy = std::clamp(y, b.bottom, b.top) - y;
+    return dx * dx + dy * dy < r * r;
+}
+
+/// Which way to steer to come to rest at target: towards it, or against the motion once the
+/// distance to stop reaches it.
+int steerToward(float target, float x, float vx, float accel) {
+    const float d = target - x;
+    const float stopping = vx * vx / (2.0f * accel);
+    if (d * vx > 0.0f && stopping >= std::fabs(d) - 0.02f) return vx > 0.0f ? -1 : 1;
+    if (std::fabs(d) > 0.04f) return d > 0.0f ? 1 : -1;
+    if (std::fabs(vx) > 0.4f) return vx > 0.0f ? -1 : 1;
+    return 0;
+}
+
+eng::Vec2 centreOf(const eng::Object& o) {
+    eng::RectF r = o.screenRect();
+    return {r.centerX(), r.centerY()};
+}
+
+float blend(float old, float seen, float lo, float hi) { return old + 0.1f * (std::clamp(seen, lo, hi) - old); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Fingers
+
+void Autoplay::steer(eng::Engine& e, int dir) {
+    if (dir == held_) return;
+    eng::Input& in = e.input();
+    if (held_ != 0) {
+        const eng::Object* b = e.scene().find(held_ < 0 ? "Solagit" : "Sağagit");
+        in.pointerUp(kSteerFinger, b ? centreOf(*b) : eng::Vec2{});
+    }
+    held_ = 0;
+    if (dir == 0) return;
+    const eng::Object* b = e.scene().find(dir < 0 ? "Solagit" : "Sağagit");
+    if (!b || !b->activeInHierarchy()) return;
+    in.pointerDown(kSteerFinger, centreOf(*b));
+    held_ = dir;
+}
+
+void Autoplay::tap(eng::Engine& e, const std::string& button) {
+    const eng::Object* b = e.scene().find(button);
+    if (!b || !b->activeInHierarchy()) return;
+    const int64_t finger = button == "Zıplaa" ? kJumpFinger : kTapFinger;
+    for (const auto& t : taps_)
+        if (t.first == finger) return;  // that finger is still down
+    const eng::Vec2 at = centreOf(*b);
+    e.input().pointerDown(finger, at);
+    taps_.push_back({finger, at});
+}
+
+void Autoplay::endTaps(eng::Engine& e) {
+    for (const auto& t : taps_) e.input().pointerUp(t.first, t.second);
+    taps_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void Autoplay::tick(eng::Engine& e) {
+    endTaps(e);
+    if (!e.hasScene()) return;
+    eng::Scene& s = e.scene();
+    if (&s != sceneSeen_) {
+        // A new scene: the old one's buttons and blocks are gone.
+        sceneSeen_ = &s;
+        held_ = 0;
+        haveLast_ = false;
+        phase_ = Phase::Idle;
+        from_ = nullptr;
+        resultShown_ = false;
+        sceneFrames_ = 0;
+        deadEnds_.clear();
+        misses_.clear();
+    }
+    // The scene's components start in its first frame: until then it is not as they leave it.
+    if (sceneFrames_++ < 1) return;
+    if (cooldown_ > 0) --cooldown_;
+
+    // An advert on screen holds the input: close it with its close button.
+    for (eng::Overlay* o : e.overlays())
+        if (o->holdsInput()) {
+            if (cooldown_ == 0) {
+                const eng::RectF c = eng::ads::kCloseButton;
+                e.input().pointerDown(kTapFinger, {c.centerX(), c.centerY()});
+                taps_.push_back({kTapFinger, {c.centerX(), c.centerY()}});
+                cooldown_ = 20;
+            }
+            return;
+        }
+
+    const std::string scene = e.activeSceneName();
+    if (scene == "anamenü") {
+        if (cooldown_ == 0) {
+            tap(e, "Oynabutonu");
+            cooldown_ = 30;
+        }
+        return;
+    }
+    if (scene == "oyunsahnesi") play(e, s);
+}
+
+void Autoplay::play(eng::Engine& e, eng::Scene& s) {
+    const eng::Object* result = s.find("ölümsonrasıekran");
+    if (result && result->activeInHierarchy()) {
+        if (!resultShown_) ++runsLost_;
+        resultShown_ = true;
+        steer(e, 0);
+        if (cooldown_ == 0) {
+            tap(e, "Yenidenbaşlatbutonu");
+            cooldown_ = 30;
+        }
+        return;
+    }
+    resultShown_ = false;
+
+    const eng::Object* ball = s.stateBall ? s.stateBall.get() : s.find("top");
+    if (!ball) return;
+    if (auto* c = ball->getComponent<eng::CircleCollider>()) radius_ = c->radius;
+    const eng::Vec3 p3 = ball->position();
+    const eng::Vec2 p{p3.x, p3.y};
+    const float angle = ball->worldAngle();
+    look(s, p);
+    eng::Vec2 v{};
+    if (haveLast_) {
+        float turn = angle - lastAngle_;
+        turn -= 360.0f * std::round(turn / 360.0f);
+        spin_ = turn * 3.14159265f / 180.0f / kFrame;
+        v = {(p.x - last_.x) / kFrame, (p.y - last_.y) / kFrame};
+        // A knock-aside moves the ball at once and leaves the held button pushing nothing: lift
+        // the finger and press again.
+        if (std::fabs(p.x - last_.x) > 0.3f && held_ != 0) {
+            const int again = held_;
+            steer(e, 0);
+            steer(e, again);
+        }
+        learn(p, v);
+    }
+    last_ = p;
+    lastAngle_ = angle;
+    velocity_ = v;
+    haveLast_ = true;
+
+    const Block* under = standingOn(p);
+    ++framesInPhase_;
+
+    switch (phase_) {
+        case Phase::Idle:
+            steer(e, 0);
+            if (!under) break;
+            from_ = under->object;
+            if (plan(*under, p)) {
+                phase_ = Phase::Positioning;
+                runningUp_ = false;
+            } else {
+                planDrop(*under, p);
+                phase_ = Phase::Dropping;
+            }
+            framesInPhase_ = 0;
+            break;
+
+        case Phase::Positioning: {
+            if (!under || under->object != from_ || framesInPhase_ > 300) {
+                phase_ = Phase::Idle;  // rolled off, or taking too long: look again
+                break;
+            }
+            const int run = move_.runSpeed > 0.0f ? 1 : move_.runSpeed < 0.0f ? -1 : 0;
+            const bool atTakeOff = run == 0 ? std::fabs(p.x - move_.takeOff) < 0.05f && std::fabs(v.x) < 0.4f
+                                            : runningUp_ && float(run) * (p.x - move_.takeOff) >= 0.0f;
+            if (atTakeOff) {
+                tap(e, "Zıplaa");
+                justJumped_ = true;
+                runningUp_ = false;
+                phase_ = Phase::Airborne;
+                framesInPhase_ = 0;
+                airFrame_ = 0;
+                steer(e, move_.firstFrames > 0 ? move_.firstSteer
+                                               : steerToward(move_.landing, p.x, v.x, motion_.airPush * 0.9f));
+                break;
+            }
+            if (run != 0 && !runningUp_ && std::fabs(p.x - move_.runFrom) < 0.05f && std::fabs(v.x) < 0.3f)
+                runningUp_ = true;
+            if (runningUp_)
+                steer(e, run);
+            else
+                steer(e, steerToward(run == 0 ? move_.takeOff : move_.runFrom, p.x, v.x, motion_.airPush * 0.55f));
+            break;
+        }
+
+        case Phase::Airborne:
+            if (framesInPhase_ > 8 && under && std::fabs(v.y) < 0.5f) {
+                // Down again: somewhere else than foreseen counts against the block jumped from.
+                if (std::fabs(under->box.top - move_.expectTop) > 0.05f) {
+                    ++failedJumps_;
+                    misses_.push_back(from_);
+                }
+                if (getenv("APDEBUG"))
+                    fprintf(stderr, "landed on %s top %.2f at %.2f (expected top %.2f, aimed at %.2f) %s\n", under->object->name.c_str(),
+                            under->box.top, p.x, move_.expectTop, move_.landing,
+                            std::fabs(under->box.top - move_.expectTop) < 0.05f ? "ok" : "MISS");
+                phase_ = Phase::Idle;
+                steer(e, 0);
+                break;
+            }
+            if (framesInPhase_ > 240) {  // still moving after four seconds: look again
+                phase_ = Phase::Idle;
+                break;
+            }
+            ++airFrame_;
+            if (framesInPhase_ > 2 && framesInPhase_ % kAirReplan == 0) steerInAir(p, v);
+            steer(e, airFrame_ < move_.firstFrames ? move_.firstSteer
+                                                   : steerToward(move_.landing, p.x, v.x, motion_.airPush * 0.9f));
+            // Touching a block's side allows another jump.
+            if (p.y < move_.ontoTop && touchingSide(p)) {
+                if (getenv("APDEBUG")) fprintf(stderr, "lean tap at (%.2f %.2f) v (%.1f %.1f)\n", p.x, p.y, v.x, v.y);
+                tap(e, "Zıplaa");
+            }
+            break;
+
+        case Phase::Dropping:
+            if (framesInPhase_ > 240) {
+                phase_ = Phase::Idle;
+                break;
+            }
+            if (under && under->object != from_ && framesInPhase_ > 8 && std::fabs(v.y) < 0.5f) {
+                phase_ = Phase::Idle;
+                break;
+            }
+            steer(e, steerToward(dropTo_, p.x, v.x, motion_.airPush * (under ? 0.55f : 0.9f)));
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Seeing and learning
+
+void Autoplay::look(eng::Scene& s, eng::Vec2 ball) {
+    blocks_.clear();
+    auto consider = [&](const eng::Object& o) {
+        if (!o.activeInHierarchy()) return;
+        Box box;
+        if (o.tag == "zemin") {
+            if (!colliderBox(o, box)) return;
+            if (box.top < ball.y - 8.0f || box.bottom > ball.y + 8.0f) return;
+            Block b;
+            b.box = box;
+            b.object = &o;
+            for (const auto& part : o.children()) {
+                if (!part->activeSelf()) continue;
+                auto add = [&](const eng::Object& item) {
+                    Box ob;
+                    if (item.activeSelf() && hurts(item.tag) && colliderBox(item, ob)) b.obstacles.push_back(ob);
+                };
+                add(*part);
+                for (const auto& item : part->children()) add(*item);
+            }
+            blocks_.push_back(std::move(b));
+        } else if (o.tag.empty() && colliderBox(o, box) && box.top - box.bottom > 30.0f) {
+            // A tall untagged wall.
+            if (box.centre() < 0.0f)
+                wallLeft_ = box.right;
+            else
+                wallRight_ = box.left;
+        }
+    };
+    for (const auto& r : s.roots()) {
+        if (r->isTemplateRoot() || r->isWidget()) continue;
+        consider(*r);
+        if (r->tag.empty())
+            for (const auto& c : r->children()) consider(*c);  // groups of ledges
+    }
+}
+
+void Autoplay::learn(eng::Vec2 ball, eng::Vec2 v) {
+    const eng::Vec2 before = velocityBefore_;
+    const int heldBefore = heldBefore_;
+    // Only free flight teaches: nothing within reach of the ball.
+    bool free = ball.x - radius_ > wallLeft_ + 0.05f && ball.x + radius_ < wallRight_ - 0.05f;
+    for (const Block& b : blocks_) {
+        const Box grown{b.box.left - 0.06f, b.box.right + 0.06f, b.box.bottom - 0.06f, b.box.top + 0.06f};
+        if (touches(grown, ball.x, ball.y, radius_)) free = false;
+    }
+    const float damp = 1.0f + motion_.drag * kFrame;
+    if (justJumped_) {
+        // The first frame of a jump from standing: v = (jump - g dt) / (1 + c dt).
+        if (v.y > 2.0f) motion_.jumpSpeed = blend(motion_.jumpSpeed, v.y * damp + motion_.gravity * kFrame, 3, 40);
+        justJumped_ = false;
+    } else if (free && haveLast_) {
+        if (std::fabs(before.y) < 3.0f && std::fabs(v.y) < 3.0f)
+            motion_.gravity = blend(motion_.gravity, (before.y - v.y * damp) / kFrame, 4, 80);
+        else if (std::fabs(v.y) > 6.0f && before.y * v.y > 0.0f)
+            motion_.drag = blend(motion_.drag, ((before.y - motion_.gravity * kFrame) / v.y - 1.0f) / kFrame, 0, 5);
+        if (heldBefore != 0 && heldBefore == held_)
+            motion_.airPush = blend(motion_.airPush, (v.x * damp - before.x) / (float(heldBefore) * kFrame), 2, 60);
+    }
+    velocityBefore_ = v;
+    heldBefore_ = held_;
+}
+
+const Autoplay::Block* Autoplay::standingOn(eng::Vec2 ball) const {
+    const Block* best = nullptr;
+    for (const Block& b : blocks_) {
+        const float gap = ball.y - radius_ - b.box.top;
+        if (gap < -0.1f || gap > 0.1f) continue;
+        if (ball.x < b.box.left - radius_ * 0.6f || ball.x > b.box.right + radius_ * 0.6f) continue;
+        if (std::fabs(velocity_.y) > 1.5f) continue;
+        if (!best || b.box.top > best->box.top) best = &b;
+    }
+    return best;
+}
+
+bool Autoplay::touchingSide(eng::Vec2 ball) const {
+    // Against a side or a corner: within touching distance, the centre beside the block.
+    for (const Block& b : blocks_) {
+        if (ball.x >= b.box.left && ball.x <= b.box.right) continue;
+        if (ball.y < b.box.bottom - radius_ * 0.6f || ball.y > b.box.top + radius_ * 0.8f) continue;
+        if (touches(b.box, ball.x, ball.y, radius_ + 0.05f)) return true;
+    }
+    return false;
+}
+
+bool Autoplay::standingRange(const Block& b, float x, float& lo, float& hi) const {
+    lo = std::max(b.box.left + 0.03f, wallLeft_ + radius_ + 0.02f);
+    hi = std::min(b.box.right - 0.03f, wallRight_ - radius_ - 0.02f);
+    x = std::clamp(x, lo, hi);
+    for (const Box& o : b.obstacles) {
+        const float l = o.left - radius_ - 0.04f, r = o.right + radius_ + 0.04f;
+        if (x <= l)
+            hi = std::min(hi, l);
+        else if (x >= r)
+            lo = std::max(lo, r);
+        else if (x - l < r - x)  // inside: keep the nearer side
+            hi = std::min(hi, l);
+        else
+            lo = std::max(lo, r);
+    }
+    return lo <= hi;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trying jumps in the head
+
+const Autoplay::Block* Autoplay::fly(const Move& m, float startY, const Block& from, const Motion& mo,
+                                     float& landX, float& landSpeed, int& bumps) const {
+    // From standing: the run-up's speed, the ball rolling, and the jump in the first step.
+    const Flight start{m.takeOff, startY, m.runSpeed, 0.0f, -m.runSpeed / radius_, true, &from};
+    return fly(m, start, mo, landX, landSpeed, bumps);
+}
+
+const Autoplay::Block* Autoplay::fly(const Move& m, const Flight& start, const Motion& mo, float& landX,
+                                     float& landSpeed, int& bumps) const {
+    const float r = radius_;
+    float x = start.x, y = start.y, vx = start.vx, vy = start.vy, w = start.spin;
+    const float startY = start.y;
+    bool canJump = false;
+    const Block* touching = start.touching;
+    bool side = false;
+    bumps = 0;
+    for (int k = 0; k < kFlightFrames; ++k) {
+        const int s = k < m.firstFrames ? m.firstSteer : steerToward(m.landing, x, vx, mo.airPush * 0.9f);
+        if (k == 0 && start.jump) {
+            vy += mo.jumpSpeed;
+        } else if (canJump && side && y < m.ontoTop) {
+            vy += mo.jumpSpeed;  // leaning on a side
+            canJump = false;
+        }
+        // The engine's step: forces and gravity, then drag, then the move.
+        vx += float(s) * mo.airPush * kFrame;
+        vy -= mo.gravity * kFrame;
+        const float damp = 1.0f / (1.0f + mo.drag * kFrame);
+        vx *= damp;
+        vy *= damp;
+        w /= 1.0f + kSpinDrag * kFrame;
+        x += vx * kFrame;
+        y += vy * kFrame;
+        if (x - r < wallLeft_) x = wallLeft_ + r, vx = 0.0f;
+        if (x + r > wallRight_) x = wallRight_ - r, vx = 0.0f;
+
+        const Block* now = nullptr;
+        bool nowSide = false;
+        for (const Block* bp : near_) {
+            const Block& b = *bp;
+            for (const Box& o : b.obstacles)
+                if (touches(o, x, y, r + kHazardWidth)) return nullptr;
+            // The contact: from the nearest point of the box to the centre.
+            const float cx = std::clamp(x, b.box.left, b.box.right), cy = std::clamp(y, b.box.bottom, b.box.top);
+            float nx = x - cx, ny = y - cy;
+            const float d = std::sqrt(nx * nx + ny * ny);
+            if (d >= r) continue;
+            if (d < 1e-5f) {  // the centre inside: out through the top
+                nx = 0.0f, ny = 1.0f;
+            } else {
+                nx /= d, ny /= d;
+            }
+            x = cx + nx * r;
+            y = cy + ny * r;
+            // The impact takes the speed into the surface; the rub at the touching point brings it
+            // to rest along the surface, up to the grip times that speed. A third of the point's
+            // speed comes off the centre, two thirds off the spin.
+            const float into = vx * nx + vy * ny;
+            if (into < 0.0f) {
+                vx -= into * nx;
+                vy -= into * ny;
+                const float tx = -ny, ty = nx;
+                const float slide = vx * tx + vy * ty - w * r;
+                const float cut = std::clamp(-slide / 3.0f, kRub * into, -kRub * into);
+                vx += cut * tx;
+                vy += cut * ty;
+                w -= 2.0f * cut / r;
+            }
+            if (ny > 0.7f && into <= 0.0f) {  // came down on it
+                landX = x;
+                landSpeed = vx;
+                return &b;
+            }
+            if (x < b.box.left || x > b.box.right) nowSide = true;
+            now = &b;
+        }
+        if (now && now != touching) {
+            canJump = true;  // a new contact with ground allows a jump
+            ++bumps;
+        }
+        if (!now && touching) canJump = false;  // and leaving it takes that away
+        touching = now;
+        side = nowSide;
+        if (vy < 0.0f && y < startY - 4.0f) return nullptr;  // lost
+    }
+    return nullptr;
+}
+
+float Autoplay::runUp(float distance) const {
+    // Rolling: the push also spins the ball up, so it gains speed at two thirds of the rate.
+    float x = 0.0f, v = 0.0f;
+    while (x < distance) {
+        v = (v + motion_.airPush * (2.0f / 3.0f) * kFrame) / (1.0f + motion_.drag * kFrame);
+        x += v * kFrame;
+    }
+    return v;
+}
+
+std::vector<Autoplay::Tried> Autoplay::moves(const Block& from, float lo, float hi, float ballX) const {
+    const float startY = from.box.top + radius_;
+    // Landing spots: on other blocks, clear of their spikes, bombs and chests.
+    struct Spot {
+        const Block* block;
+        float a, b;
+    };
+    std::vector<Spot> spots;
+    for (const Block& t : blocks_) {
+        const float rise = t.box.top - from.box.top;
+        if (&t == &from || rise > kReach || rise < -3.0f) continue;
+        std::vector<std::pair<float, float>> free = {{std::max(t.box.left + 0.1f, wallLeft_ + radius_),
+                                                      std::min(t.box.right - 0.1f, wallRight_ - radius_)}};
+        for (const Box& o : t.obstacles) {
+            const float l = o.left - radius_ - kHazardRoom, r = o.right + radius_ + kHazardRoom;
+            std::vector<std::pair<float, float>> cut;
+            for (auto [a, b] : free) {
+                if (l > a) cut.push_back({a, std::min(b, l)});
+                if (r < b) cut.push_back({std::max(a, r), b});
+            }
+            free.clear();
+            for (auto f : cut)
+                if (f.second - f.first > 0.02f) free.push_back(f);
+        }
+        for (auto [a, b] : free) spots.push_back({&t, a, b});
+    }
+
+    std::vector<Tried> out;
+    auto judge = [&](const Block* landed, float landX, float speed) {
+        return landed && safeLanding(*landed, landX, speed);
+    };
+    const float runs[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f};
+    for (float x = lo;; x = std::min(hi, x + kTakeOffStep)) {
+        for (float run : runs) {
+            // A run-up ends at the take-off and must start on the block.
+            const float runFrom = x - run;
+            if (runFrom < lo - 1e-4f || runFrom > hi + 1e-4f) continue;
+            const float speed0 = run == 0.0f ? 0.0f : std::copysign(runUp(std::fabs(run)), run);
+            for (const auto& [dir, frames] : kFirstSteers)
+                for (const Spot& spot : spots) {
+                    const float inset = std::min(0.2f, 0.5f * (spot.b - spot.a));
+                    const float landings[2] = {0.5f * (spot.a + spot.b),
+                                               std::clamp(x, spot.a + inset, spot.b - inset)};
+                    for (float land : landings) {
+                        Move m{runFrom, x, speed0, dir, frames, land, spot.block->box.top, 0.0f};
+                        float landX = 0.0f, speed = 0.0f;
+                        int bumps = 0;
+                        const Block* landed = fly(m, startY, from, motion_, landX, speed, bumps);
+                        if (!judge(landed, landX, speed) || landed == &from || bumps > 1 ||
+                            landed->box.top > from.box.top + kReach || deadEnd(*landed))
+                            continue;
+                        m.expectTop = landed->box.top;
+                        // Higher is better; every bump on the way makes the flight harder to
+                        // foresee, and a long walk first costs a little.
+                        const float score = landed->box.top - 0.1f * std::fabs(speed) - 1.5f * float(bumps) -
+                                            0.03f * std::fabs(runFrom - ballX) - 0.1f * std::fabs(run);
+                        out.push_back({m, landed, score});
+                    }
+                }
+        }
+        if (x >= hi) break;
+    }
+    std::sort(out.begin(), out.end(), [](const Tried& a, const Tried& b) { return a.score > b.score; });
+    return out;
+}
+
+bool Autoplay::robust(const Move& m, const Block& from, bool upward) const {
+    // Still a safe landing when the ball does a little less, or more, than expected, or takes off
+    // a little off the mark.
+    std::array<Motion, 5> doubts = {motion_, motion_, motion_, motion_, motion_};
+    doubts[0].jumpSpeed *= 0.985f;
+    doubts[0].airPush *= 0.92f;
+    doubts[1].jumpSpeed *= 1.01f;
+    doubts[1].airPush *= 1.07f;
+    doubts[2].drag *= 1.15f;
+    const float shifts[5] = {0.0f, 0.0f, 0.0f, -0.05f, 0.05f};
+    const float startY = from.box.top + radius_;
+    for (size_t i = 0; i < doubts.size(); ++i) {
+        Move shifted = m;
+        shifted.takeOff += shifts[i];
+        float landX = 0.0f, speed = 0.0f;
+        int bumps = 0;
+        const Block* landed = fly(shifted, startY, from, doubts[i], landX, speed, bumps);
+        if (!landed || landed == &from) return false;
+        if (upward && landed->box.top < from.box.top + 0.3f) return false;
+        for (const Box& o : landed->obstacles)
+            if (landX > o.left - radius_ && landX < o.right + radius_) return false;
+        if (landX < landed->box.left || landX > landed->box.right) return false;
+    }
+    return true;
+}
+
+bool Autoplay::steerInAir(eng::Vec2 ball, eng::Vec2 v) {
+    near_.clear();
+    for (const Block& b : blocks_)
+        if (b.box.top > ball.y - 7.0f && b.box.bottom < ball.y + 5.0f) near_.push_back(&b);
+    const Flight now{ball.x, ball.y, v.x, v.y, spin_, false, nullptr};
+    float bestScore = -1e9f;
+    Move best{};
+    for (const Block* t : near_) {
+        if (t->box.top > ball.y + 3.0f) continue;
+        const float a = std::max(t->box.left + 0.1f, wallLeft_ + radius_);
+        const float b = std::min(t->box.right - 0.1f, wallRight_ - radius_);
+        if (a > b) continue;
+        const float landings[3] = {0.5f * (a + b), std::clamp(ball.x, a, b), std::clamp(move_.landing, a, b)};
+        for (float land : landings)
+            for (const auto& [dir, frames] : kAirSteers) {
+                Move m = move_;
+                m.firstSteer = dir;
+                m.firstFrames = frames;
+                m.landing = land;
+                m.ontoTop = t->box.top;
+                float landX = 0.0f, speed = 0.0f;
+                int bumps = 0;
+                const Block* landed = fly(m, now, motion_, landX, speed, bumps);
+                if (!landed || bumps > 1 || !safeLanding(*landed, landX, speed)) continue;
+                float score = landed->box.top - 1.5f * float(bumps) - 0.1f * std::fabs(speed);
+                if (deadEnd(*landed)) score -= 50.0f;
+                if (std::fabs(landed->box.top - move_.expectTop) < 0.05f) score += 0.2f;  // keep to the plan
+                if (score > bestScore) {
+                    bestScore = score;
+                    best = m;
+                    best.expectTop = landed->box.top;
+                }
+            }
+    }
+    if (bestScore < -1e8f) return false;
+    move_ = best;
+    airFrame_ = 0;
+    return true;
+}
+
+bool Autoplay::safeLanding(const Block& landed, float landX, float speed) const {
+    // Clear of what stands on it and of its edges, allowing for the roll until braked.
+    const float roll = speed * speed / (2.0f * motion_.airPush * 0.55f);
+    const float end = landX + std::copysign(roll, speed);
+    const float lo = std::min(landX, end), hi = std::max(landX, end);
+    for (const Box& o : landed.obstacles)
+        if (hi > o.left - radius_ - 0.05f && lo < o.right + radius_ + 0.05f) return false;
+    return lo >= landed.box.left + 0.1f && hi <= landed.box.right - 0.1f;
+}
+
+bool Autoplay::deadEnd(const Block& b) const {
+    return std::find(deadEnds_.begin(), deadEnds_.end(), b.object) != deadEnds_.end();
+}
+
+bool Autoplay::plan(const Block& from, eng::Vec2 ball) {
+    float lo, hi;
+    if (!standingRange(from, ball.x, lo, hi)) return false;
+    near_.clear();
+    for (const Block& b : blocks_)
+        if (b.box.top > from.box.top - 4.5f && b.box.bottom < from.box.top + 6.0f) near_.push_back(&b);
+
+    const std::vector<Tried> all = moves(from, lo, hi, ball.x);
+    if (getenv("APDEBUG")) {
+        int up = 0;
+        for (const Tried& t : all) up += t.landed->box.top >= from.box.top + 0.3f;
+        fprintf(stderr, "plan from %s [%.2f %.2f top %.2f] range %.2f..%.2f: %zu moves, %d up\n", from.object->name.c_str(),
+                from.box.left, from.box.right, from.box.top, lo, hi, all.size(), up);
+        for (const Block* b : near_)
+            if (b != &from)
+                fprintf(stderr, "   %s [%.2f %.2f] [%.2f %.2f] hazards %zu\n", b->object->name.c_str(), b->box.left,
+                        b->box.right, b->box.bottom, b->box.top, b->obstacles.size());
+    }
+    size_t checked = 0;
+    const Tried* daring = nullptr;
+    for (const Tried& t : all) {
+        if (t.landed->box.top < from.box.top + 0.3f || checked++ > 40) continue;
+        if (robust(t.move, from, true)) {
+            move_ = t.move;
+            return true;
+        }
+        if (!daring && t.landed->obstacles.empty() && from.obstacles.empty()) daring = &t;
+    }
+    // No sure way up: a bold one, where a miss costs no life, before going round.
+    const long missed = std::count(misses_.begin(), misses_.end(), from.object);
+    if (daring && missed < 2) {
+        move_ = daring->move;
+        return true;
+    }
+    // No way up from here: remember it, so as not to climb back into it.
+    if (!daring || missed >= 2) deadEnds_.push_back(from.object);
+    // Nothing higher from here: go to a block from which there is a way up, the best such way.
+    float bestUp = -1e9f;
+    std::vector<const Block*> seen;
+    checked = 0;
+    for (const Tried& t : all) {
+        if (t.landed->box.top >= from.box.top + 0.3f) continue;
+        if (std::find(seen.begin(), seen.end(), t.landed) != seen.end()) continue;
+        if (seen.size() >= 5) break;
+        if (!robust(t.move, from, false)) continue;
+        seen.push_back(t.landed);
+        float l2, h2;
+        if (!standingRange(*t.landed, t.landed->box.centre(), l2, h2)) continue;
+        const std::vector<const Block*> keep = near_;
+        near_.clear();
+        for (const Block& b : blocks_)
+            if (b.box.top > t.landed->box.top - 4.5f && b.box.bottom < t.landed->box.top + 6.0f) near_.push_back(&b);
+        int tries = 0;
+        for (const Tried& up : moves(*t.landed, l2, h2, t.landed->box.centre())) {
+            if (up.landed->box.top < from.box.top + 0.3f) continue;
+            if (up.landed->box.top <= bestUp || ++tries > 20) break;
+            if (robust(up.move, *t.landed, true)) {
+                bestUp = up.landed->box.top;
+                move_ = t.move;
+                break;
+            }
+        }
+        near_ = keep;
+    }
+    return bestUp > -1e8f;
+}
+
+void Autoplay::planDrop(const Block& from, eng::Vec2 ball) {
+    // Off the edge with room beside it, the nearer one first.
+    const float left = from.box.left - radius_ - 0.15f, right = from.box.right + radius_ + 0.15f;
+    const bool leftOk = left > wallLeft_ + radius_;
+    const bool rightOk = right < wallRight_ - radius_;
+    const bool goLeft = leftOk && (!rightOk || ball.x - from.box.left < from.box.right - ball.x);
+    dropTo_ = goLeft ? left : right;
+}
+
+std::string Autoplay::describe() const {
+    static const char* phases[] = {"idle", "positioning", "airborne", "dropping"};
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "%s ball (%.2f, %.2f) v (%.1f, %.1f) from %s take-off %.2f steer %d for %d landing %.2f onto %.2f "
+                  "drop %.2f fails %d | g %.1f drag %.2f push %.1f jump %.1f",
+                  phases[int(phase_)], last_.x, last_.y, velocity_.x, velocity_.y, from_ ? from_->name.c_str() : "-",
+                  move_.takeOff, move_.firstSteer, move_.firstFrames, move_.landing, move_.ontoTop, dropTo_,
+                  failedJumps_, motion_.gravity, motion_.drag, motion_.airPush, motion_.jumpSpeed);
+    return line;
+}
+
+}  // namespace level

@@ -1,0 +1,250 @@
+// The column's content: templates that are solid ground, parts inside the template of the rule
+// that switches them, a child at every position a window or reset uses, tags as the contacts
+// expect them, items that sit on their block without overlapping, and blocks that appear out of
+// sight above the view.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "level/catalogue.h"
+#include "level/column.h"
+#include "platform/components.h"
+#include "support/test_engine.h"
+
+using testing_support::TestEngine;
+
+namespace {
+
+class ColumnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.open("sütun", 1, [&](eng::Scene& s) {
+            camera = &s.create("kamera");
+            camera->add<eng::Camera>();
+            camera->setLocalPosition({0.0f, -14.5f, 0.0f});
+            spawner = &level::buildColumn(s);
+        });
+        t.frames(1);
+    }
+    eng::Object& field(level::SpawnerField f) { return *(spawner->*f); }
+
+    std::vector<eng::Object*> templates() {
+        std::vector<eng::Object*> out;
+        for (const level::BlockRule* r : level::catalogue::rules) out.push_back(&field(r->blockTemplate));
+        return out;
+    }
+
+    TestEngine t;
+    eng::Object* camera = nullptr;
+    prefabyükle* spawner = nullptr;
+};
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+/// The tag every child of a part must carry, from the part's name.
+std::set<std::string> tagsFor(const std::string& part) {
+    if (startsWith(part, "altındolusandık")) return {"altındolusandık" + part.substr(std::string("altındolusandık").size())};
+    if (startsWith(part, "altın")) return {"altın1dolar", "altın5dolar", "altın10dolar", "altın50dolar"};
+    if (startsWith(part, "diken")) return {"diken"};
+    if (startsWith(part, "bomba")) return {"bomba"};
+    if (startsWith(part, "hak")) return {"hak"};
+    return {};
+}
+
+bool isTriggerTag(const std::string& tag) {
+    return tag == "hak" || tag == "renklibloktopla" || (startsWith(tag, "altın") && !startsWith(tag, "altındolu"));
+}
+
+const eng::Collider* colliderOf(const eng::Object& o) {
+    if (auto* b = o.getComponent<eng::BoxCollider>()) return b;
+    return o.getComponent<eng::CircleCollider>();
+}
+
+struct Box {
+    float x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+/// The picture's bounds relative to the block's centre.
+Box localBounds(const eng::Object& item, const eng::Object& block) {
+    Box b{};
+    item.getComponent<eng::SpriteRenderer>()->bounds(b.x0, b.y0, b.x1, b.y1);
+    eng::Vec3 c = block.position();
+    return {b.x0 - c.x, b.y0 - c.y, b.x1 - c.x, b.y1 - c.y};
+}
+
+}  // namespace
+
+TEST_F(ColumnTest, TemplatesAreSolidGroundKeptOutOfPlayAndWiredIntoTheSpawner) {
+    std::set<std::string> names;
+    for (eng::Object* b : templates()) {
+        SCOPED_TRACE(b->name);
+        names.insert(b->name);
+        EXPECT_TRUE(b->isTemplateRoot());
+        EXPECT_EQ(b->tag, "zemin");
+        auto* box = b->getComponent<eng::BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isTrigger);
+        EXPECT_EQ(box->size.x, level::kBlockWidth);
+        ASSERT_NE(b->getComponent<eng::SpriteRenderer>(), nullptr);
+        EXPECT_NE(b->getComponent<eng::SpriteRenderer>()->sprite, nullptr);
+    }
+    EXPECT_EQ(names.size(), 16u);
+    EXPECT_EQ(t.scene().find("morblok1"), nullptr);  // templates are not scene objects in play
+}
+
+TEST_F(ColumnTest, EveryWindowAndResetFindsItsChildInsideTheRulesTemplate) {
+    for (const level::BlockRule* r : level::catalogue::rules)
+        for (const level::Window& w : r->windows) {
+            eng::Object& part = field(w.part);
+            SCOPED_TRACE(std::string(r->name) + " " + part.name);
+            EXPECT_EQ(part.parent(), &field(r->blockTemplate));
+            EXPECT_NE(part.child(size_t(w.child)), nullptr);
+        }
+    // The two parts whose names say so but no window switches them.
+    EXPECT_EQ(field(&prefabyükle::hakaçıkm_yblok3).parent(), &field(&prefabyükle::açıkm_yblok3));
+    for (const level::Reset& r : level::catalogue::closingResets) {
+        eng::Object& part = field(r.part);
+        EXPECT_NE(part.child(size_t(r.child)), nullptr) << part.name << " " << r.child;
+        ASSERT_NE(part.parent(), nullptr);
+        EXPECT_TRUE(part.parent()->isTemplateRoot()) << part.name;
+    }
+    // A spike, bomb or life part carries its template's name.
+    for (eng::Object* b : templates()) {
+        for (const auto& part : b->children()) {
+            if (startsWith(part->name, "altın") || part->name == "renklibloktopla") continue;
+            EXPECT_TRUE(part->name.size() > b->name.size() &&
+                        part->name.compare(part->name.size() - b->name.size(), b->name.size(), b->name) == 0)
+                << part->name << " in " << b->name;
+        }
+    }
+}
+
+TEST_F(ColumnTest, ChildrenCarryTheTagsOfTheContactsSolidOrTriggerAndStartOff) {
+    int pickups = 0;
+    for (eng::Object* b : templates())
+        for (const auto& part : b->children()) {
+            if (part->name == "renklibloktopla") {
+                // Touched by no reset, so on in the template and in every copy of it.
+                ++pickups;
+                EXPECT_EQ(part->tag, "renklibloktopla");
+                EXPECT_TRUE(part->activeSelf());
+                ASSERT_NE(colliderOf(*part), nullptr);
+                EXPECT_TRUE(colliderOf(*part)->isTrigger);
+                continue;
+            }
+            std::set<std::string> allowed = tagsFor(part->name);
+            ASSERT_FALSE(allowed.empty()) << part->name;
+            ASSERT_GT(part->childCount(), 0u) << part->name;
+            for (const auto& item : part->children()) {
+                SCOPED_TRACE(part->name + "/" + item->name);
+                EXPECT_TRUE(allowed.count(item->tag)) << item->tag;
+                EXPECT_FALSE(item->activeSelf());
+                const eng::Collider* c = colliderOf(*item);
+                ASSERT_NE(c, nullptr);
+                EXPECT_EQ(c->isTrigger, isTriggerTag(item->tag));
+                EXPECT_NE(item->getComponent<eng::SpriteRenderer>(), nullptr);
+            }
+        }
+    EXPECT_GE(pickups, 2);
+}
+
+TEST_F(ColumnTest, CoinsGrowRicherWithHeight) {
+    const std::map<std::string, int> value = {
+        {"altın1dolar", 1}, {"altın5dolar", 5}, {"altın10dolar", 10}, {"altın50dolar", 50}};
+    int previous = 0;
+    for (const level::BlockRule* r : level::catalogue::rules)  // band order
+        for (const level::Window& w : r->windows) {
+            eng::Object& part = field(w.part);
+            if (!startsWith(part.name, "altın") || startsWith(part.name, "altındolu")) continue;
+            int v = value.at(part.child(size_t(w.child))->tag);
+            EXPECT_GE(v, previous) << r->name;
+            previous = v;
+        }
+    EXPECT_EQ(previous, 50);
+}
+
+TEST_F(ColumnTest, ItemsSitOnTheirBlockBelowTheNextOneAndWhatShowsTogetherDoesNotOverlap) {
+    const float top = level::kBlockHeight * 0.5f;
+    // The next block is at least 1.1 higher: its underside is this far above the centre.
+    const float nextUnderside = level::kSpacing - level::kBlockHeight * 0.5f;
+    for (eng::Object* b : templates())
+        for (const auto& part : b->children()) {
+            std::vector<const eng::Object*> items;
+            if (part->name == "renklibloktopla")
+                items.push_back(part.get());
+            else
+                for (const auto& item : part->children()) items.push_back(item.get());
+            for (const eng::Object* item : items) {
+                Box box = localBounds(*item, *b);
+                SCOPED_TRACE(part->name + "/" + item->name);
+                EXPECT_GE(box.y0, top - 0.02f);  // on the surface or above it
+                EXPECT_LT(box.y1, nextUnderside);
+                EXPECT_GE(box.x0, -level::kBlockWidth * 0.5f);
+                EXPECT_LE(box.x1, level::kBlockWidth * 0.5f);
+            }
+        }
+    // Within a rule, the children of windows that hold at one height, and the pickups that are
+    // always on, must not cover each other.
+    for (const level::BlockRule* r : level::catalogue::rules) {
+        eng::Object& block = field(r->blockTemplate);
+        std::vector<std::pair<float, float>> spans;
+        for (const level::Window& w : r->windows) spans.push_back({w.lo, w.hi});
+        for (size_t i = 0; i < r->windows.size(); ++i) {
+            const level::Window& a = r->windows[i];
+            const eng::Object* ia = field(a.part).child(size_t(a.child));
+            std::vector<const eng::Object*> others;
+            if (eng::Object* p = block.find("renklibloktopla")) others.push_back(p);
+            for (size_t j = i + 1; j < r->windows.size(); ++j) {
+                const level::Window& b = r->windows[j];
+                if (a.lo <= b.hi && b.lo <= a.hi) others.push_back(field(b.part).child(size_t(b.child)));
+            }
+            for (const eng::Object* o : others) {
+                if (o == ia) continue;
+                EXPECT_FALSE(localBounds(*ia, block).overlaps(localBounds(*o, block)))
+                    << r->name << ": " << ia->parent()->name << "/" << ia->name << " and " << o->name;
+            }
+        }
+    }
+}
+
+TEST_F(ColumnTest, ACopyIsSolidGroundWithOnlyItsSwitchedOnItemsInTheWorld) {
+    prefabyükle& sp = *spawner;
+    eng::Object& tmpl = *sp.morblok1;
+    sp.dikenmorblok1->child(1)->setActive(true);
+    eng::Object& copy = t.scene().copy(tmpl, {0.5f, 30.0f, 10.55f});
+    sp.dikenmorblok1->child(1)->setActive(false);
+    t.frames(1);
+    auto& world = t.scene().physics();
+    auto at = [&](eng::Vec2 p) {
+        std::vector<std::string> tags;
+        for (const auto& h : world.overlapPoint(p)) tags.push_back(h.object->tag);
+        return tags;
+    };
+    const float top = level::kBlockHeight * 0.5f;
+    EXPECT_EQ(at({0.5f, 30.0f}), std::vector<std::string>{"zemin"});
+    eng::Vec3 spike = copy.find("dikenmorblok1")->child(1)->position();
+    EXPECT_EQ(at({spike.x, 30.0f + top + 0.08f}), std::vector<std::string>{"diken"});
+    eng::Vec3 coin = copy.find("altın1")->child(4)->position();
+    EXPECT_TRUE(at({coin.x, coin.y}).empty());  // switched off: not in the world at all
+}
+
+TEST_F(ColumnTest, NewBlocksAppearAboveTheTopEdgeOfTheViewAndTheSpawnerRidesWithTheCamera) {
+    const float halfHeight = camera->getComponent<eng::Camera>()->halfHeight;
+    for (float h : {6.0f, 120.0f, 300.0f, 486.0f}) {
+        camera->setPosition({0.0f, h, 0.0f});
+        const size_t before = t.scene().roots().size();
+        t.frames(1);
+        ASSERT_EQ(t.scene().roots().size(), before + 1) << h;
+        eng::Object& made = *t.scene().roots().back();
+        EXPECT_FLOAT_EQ(spawner->object().position().y, h + level::kSpawnerAboveCamera);
+        float x0, y0, x1, y1;
+        made.getComponent<eng::SpriteRenderer>()->bounds(x0, y0, x1, y1);
+        EXPECT_GT(y0, h + halfHeight) << h;
+    }
+}
