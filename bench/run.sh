@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Builds the game and its benchmarks in release mode, runs them, and prints one table: each figure,
+# what it measured, its limit and whether it holds. Every ratio compares two things measured in
+# the same run, so the table holds on a busy machine. Not a step of ./test.sh.
+#
+#   bench/run.sh                 everything
+#   STARTUP_RUNS=31 bench/run.sh more start-up runs (default 15; the median is taken)
+#   CLIMB_FRAMES=N CLIMB_SEED=S  the autoplay climb (default 60000 frames, seed 7)
+#   BENCH_BUILD=DIR              build folder (default build-bench)
+set -euo pipefail
+source "$(dirname "$0")/../tools/setup.sh"   # ROOT, install_missing, njobs
+install_missing
+
+BUILD="$ROOT/${BENCH_BUILD:-build-bench}"
+STARTUP_RUNS=${STARTUP_RUNS:-15}
+CLIMB_FRAMES=${CLIMB_FRAMES:-60000}
+CLIMB_SEED=${CLIMB_SEED:-7}
+
+# -Wno-restrict: GCC 12 at -O3 warns falsely about std::string concatenation (GCC bug 105651).
+echo "Building in $BUILD (Release) ..." >&2
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTOPKULE_TESTS=OFF -DTOPKULE_BENCH=ON \
+  -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+cmake --build "$BUILD" -j "$(njobs)" >/dev/null
+
+WORK="$(mktemp -d /tmp/topkule-bench.XXXXXX)"
+SILENT_PID=""
+cleanup() {
+  [ -n "$SILENT_PID" ] && kill "$SILENT_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A local port that takes connections and never answers: the connectivity probe waits, so the
+# program stays on the screen it started on.
+perl -MIO::Socket::INET -e '
+  my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 64, ReuseAddr => 1) or die "listen: $!";
+  $| = 1; print $s->sockport, "\n";
+  my @held; while (my $c = $s->accept) { push @held, $c }' >"$WORK/silent.port" &
+SILENT_PID=$!
+for _ in $(seq 50); do [ -s "$WORK/silent.port" ] && break; sleep 0.1; done
+PROBE="http://127.0.0.1:$(cat "$WORK/silent.port")/"
+
+ROWS="$WORK/rows"   # figure|measured|limit|verdict|detail
+: >"$ROWS"
+row() { printf '%s|%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" "$5" >>"$ROWS"; }
+# verdict VALUE LIMIT: pass when VALUE <= LIMIT
+verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "pass" : "FAIL" }'; }
+median() { sort -n | awk '{ a[NR] = $1 } END { if (NR == 0) print ""; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+fmt() { awk -v v="$1" -v d="${2:-2}" 'BEGIN { printf "%.*f", d, v }'; }
+# ns VALUE: a time in nanoseconds, readably
+ns() { awk -v v="$1" 'BEGIN { if (v >= 1e6) printf "%.2f ms", v / 1e6; else if (v >= 1e3) printf "%.2f us", v / 1e3; else printf "%.0f ns", v }'; }
+
+# ---- 1-4: the paired benchmarks --------------------------------------------------------------
+echo "Running the paired benchmarks ..." >&2
+"$BUILD/topkule_bench" --benchmark_filter='^Limit' --benchmark_out="$WORK/limits.json" \
+  --benchmark_out_format=json >"$WORK/limits.txt" 2>&1 || true
+# NAME FIELD: a field of a benchmark in the JSON output ("" when missing)
+field() {
+  perl -0777 -ne '
+    while (/\{([^{}]*)\}/gs) {
+      my $o = $1;
+      next unless $o =~ /"name":\s*"\Q$ENV{B_NAME}\E(\/[^"]*)?"/;
+      if ($o =~ /"\Q$ENV{B_FIELD}\E":\s*("?)([^",\n]*)\1/) { print $2; exit }
+    }' "$WORK/limits.json" 2>/dev/null || true
+}
+get() { B_NAME="$1" B_FIELD="$2" field; }
+
+paired() {  # NAME FIGURE LIMIT A-LABEL B-LABEL
+  local name="$1" figure="$2" limit="$3"
+  local error ratio a b blocks extra=""
+  error="$(get "$name" error_message)"
+  ratio="$(get "$name" ratio)"
+  if [ -n "$error" ] || [ -z "$ratio" ]; then
+    row "$figure" "-" "$limit" "FAIL" "${error:-did not run (see $name in the benchmark output)}"
+    return
+  fi
+  a="$(get "$name" "A ns")"
+  b="$(get "$name" "B ns")"
+  blocks="$(get "$name" blocks)"
+  [ -n "$blocks" ] && extra=", $(fmt "$blocks" 0) blocks"
+  if [ "$limit" = "-" ]; then
+    row "$figure" "$(fmt "$ratio")" "-" "-" "$4 $(ns "$a") / $5 $(ns "$b")$extra"
+  else
+    row "$figure" "$(fmt "$ratio")" "$limit" "$(verdict "$ratio" "$limit")" "$4 $(ns "$a") / $5 $(ns "$b")$extra"
+  fi
+}
+paired LimitColumnFrame "frame without drawing: full column / start" 1.25 column start
+paired LimitPhysicsShare "frame without drawing / Box2D step alone, ball rolling" 2 frame step
+paired LimitColumnDrawn "drawn frame 540x960 offscreen: full column / start" 1.25 column start
+paired LimitPrefFlush "preference flush / write+fsync+rename by hand" 1.5 store "by hand"
+paired LimitPrefFlushSameSteps "  (the same, folder fsync by hand too)" - store "by hand"
+
+# ---- 5: start-up to the first menu frame, whole processes --------------------------------------
+echo "Timing $STARTUP_RUNS start-ups of the game and of the bare window ..." >&2
+cat >"$WORK/startup.sh" <<'EOF'
+#!/usr/bin/env bash
+# Alternates the two programs so that a change in the machine's load hits both alike.
+set -u
+now() { date +%s%N; }
+for i in $(seq "$STARTUP_RUNS"); do
+  data="$WORK/startup-data-$i"; mkdir -p "$data"
+  for which in $( [ $((i % 2)) -eq 0 ] && echo "game bare" || echo "bare game" ); do
+    t0=$(now)
+    if [ "$which" = game ]; then
+      "$BUILD/topkule" --window 540x960 --frames 1 --probe-url "$PROBE" --data-dir "$data" >/dev/null 2>&1 || echo fail >>"$WORK/startup.fail"
+    else
+      "$BUILD/topkule_bare_window" >/dev/null 2>&1 || echo fail >>"$WORK/startup.fail"
+    fi
+    echo $(( ($(now) - t0) / 1000 )) >>"$WORK/startup.$which"
+  done
+done
+EOF
+chmod +x "$WORK/startup.sh"
+export WORK BUILD PROBE STARTUP_RUNS
+startup_mode=""
+if command -v xvfb-run >/dev/null; then
+  startup_mode="Xvfb"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/startup.sh" || true
+elif SDL_VIDEODRIVER=offscreen "$BUILD/topkule_bare_window" >/dev/null 2>&1; then
+  startup_mode="SDL offscreen driver"
+  SDL_VIDEODRIVER=offscreen "$WORK/startup.sh" || true
+fi
+startup_figure="start to first menu frame / bare SDL window"
+if [ -z "$startup_mode" ]; then
+  row "$startup_figure" "-" 2 "FAIL" "no display: neither xvfb-run nor SDL's offscreen driver"
+elif [ -s "$WORK/startup.fail" ] || [ ! -s "$WORK/startup.game" ]; then
+  row "$startup_figure" "-" 2 "FAIL" "a start-up failed under $startup_mode"
+else
+  game_us=$(median <"$WORK/startup.game")
+  bare_us=$(median <"$WORK/startup.bare")
+  ratio=$(awk -v g="$game_us" -v b="$bare_us" 'BEGIN { print g / b }')
+  row "$startup_figure" "$(fmt "$ratio")" 2 "$(verdict "$ratio" 2)" \
+    "game $(ns "$((game_us * 1000))") / bare $(ns "$((bare_us * 1000))"), medians of $STARTUP_RUNS, $startup_mode"
+fi
+
+# ---- the autoplay climb: speed and peak memory ------------------------------------------------
+echo "Climbing $CLIMB_FRAMES frames with the demo player ..." >&2
+# PEAK_KIB COMMAND...: runs the command and sets PEAK_KIB to its peak resident memory
+peak_of() {
+  PEAK_KIB=""
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f '%M' -o "$WORK/time.out" "$@" >/dev/null 2>"$WORK/climb.err" || return 1
+    PEAK_KIB=$(tail -n 1 "$WORK/time.out")
+  else
+    # The kernel's own high-water mark, read while the process runs.
+    "$@" >/dev/null 2>"$WORK/climb.err" &
+    local pid=$! hwm
+    while kill -0 "$pid" 2>/dev/null; do
+      hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+      [ -n "$hwm" ] && PEAK_KIB=$hwm
+      sleep 0.02
+    done
+    wait "$pid" || return 1
+  fi
+}
+printf 'wait %d\nstate %s\n' "$((CLIMB_FRAMES - 2))" "$WORK/climb.json" >"$WORK/climb.script"
+mkdir -p "$WORK/climb-data"
+t0=$(date +%s%N)
+climb_ok=1
+peak_of "$BUILD/topkule" --headless --autoplay --seed "$CLIMB_SEED" --frames "$CLIMB_FRAMES" \
+  --probe-url "$PROBE" --data-dir "$WORK/climb-data" --script "$WORK/climb.script" || climb_ok=0
+climb_ns=$(( $(date +%s%N) - t0 ))
+climb_how="the program with --autoplay"
+best=""
+if [ $climb_ok -eq 1 ] && [ -s "$WORK/climb.json" ]; then
+  best=$(perl -0777 -ne '
+    my $y = /"ball":\s*\{[^}]*?"y":\s*(-?[\d.eE+]+)/s ? $1 + 17.146 : undef;
+    # The best of the runs that ended, the current run as last recorded, and where the ball is now.
+    my $doc = $_;
+    my @h = grep { defined } ($y, map { $doc =~ /"\Q$_\E":\s*(-?[\d.eE+]+)/ ? $1 : undef } qw(eskiskor enyüksekskor));
+    if (@h) { my $m = $h[0]; for (@h) { $m = $_ if $_ > $m } print $m }' "$WORK/climb.json")
+fi
+if [ -n "$best" ]; then
+  fps=$(awk -v f="$CLIMB_FRAMES" -v t="$climb_ns" 'BEGIN { print f / (t / 1e9) }')
+  runs_lost="-"
+else
+  # The program does not play by itself (yet): the same climb in-process, as main.cpp would run it.
+  climb_how="in-process (the program did not autoplay)"
+  climb_ok=1
+  peak_of env TOPKULE_CLIMB_FRAMES="$CLIMB_FRAMES" TOPKULE_CLIMB_SEED="$CLIMB_SEED" "$BUILD/topkule_bench" \
+    --benchmark_filter='^ClimbAutoplay' --benchmark_out="$WORK/climb-bench.json" --benchmark_out_format=json || climb_ok=0
+  if [ $climb_ok -eq 1 ]; then
+    fps=$(B_NAME=ClimbAutoplay B_FIELD=fps perl -0777 -ne '
+      while (/\{([^{}]*)\}/gs) { my $o = $1; next unless $o =~ /"name":\s*"ClimbAutoplay/;
+        print $1 if $o =~ /"$ENV{B_FIELD}":\s*([^,\n]+)/; last }' "$WORK/climb-bench.json")
+    best=$(B_FIELD="best height" perl -0777 -ne '
+      while (/\{([^{}]*)\}/gs) { my $o = $1; next unless $o =~ /"name":\s*"ClimbAutoplay/;
+        print $1 if $o =~ /"$ENV{B_FIELD}":\s*([^,\n]+)/; last }' "$WORK/climb-bench.json")
+    runs_lost=$(B_FIELD="runs lost" perl -0777 -ne '
+      while (/\{([^{}]*)\}/gs) { my $o = $1; next unless $o =~ /"name":\s*"ClimbAutoplay/;
+        print $1 if $o =~ /"$ENV{B_FIELD}":\s*([^,\n]+)/; last }' "$WORK/climb-bench.json")
+  fi
+fi
+if [ $climb_ok -eq 1 ] && [ -n "${fps:-}" ]; then
+  detail="$CLIMB_FRAMES frames, seed $CLIMB_SEED, $climb_how; best height $(fmt "$best" 0) M"
+  [ "${runs_lost:-"-"}" != "-" ] && detail="$detail, runs lost $(fmt "$runs_lost" 0)"
+  row "headless autoplay climb, frames per second of wall time" "$(fmt "$fps" 0)" "-" "-" "$detail"
+  if [ -n "$PEAK_KIB" ]; then
+    mib=$(awk -v k="$PEAK_KIB" 'BEGIN { print k / 1024 }')
+    row "peak resident memory of that climb (MiB)" "$(fmt "$mib" 1)" 64 "$(verdict "$mib" 64)" "$PEAK_KIB KiB"
+  else
+    row "peak resident memory of that climb (MiB)" "-" 64 "FAIL" "not measured"
+  fi
+else
+  row "headless autoplay climb, frames per second of wall time" "-" "-" "FAIL" "the climb failed: $(head -c 200 "$WORK/climb.err" 2>/dev/null)"
+fi
+
+# ---- the table ---------------------------------------------------------------------------------
+echo
+awk -F'|' '
+  { f[NR] = $1; m[NR] = $2; l[NR] = $3; v[NR] = $4; d[NR] = $5
+    if (length($1) > wf) wf = length($1); if (length($2) > wm) wm = length($2) }
+  END {
+    if (wm < 8) wm = 8
+    printf "%-*s  %*s  %6s  %-6s  %s\n", wf, "figure", wm, "measured", "limit", "result", "detail"
+    line = sprintf("%*s", wf + wm + 30, ""); gsub(/ /, "-", line); print line
+    for (i = 1; i <= NR; ++i) printf "%-*s  %*s  %6s  %-6s  %s\n", wf, f[i], wm, m[i], l[i], v[i], d[i]
+  }' "$ROWS"
+if grep -q '|FAIL|' "$ROWS"; then exit 1; fi
