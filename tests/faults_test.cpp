@@ -154,8 +154,10 @@ TEST(KilledWhileSaving, TwoHundredKillsNeverLoseAFlushedBalanceOrTheFile) {
 
     const std::string dir = freshDir("kill");
     std::mt19937 rng(7);
+    const char* more = std::getenv("TOPKULE_SOAK_KILLS");  // tools/soak.sh asks for more
+    const int rounds = more && std::atoi(more) > 0 ? std::atoi(more) : 200;
     int lastOnDisk = 0, kills = 0, killedMidFlush = 0;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         int pipeFds[2];
         ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
         pid_t pid = ::fork();
@@ -201,7 +203,7 @@ TEST(KilledWhileSaving, TwoHundredKillsNeverLoseAFlushedBalanceOrTheFile) {
     }
     std::printf("[ kill ] %d kills, %d of them with a save under way; %d coins on disk at the end\n", kills,
                 killedMidFlush, lastOnDisk);
-    EXPECT_GE(lastOnDisk, 5 * 200) << "each round starts from the balance the last one saved";
+    EXPECT_GE(lastOnDisk, 5 * rounds) << "each round starts from the balance the last one saved";
     silent.release();
     connectivity::setProbeAddress(previousProbe);
 }
