@@ -143,8 +143,7 @@ TEST_F(SameRunTwice, TheDemoPlayerGivesTheSameStateFile) {
     std::string failed = runTwice({"--autoplay"}, script, dumps);
     ASSERT_EQ(failed, "");
     nlohmann::json state = nlohmann::json::parse(dumps[0]);
-    if (state["scene"] == "anamenü" && !state["texts"].contains("yükselti"))
-        GTEST_SKIP() << "--autoplay did not leave the menu: the demo player is not wired into the program";
+    EXPECT_EQ(state["scene"], "oyunsahnesi") << "the demo player starts a run from the menu";
     EXPECT_EQ(fnv1a(dumps[0]), fnv1a(dumps[1])) << firstDifference(dumps[0], dumps[1]);
     std::printf("[ determinism ] demo player, %d frames: scene %s, state %016llx\n", kFrames,
                 state["scene"].get<std::string>().c_str(), (unsigned long long)fnv1a(dumps[0]));
@@ -172,20 +171,25 @@ TEST_F(SameRunTwice, TheSanitizerBuildPlaysTheSameAsThisOne) {
     // tools/soak.sh names the other build's program; the sanitizers must not change the game.
     const char* other = std::getenv("TOPKULE_COMPARE_BINARY");
     if (!other || !*other) GTEST_SKIP() << "TOPKULE_COMPARE_BINARY names no other build";
-    std::string dumps[2];
     const std::string binaries[2] = {TOPKULE_BINARY, other};
-    for (int run = 0; run < 2; ++run) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        writeFile(dir + "/script.txt", longScript(29, 4000, dir + "/state.json"));
-        int status = runProgram(binaries[run], {"--headless", "--seed", "43", "--data-dir", dir + "/data", "--script",
-                                                dir + "/script.txt", "--probe-url", silent.url("/")});
-        ASSERT_EQ(status, 0) << binaries[run];
-        dumps[run] = readBytes(dir + "/state.json");
+    for (bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "demo player" : "script");
+        std::string dumps[2];
+        for (int run = 0; run < 2; ++run) {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            writeFile(dir + "/script.txt", demo ? "wait 4999\nstate " + dir + "/state.json\nquit\n"
+                                                : longScript(29, 4000, dir + "/state.json"));
+            std::vector<std::string> args = {"--headless", "--seed", "43", "--data-dir", dir + "/data", "--script",
+                                             dir + "/script.txt", "--probe-url", silent.url("/")};
+            if (demo) args.push_back("--autoplay");
+            ASSERT_EQ(runProgram(binaries[run], args), 0) << binaries[run];
+            dumps[run] = readBytes(dir + "/state.json");
+        }
+        EXPECT_EQ(fnv1a(dumps[0]), fnv1a(dumps[1])) << firstDifference(dumps[0], dumps[1]);
+        std::printf("[ determinism ] %s, %s and %s: state %016llx\n", demo ? "demo player" : "script",
+                    binaries[0].c_str(), binaries[1].c_str(), (unsigned long long)fnv1a(dumps[0]));
     }
-    EXPECT_EQ(fnv1a(dumps[0]), fnv1a(dumps[1])) << firstDifference(dumps[0], dumps[1]);
-    std::printf("[ determinism ] %s and %s: state %016llx\n", binaries[0].c_str(), binaries[1].c_str(),
-                (unsigned long long)fnv1a(dumps[0]));
 }
 
 /// The game in this process from the menu on, played by the demo player; the final state dump.
