@@ -63,8 +63,8 @@ TEST(RasteriseWorkers, AnyNumberOfThreadsGivesTheSamePictureAsOne) {
         int resolution;
         float aspect;
     };
-    // 569 x 1024: a full-screen sky; 1000 x 563: rows not a multiple of the stripe; 256 x 7 and
-    // 40 x 3: fewer rows than threads.
+    // 569 x 1024: a full-screen sky; 1000 x 563: rows not a multiple of a stripe; 256 x 7 and
+    // 40 x 3: fewer rows than a stripe, and far fewer than the threads asked for.
     const Case cases[] = {{"tall", 1024, 600.0f / 1080.0f}, {"wide", 1000, 1000.0f / 563.0f},
                           {"thin", 256, 256.0f / 7.0f},     {"tiny", 40, 40.0f / 3.0f}};
     for (const Case& c : cases) {

@@ -356,13 +356,18 @@ void bleedEdgeColours(RasterImage& img) {
     const int w = img.width, h = img.height;
     // Per row, the span of visible pixels: empty parts of the image are skipped outright.
     std::vector<int> first(size_t(h), w), last(size_t(h), -1);
+    bool anyClear = false;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (img.rgba[(size_t(y) * w + x) * 4 + 3] == 0) continue;
+            if (img.rgba[(size_t(y) * w + x) * 4 + 3] == 0) {
+                anyClear = true;
+                continue;
+            }
             first[y] = std::min(first[y], x);
             last[y] = x;
         }
     }
+    if (!anyClear) return;  // an opaque picture (a sky) has no empty pixel to colour
     const std::vector<uint8_t> src = img.rgba;
     for (int y = 0; y < h; ++y) {
         int x0 = w, x1 = -1;
@@ -420,8 +425,7 @@ RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int worker
     img.width = size.width;
     img.height = size.height;
     const int w = img.width, h = img.height;
-    std::vector<Rgba> acc(size_t(w) * h);
-    img.rgba.resize(acc.size() * 4);
+    img.rgba.resize(size_t(w) * h * 4);
 
     std::vector<PlacedLayer> placed;
     for (const SpriteLayer& layer : sprite.layers) {
@@ -430,10 +434,14 @@ RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int worker
         if (p.minSide > 0.0f) placed.push_back(std::move(p));
     }
 
-    // Every layer over rows [r0, r1), then those rows to bytes.
-    auto paintRows = [&](int r0, int r1) {
+    // The picture is made a stripe of rows at a time: every layer over the stripe in a small
+    // buffer of the worker's own (it stays in the cache), then the stripe to bytes.
+    constexpr int kStripe = 16;
+    auto paintRows = [&](int r0, int r1, std::vector<Rgba>& acc) {
+        acc.assign(size_t(r1 - r0) * w, Rgba{});
         for (const PlacedLayer& p : placed) {
             for (int y = std::max(p.y0, r0); y < std::min(p.y1, r1); ++y) {
+                Rgba* row = &acc[size_t(y - r0) * w];
                 for (int x = p.x0; x < p.x1; ++x) {
                     const float px = float(x) + 0.5f, py = float(y) + 0.5f;
                     const float d = p.distance(px, py);
@@ -445,53 +453,50 @@ RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int worker
                     if (inner > 0.0f) c = inner >= 1.0f ? p.paint(px, py) : mix(c, p.paint(px, py), inner);
                     // Nothing painted here (a clear fill between the sparkles, say): the pixel stays as it is.
                     if (c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f) continue;
-                    Rgba& dst = acc[size_t(y) * w + x];
+                    Rgba& dst = row[x];
                     dst = (cov >= 1.0f && c.a >= 1.0f) ? c : over(scaled(c, cov), dst);
                 }
             }
         }
-        for (size_t i = size_t(r0) * w; i < size_t(r1) * w; ++i) {
-            const Rgba& c = acc[i];
-            uint8_t* out = &img.rgba[i * 4];
+        uint8_t* out = &img.rgba[size_t(r0) * w * 4];
+        for (const Rgba& c : acc) {
             const uint8_t alpha = toByte(c.a);
             if (alpha == 0) {
                 out[0] = out[1] = out[2] = out[3] = 0;
-                continue;
+            } else {
+                const float unpremultiply = 1.0f / c.a;
+                out[0] = toByte(c.r * unpremultiply);
+                out[1] = toByte(c.g * unpremultiply);
+                out[2] = toByte(c.b * unpremultiply);
+                out[3] = alpha;
             }
-            const float unpremultiply = 1.0f / c.a;
-            out[0] = toByte(c.r * unpremultiply);
-            out[1] = toByte(c.g * unpremultiply);
-            out[2] = toByte(c.b * unpremultiply);
-            out[3] = alpha;
+            out += 4;
         }
     };
 
     // A large picture (a full-screen sky takes a single core a tenth of a second) is shared out
-    // in stripes of rows between threads; a pixel comes out the same whichever thread works it.
+    // between threads, stripe by stripe in turn; a pixel comes out the same whichever thread works it.
     const size_t pixels = size_t(w) * h;
     if (workers <= 0) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         workers = int(std::min<size_t>({cores, kMaxRasterWorkers, pixels / kPixelsPerRasterWorker}));
     }
-    workers = std::clamp(workers, 1, std::max(1, h));
-    if (workers == 1) {
-        paintRows(0, h);
-    } else {
-        constexpr int kStripe = 16;
-        auto stripes = [&](int k) {
-            for (int r0 = k * kStripe; r0 < h; r0 += workers * kStripe) paintRows(r0, std::min(h, r0 + kStripe));
-        };
-        std::vector<std::thread> helpers;
-        int k = 1;
-        try {
-            for (; k < workers; ++k) helpers.emplace_back(stripes, k);
-        } catch (const std::system_error&) {
-            // No more threads to be had: this thread works the stripes left over as well.
-        }
-        stripes(0);
-        for (int rest = k; rest < workers; ++rest) stripes(rest);
-        for (std::thread& t : helpers) t.join();
+    const int stripeCount = (h + kStripe - 1) / kStripe;
+    workers = std::clamp(workers, 1, std::max(1, stripeCount));
+    auto stripes = [&](int k) {
+        std::vector<Rgba> acc;
+        for (int r0 = k * kStripe; r0 < h; r0 += workers * kStripe) paintRows(r0, std::min(h, r0 + kStripe), acc);
+    };
+    std::vector<std::thread> helpers;
+    int k = 1;
+    try {
+        for (; k < workers; ++k) helpers.emplace_back(stripes, k);
+    } catch (const std::system_error&) {
+        // No more threads to be had: this thread works the stripes left over as well.
     }
+    stripes(0);
+    for (int rest = k; rest < workers; ++rest) stripes(rest);
+    for (std::thread& t : helpers) t.join();
     bleedEdgeColours(img);
     return img;
 }
