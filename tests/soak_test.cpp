@@ -156,7 +156,9 @@ bool advertCovers() {
 
 /// Empty when the player can get on from here; else what is wrong. An advert on screen holds
 /// every touch but its close button; otherwise some button must answer a finger, and a frozen
-/// run must show the way on (the continue toggle) or out (back to the menu).
+/// run must show the way on (the continue toggle, or the restart, which runs the new run at time
+/// scale 1) or out (back to the menu). A run can freeze under its result screen: the Escape key
+/// presses the toggle wherever it is covered.
 std::string stuckReason(eng::Engine& e) {
     if (advertCovers()) {
         nlohmann::json ads = eng::ads::AdNetwork::instance().state();
@@ -166,9 +168,10 @@ std::string stuckReason(eng::Engine& e) {
     if (buttons.empty()) return "no button answers a finger";
     if (e.timeScale() == 0.0f && e.activeSceneName() == "oyunsahnesi") {
         bool wayOn = std::any_of(buttons.begin(), buttons.end(), [](eng::Object* o) {
-            return o->name == "Oyunudurdurvedeametbutonu" || o->name == "Anamenüyedönbutonu";
+            return o->name == "Oyunudurdurvedeametbutonu" || o->name == "Anamenüyedönbutonu" ||
+                   o->name == "Yenidenbaşlatbutonu";
         });
-        if (!wayOn) return "the run is frozen and neither the continue toggle nor the way to the menu answers";
+        if (!wayOn) return "the run is frozen and neither the continue toggle, the restart nor the way to the menu answers";
     }
     return "";
 }

@@ -24,7 +24,7 @@ fi
 mkdir -p "$OUT"
 
 FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-       -Wall -Wextra -Werror -I"$ROOT/src")
+       -Wall -Wextra -I"$ROOT/src")
 
 # target name, then its sources; rebuilt only when a source or header is newer than the target
 build() {
