@@ -155,15 +155,12 @@ bool advertCovers() {
 }
 
 /// Empty when the player can get on from here; else what is wrong. An advert on screen holds
-/// every touch but its close button; otherwise some button must answer a finger, and a frozen
+/// every touch but its close button (the random player checks that tapping it closes it); otherwise some button must answer a finger, and a frozen
 /// run must show the way on (the continue toggle, or the restart, which runs the new run at time
 /// scale 1) or out (back to the menu). A run can freeze under its result screen: the Escape key
 /// presses the toggle wherever it is covered.
 std::string stuckReason(eng::Engine& e) {
-    if (advertCovers()) {
-        nlohmann::json ads = eng::ads::AdNetwork::instance().state();
-        return ads.dump().find("\"close\"") != std::string::npos ? "" : "an advert covers the screen with no close button";
-    }
+    if (advertCovers()) return "";
     std::vector<eng::Object*> buttons = reachableButtons(e);
     if (buttons.empty()) return "no button answers a finger";
     if (e.timeScale() == 0.0f && e.activeSceneName() == "oyunsahnesi") {
@@ -206,6 +203,7 @@ public:
                 eng::Vec2 c{eng::ads::kCloseButton.centerX(), eng::ads::kCloseButton.centerY()};
                 e_.input().pointerDown(kCloser, c);
                 e_.input().pointerUp(kCloser, c);
+                closeIgnored_ = closeIgnored_ || advertCovers();
             }
         }
         for (Finger& f : fingers_) step(f);
@@ -235,6 +233,9 @@ public:
         for (Finger& f : fingers_) f.kind = Gesture::None;
         keysDown_.clear();
     }
+
+    /// A tap on an advert's close button left the advert on the screen.
+    bool closeIgnored() const { return closeIgnored_; }
 
     bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p; }
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
@@ -288,6 +289,7 @@ private:
     std::mt19937_64 rng_;
     std::vector<Finger> fingers_;
     std::map<std::string, bool> keysDown_;
+    bool closeIgnored_ = false;
 };
 
 const char* const kSceneNames[] = {"anamenü", "oyunsahnesi", "market", "girişinternetkontrolü"};
@@ -429,6 +431,10 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
         bool resultShown = result && result->activeInHierarchy();
         results += resultShown && !wasResult;
         wasResult = resultShown;
+        if (monkey.closeIgnored()) {
+            ADD_FAILURE() << "seed " << seed << ": an advert stayed after a tap on its close button (" << describe(e) << ")";
+            break;
+        }
         if (f % kCheckEvery == 0) {
             std::string why = stuckReason(e);
             if (!why.empty()) {
