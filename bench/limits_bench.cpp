@@ -106,7 +106,7 @@ void LimitColumnFrame(benchmark::State& state) {
     runPaired(state, 64, [&] { column->frame(kFrame); }, [&] { start->frame(kFrame); });
     inGame(state, *column) && inGame(state, *start);
 }
-BENCHMARK(LimitColumnFrame)->UseManualTime()->MinTime(2.0);
+BENCHMARK(LimitColumnFrame)->UseManualTime()->MinTime(1.0);
 
 // ---------------------------------------------------------------------------------------------
 // The ball rolling on the floor, steered left and right in turn: the whole frame against the
@@ -164,7 +164,7 @@ void LimitPhysicsShare(benchmark::State& state) {
     state.counters["|vx| step"] = samples ? stepSpeed / double(samples) : 0.0;
     inGame(state, *framed);
 }
-BENCHMARK(LimitPhysicsShare)->UseManualTime()->MinTime(2.0);
+BENCHMARK(LimitPhysicsShare)->UseManualTime()->MinTime(1.0);
 
 // ---------------------------------------------------------------------------------------------
 // Drawn frames at 540 x 960 offscreen: the full column against the start.
@@ -190,7 +190,7 @@ void LimitColumnDrawn(benchmark::State& state) {
     runPaired(state, 2, [&] { column->frame(kFrame); }, [&] { start->frame(kFrame); });
     inGame(state, *column) && inGame(state, *start);
 }
-BENCHMARK(LimitColumnDrawn)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(LimitColumnDrawn)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------------
 // Making the saved progress durable: the store's flush after a write, against the same bytes
@@ -270,9 +270,9 @@ void prefFlushPair(benchmark::State& state, bool withFolderFsync) {
 }
 
 void LimitPrefFlush(benchmark::State& state) { prefFlushPair(state, false); }
-BENCHMARK(LimitPrefFlush)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LimitPrefFlush)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
 void LimitPrefFlushSameSteps(benchmark::State& state) { prefFlushPair(state, true); }
-BENCHMARK(LimitPrefFlushSameSteps)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LimitPrefFlushSameSteps)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -52,14 +52,18 @@ ns() { awk -v v="$1" 'BEGIN { if (v >= 1e6) printf "%.2f ms", v / 1e6; else if (
 
 # ---- 1-4: the paired benchmarks --------------------------------------------------------------
 echo "Running the paired benchmarks ..." >&2
-"$BUILD/topkule_bench" --benchmark_filter='^Limit' --benchmark_out="$WORK/limits.json" \
-  --benchmark_out_format=json >"$WORK/limits.txt" 2>&1 || true
-# NAME FIELD: a field of a benchmark in the JSON output ("" when missing)
+# Five runs of each, interleaved at random; the table takes the median of each figure.
+"$BUILD/topkule_bench" --benchmark_filter='^Limit' --benchmark_repetitions=5 \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+  --benchmark_out="$WORK/limits.json" --benchmark_out_format=json >"$WORK/limits.txt" 2>&1 || true
+# NAME FIELD: a field of a benchmark's median in the JSON output ("" when missing); an error
+# is reported in place of the aggregates
 field() {
   perl -0777 -ne '
     while (/\{([^{}]*)\}/gs) {
       my $o = $1;
       next unless $o =~ /"name":\s*"\Q$ENV{B_NAME}\E(\/[^"]*)?"/;
+      next unless $o =~ /"aggregate_name":\s*"median"/ || $o =~ /"error_occurred":\s*true/;
       if ($o =~ /"\Q$ENV{B_FIELD}\E":\s*("?)([^",\n]*)\1/) { print $2; exit }
     }' "$WORK/limits.json" 2>/dev/null || true
 }
@@ -94,43 +98,57 @@ paired LimitPrefFlushSameSteps "  (the same, folder fsync by hand too)" - store 
 echo "Timing $STARTUP_RUNS start-ups of the game and of the bare window ..." >&2
 cat >"$WORK/startup.sh" <<'EOF'
 #!/usr/bin/env bash
-# Alternates the two programs so that a change in the machine's load hits both alike.
+# startup.sh TAG: alternates the two programs so that a change in the machine's load hits both alike.
 set -u
+tag="$1"
 now() { date +%s%N; }
 for i in $(seq "$STARTUP_RUNS"); do
-  data="$WORK/startup-data-$i"; mkdir -p "$data"
+  data="$WORK/startup-data-$tag-$i"; mkdir -p "$data"
   for which in $( [ $((i % 2)) -eq 0 ] && echo "game bare" || echo "bare game" ); do
     t0=$(now)
     if [ "$which" = game ]; then
-      "$BUILD/topkule" --window 540x960 --frames 1 --probe-url "$PROBE" --data-dir "$data" >/dev/null 2>&1 || echo fail >>"$WORK/startup.fail"
+      "$BUILD/topkule" --window 540x960 --frames 1 --probe-url "$PROBE" --data-dir "$data" >/dev/null 2>&1 || echo fail >>"$WORK/startup-$tag.fail"
     else
-      "$BUILD/topkule_bare_window" >/dev/null 2>&1 || echo fail >>"$WORK/startup.fail"
+      "$BUILD/topkule_bare_window" >/dev/null 2>&1 || echo fail >>"$WORK/startup-$tag.fail"
     fi
-    echo $(( ($(now) - t0) / 1000 )) >>"$WORK/startup.$which"
+    echo $(( ($(now) - t0) / 1000 )) >>"$WORK/startup-$tag.$which"
   done
 done
 EOF
 chmod +x "$WORK/startup.sh"
 export WORK BUILD PROBE STARTUP_RUNS
-startup_mode=""
-if command -v xvfb-run >/dev/null; then
-  startup_mode="Xvfb"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/startup.sh" || true
-elif SDL_VIDEODRIVER=offscreen "$BUILD/topkule_bare_window" >/dev/null 2>&1; then
-  startup_mode="SDL offscreen driver"
-  SDL_VIDEODRIVER=offscreen "$WORK/startup.sh" || true
-fi
-startup_figure="start to first menu frame / bare SDL window"
-if [ -z "$startup_mode" ]; then
-  row "$startup_figure" "-" 2 "FAIL" "no display: neither xvfb-run nor SDL's offscreen driver"
-elif [ -s "$WORK/startup.fail" ] || [ ! -s "$WORK/startup.game" ]; then
-  row "$startup_figure" "-" 2 "FAIL" "a start-up failed under $startup_mode"
-else
-  game_us=$(median <"$WORK/startup.game")
-  bare_us=$(median <"$WORK/startup.bare")
+startup_row() {  # TAG FIGURE LIMIT HOW
+  local tag="$1" figure="$2" limit="$3" how="$4" game_us bare_us ratio result
+  if [ -s "$WORK/startup-$tag.fail" ] || [ ! -s "$WORK/startup-$tag.game" ]; then
+    row "$figure" "-" "$limit" "FAIL" "a start-up failed under $how"
+    return
+  fi
+  game_us=$(median <"$WORK/startup-$tag.game")
+  bare_us=$(median <"$WORK/startup-$tag.bare")
   ratio=$(awk -v g="$game_us" -v b="$bare_us" 'BEGIN { print g / b }')
-  row "$startup_figure" "$(fmt "$ratio")" 2 "$(verdict "$ratio" 2)" \
-    "game $(ns "$((game_us * 1000))") / bare $(ns "$((bare_us * 1000))"), medians of $STARTUP_RUNS, $startup_mode"
+  result="-"
+  [ "$limit" != "-" ] && result="$(verdict "$ratio" "$limit")"
+  row "$figure" "$(fmt "$ratio")" "$limit" "$result" \
+    "game $(ns "$((game_us * 1000))") / bare $(ns "$((bare_us * 1000))"), medians of $STARTUP_RUNS, $how"
+}
+startup_figure="start to first menu frame / bare SDL window"
+have_offscreen=0
+SDL_VIDEODRIVER=offscreen "$BUILD/topkule_bare_window" >/dev/null 2>&1 && have_offscreen=1
+if command -v xvfb-run >/dev/null; then
+  # The figure: a real X11 window on a virtual display, one server for every run.
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/startup.sh" xvfb || true
+  startup_row xvfb "$startup_figure" 2 "Xvfb"
+  if [ $have_offscreen -eq 1 ]; then
+    # For comparison: SDL's offscreen driver talks to no server, so the bare program is quicker
+    # there and the game's own start weighs more.
+    SDL_VIDEODRIVER=offscreen "$WORK/startup.sh" offscreen || true
+    startup_row offscreen "  (the same with SDL's offscreen video driver)" - "SDL offscreen driver"
+  fi
+elif [ $have_offscreen -eq 1 ]; then
+  SDL_VIDEODRIVER=offscreen "$WORK/startup.sh" offscreen || true
+  startup_row offscreen "$startup_figure" 2 "SDL offscreen driver"
+else
+  row "$startup_figure" "-" 2 "FAIL" "no display: neither xvfb-run nor SDL's offscreen driver"
 fi
 
 # ---- the autoplay climb: speed and peak memory ------------------------------------------------

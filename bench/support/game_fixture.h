@@ -110,27 +110,37 @@ inline int climbWholeColumn(eng::Engine& e) {
 }
 
 /// A finger holding one of the steering buttons ("Sağagit", "Solagit") through the real pointer
-/// path; dir -1 left, 1 right, 0 lifts it.
+/// path; dir -1 left, 1 right, 0 lifts it. The buttons are looked up once, so the frames measured
+/// pay only for the press and the release.
 class SteeringFinger {
 public:
     void hold(eng::Engine& e, int dir) {
         if (dir == dir_) return;
+        if (!found_) {
+            found_ = true;
+            centre(e, "Solagit", left_);
+            centre(e, "Sağagit", right_);
+        }
         if (dir_ != 0) e.input().pointerUp(kFinger, at_);
         dir_ = 0;
         if (dir == 0) return;
-        const eng::Object* b = e.scene().find(dir < 0 ? "Solagit" : "Sağagit");
-        if (!b) return;
-        const eng::RectF r = b->screenRect();
-        at_ = {r.centerX(), r.centerY()};
+        at_ = dir < 0 ? left_ : right_;
         e.input().pointerDown(kFinger, at_);
         dir_ = dir;
     }
     int dir() const { return dir_; }
 
 private:
+    static void centre(eng::Engine& e, const char* name, eng::Vec2& out) {
+        if (const eng::Object* b = e.scene().find(name)) {
+            const eng::RectF r = b->screenRect();
+            out = {r.centerX(), r.centerY()};
+        }
+    }
     static constexpr int64_t kFinger = 7001;
     int dir_ = 0;
-    eng::Vec2 at_{};
+    bool found_ = false;
+    eng::Vec2 left_{}, right_{}, at_{};
 };
 
 }  // namespace benchsupport
