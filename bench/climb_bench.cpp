@@ -69,3 +69,28 @@ void ClimbAutoplay(benchmark::State& state) {
 BENCHMARK(ClimbAutoplay)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
+
+namespace {
+
+// The worst case for memory while the demo player cannot climb the whole column yet: the game
+// with the column full (the ball carried to the top), left to run for ten seconds. Run it on its
+// own, like ClimbAutoplay.
+void FullColumnMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        auto e = benchsupport::gameEngine();
+        const int blocks = benchsupport::climbWholeColumn(*e);
+        if (blocks == 0) {
+            state.SkipWithError("the climb did not reach the top");
+            return;
+        }
+        for (int i = 0; i < 600; ++i) e->frame(benchsupport::kFrame);
+        state.counters["blocks"] = blocks;
+        state.counters["objects"] = double(e->scene().objectCount());
+    }
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["peak KiB"] = double(ru.ru_maxrss);
+}
+BENCHMARK(FullColumnMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

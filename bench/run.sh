@@ -171,6 +171,12 @@ peak_of() {
     wait "$pid" || return 1
   fi
 }
+# FILE NAME FIELD: a field of the one benchmark NAME in a JSON output file
+one_field() {
+  B_NAME="$2" B_FIELD="$3" perl -0777 -ne '
+    while (/\{([^{}]*)\}/gs) { my $o = $1; next unless $o =~ /"name":\s*"\Q$ENV{B_NAME}\E[\/"]/;
+      if ($o =~ /"\Q$ENV{B_FIELD}\E":\s*("?)([^",\n]*)\1/) { print $2 } last }' "$1" 2>/dev/null || true
+}
 printf 'wait %d\nstate %s\n' "$((CLIMB_FRAMES - 2))" "$WORK/climb.json" >"$WORK/climb.script"
 mkdir -p "$WORK/climb-data"
 t0=$(date +%s%N)
@@ -198,15 +204,9 @@ else
   peak_of env TOPKULE_CLIMB_FRAMES="$CLIMB_FRAMES" TOPKULE_CLIMB_SEED="$CLIMB_SEED" "$BUILD/topkule_bench" \
     --benchmark_filter='^ClimbAutoplay' --benchmark_out="$WORK/climb-bench.json" --benchmark_out_format=json || climb_ok=0
   if [ $climb_ok -eq 1 ]; then
-    fps=$(B_NAME=ClimbAutoplay B_FIELD=fps perl -0777 -ne '
-      while (/\{([^{}]*)\}/gs) { my $o = $1; next unless $o =~ /"name":\s*"ClimbAutoplay/;
-        print $1 if $o =~ /"$ENV{B_FIELD}":\s*([^,\n]+)/; last }' "$WORK/climb-bench.json")
-    best=$(B_FIELD="best height" perl -0777 -ne '
-      while (/\{([^{}]*)\}/gs) { my $o = $1; next unless $o =~ /"name":\s*"ClimbAutoplay/;
-        print $1 if $o =~ /"$ENV{B_FIELD}":\s*([^,\n]+)/; last }' "$WORK/climb-bench.json")
-    runs_lost=$(B_FIELD="runs lost" perl -0777 -ne '
-      while (/\{([^{}]*)\}/gs) { my $o = $1; next unless $o =~ /"name":\s*"ClimbAutoplay/;
-        print $1 if $o =~ /"$ENV{B_FIELD}":\s*([^,\n]+)/; last }' "$WORK/climb-bench.json")
+    fps=$(one_field "$WORK/climb-bench.json" ClimbAutoplay fps)
+    best=$(one_field "$WORK/climb-bench.json" ClimbAutoplay "best height")
+    runs_lost=$(one_field "$WORK/climb-bench.json" ClimbAutoplay "runs lost")
   fi
 fi
 if [ $climb_ok -eq 1 ] && [ -n "${fps:-}" ]; then
@@ -221,6 +221,22 @@ if [ $climb_ok -eq 1 ] && [ -n "${fps:-}" ]; then
   fi
 else
   row "headless autoplay climb, frames per second of wall time" "-" "-" "FAIL" "the climb failed: $(head -c 200 "$WORK/climb.err" 2>/dev/null)"
+fi
+
+# The worst case for memory while the demo player cannot climb the whole column: the column full.
+if peak_of "$BUILD/topkule_bench" --benchmark_filter='^FullColumnMemory' \
+    --benchmark_out="$WORK/column-memory.json" --benchmark_out_format=json; then
+  blocks=$(one_field "$WORK/column-memory.json" FullColumnMemory blocks)
+  error=$(one_field "$WORK/column-memory.json" FullColumnMemory error_message)
+  if [ -n "$error" ] || [ -z "$blocks" ] || [ -z "$PEAK_KIB" ]; then
+    row "peak resident memory, whole column in play (MiB)" "-" 64 "FAIL" "${error:-not measured}"
+  else
+    mib=$(awk -v k="$PEAK_KIB" 'BEGIN { print k / 1024 }')
+    row "peak resident memory, whole column in play (MiB)" "$(fmt "$mib" 1)" 64 "$(verdict "$mib" 64)" \
+      "$PEAK_KIB KiB, $(fmt "$blocks" 0) blocks, in-process, the ball carried up"
+  fi
+else
+  row "peak resident memory, whole column in play (MiB)" "-" 64 "FAIL" "the run failed"
 fi
 
 # ---- the table ---------------------------------------------------------------------------------
