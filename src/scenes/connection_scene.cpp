@@ -23,15 +23,6 @@ eng::SpriteRef backdrop() {
     return eng::makeSprite({l, dots}, 540.0f / 960.0f, 512);
 }
 
-eng::SpriteRef glow() {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::Circle;
-    l.fill = eng::Color{0, 0, 0, 0};
-    l.pattern = eng::Pattern::RadialGlow;
-    l.patternColor = eng::rgb(0x3a86ff, 90);
-    return eng::makeSprite(l, 1.0f, 256);
-}
-
 // A globe with its meridian and equator, and a red warning badge at its lower right.
 eng::SpriteRef offlineGlobe() {
     eng::SpriteLayer globe;
@@ -97,7 +88,7 @@ void buildConnectionCheck(eng::Scene& s) {
     ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, backdrop(), -100);
 
     eng::Object& kart = ui::panel(s, "bağlantıkartı", {50, 210, 440, 540}, ui::palette::card);
-    ui::picture(s, "simgeparıltısı", {90, 0, 260, 260}, glow(), &kart);
+    ui::picture(s, "simgeparıltısı", {90, 0, 260, 260}, ui::glow(eng::rgb(0x3a86ff, 90)), &kart);
     ui::picture(s, "bağlantısimgesi", {130, 40, 180, 180}, offlineGlobe(), &kart);
     ui::label(s, "başlık", {0, 236, 440, 44}, "İNTERNET BAĞLANTISI", 30, ui::palette::gold, &kart).shadow = true;
     auto& mesaj = ui::label(s, "mesaj", {20, 290, 400, 60}, "Checking your connection…", 24, eng::rgb(0xdfe5f7),

@@ -44,15 +44,6 @@ eng::SpriteRef card(float w, float h, eng::Color fill, eng::Color edge) {
     return eng::makeSprite(l, w / h, 384);
 }
 
-eng::SpriteRef halo() {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::Circle;
-    l.fill = eng::Color{0, 0, 0, 0};
-    l.pattern = eng::Pattern::RadialGlow;
-    l.patternColor = eng::rgb(0xffd75e, 110);
-    return eng::makeSprite(l, 1.0f, 256);
-}
-
 eng::SpriteRef arrow() {
     eng::SpriteLayer l;
     l.shape = eng::Shape::Triangle;
@@ -104,7 +95,7 @@ void buildMarket(eng::Scene& s) {
     ui::worldSprite(s, "önizlemekartı", {14, 94, 512, 204}, card(512, 204, eng::rgb(0x1f2740), eng::rgb(0x5b6ab0)),
                     -10);
     ui::label(s, "önizlemebaşlığı", {24, 102, 240, 28}, "SEÇİLİ TOP", 20, eng::rgb(0xaab4d0));
-    ui::worldSprite(s, "önizlemeparıltısı", {40, 110, 220, 220}, halo(), -5);
+    ui::worldSprite(s, "önizlemeparıltısı", {40, 110, 220, 220}, ui::glow(eng::rgb(0xffd75e, 110)), -5);
     auto& önizleme = ui::worldSprite(s, "topmarketgösterimi", {75, 142, 150, 150}, skins::picture(0), 10);
     m.topmarketgösterimi = &önizleme.object();
 

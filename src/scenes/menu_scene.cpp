@@ -55,24 +55,6 @@ eng::SpriteRef block(eng::Color c) {
     return eng::makeSprite(l, 3.0f, 128);
 }
 
-eng::SpriteRef glow() {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::Circle;
-    l.fill = eng::Color{0, 0, 0, 0};
-    l.pattern = eng::Pattern::RadialGlow;
-    l.patternColor = eng::rgb(0x7d95ff, 120);
-    return eng::makeSprite(l, 1.0f, 256);
-}
-
-eng::SpriteRef shadow() {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::Circle;
-    l.fill = eng::Color{0, 0, 0, 0};
-    l.pattern = eng::Pattern::RadialGlow;
-    l.patternColor = eng::rgb(0x000000, 140);
-    return eng::makeSprite(l, 5.0f, 160);
-}
-
 }  // namespace
 
 void buildMenu(eng::Scene& s) {
@@ -91,8 +73,8 @@ void buildMenu(eng::Scene& s) {
     int k = 0;
     for (const eng::RectF& r : blocks) ui::worldSprite(s, "blok" + std::to_string(++k), r, block(eng::rgb(0x151b42)), -50);
 
-    ui::worldSprite(s, "parıltı", {90, 186, 360, 360}, glow(), 5);
-    ui::worldSprite(s, "gölge", {170, 468, 200, 40}, shadow(), 6);
+    ui::worldSprite(s, "parıltı", {90, 186, 360, 360}, ui::glow(eng::rgb(0x7d95ff, 120)), 5);
+    ui::worldSprite(s, "gölge", {170, 468, 200, 40}, ui::glow(eng::rgb(0x000000, 140)), 6);
     auto& ball = ui::worldSprite(s, "top", {168, 264, 204, 204}, skins::picture(0), 10);
     ball.object().add<eng::Animator>().controller = controller("topsüzülme", {0.0f, kBallBob}, kBallBobPeriod);
 

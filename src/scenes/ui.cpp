@@ -60,6 +60,15 @@ eng::SpriteRef coinSprite() {
     return coin;
 }
 
+eng::SpriteRef glow(eng::Color c) {
+    eng::SpriteLayer l;
+    l.shape = eng::Shape::Circle;
+    l.fill = eng::Color{0, 0, 0, 0};
+    l.pattern = eng::Pattern::RadialGlow;
+    l.patternColor = c;
+    return eng::makeSprite(l, 1.0f, 256);
+}
+
 eng::Object& panel(eng::Scene& s, const std::string& name, eng::RectF r, eng::Color c, eng::Object* parent,
                    bool rounded) {
     eng::Object& o = s.createWidget(name, r, parent);

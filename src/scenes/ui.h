@@ -35,6 +35,9 @@ eng::Button& button(eng::Scene& s, const std::string& name, eng::RectF r, const 
 eng::Image& picture(eng::Scene& s, const std::string& name, eng::RectF r, eng::SpriteRef sprite,
                     eng::Object* parent = nullptr);
 
+/// A soft round glow, c at the centre fading out to nothing (a halo behind a ball, a shadow).
+eng::SpriteRef glow(eng::Color c);
+
 /// The rounded-box sprite of a button of colour c (cached per colour).
 eng::SpriteRef buttonSprite(eng::Color c);
 /// A gold coin with a star, for prices and balances.
