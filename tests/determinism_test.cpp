@@ -151,6 +151,7 @@ TEST_F(SameRunTwice, TheDemoPlayerGivesTheSameStateFile) {
 
 /// Runs a program (no shell) with stdout and stderr thrown away; its exit status, or -1.
 int runProgram(const std::string& binary, const std::vector<std::string>& args) {
+    std::fflush(nullptr);  // or the child's freopen writes what this process has buffered once more
     pid_t pid = ::fork();
     if (pid == 0) {
         std::vector<std::string> copy = args;

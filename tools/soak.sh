@@ -9,7 +9,8 @@
 #   tools/soak.sh [LOADS] [FRAMES] [KILLS] [FUZZ_SECONDS]     defaults: 20000 2000000 2000 600
 #
 # SEEDS="1 2 3" runs the random tests once per seed (default: one seed). Uses build/ and, when it
-# exists, build-asan/ (as ./test.sh leaves them); builds them first if they are missing.
+# exists, build-asan/ (as ./test.sh leaves them; SOAK_BUILD and SOAK_ASAN_BUILD name others); builds
+# build/ first if it is missing.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,20 +19,22 @@ FRAMES="${2:-2000000}"
 KILLS="${3:-2000}"
 FUZZ_SECONDS="${4:-600}"
 SEEDS="${SEEDS:-20240611}"
+BUILD="${SOAK_BUILD:-build}"
+ASAN_BUILD="${SOAK_ASAN_BUILD:-build-asan}"
 
 source "$ROOT/tools/setup.sh"
-[ -x "$ROOT/build/topkule_tests" ] || build build -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF
+[ -x "$ROOT/$BUILD/topkule_tests" ] || build "$BUILD" -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF
 
 for seed in $SEEDS; do
   echo "== soak, seed $seed: $LOADS scene loads, $FRAMES frames of random input, $KILLS kills"
   TOPKULE_SOAK_SEED="$seed" TOPKULE_SOAK_LOADS="$LOADS" TOPKULE_SOAK_FRAMES="$FRAMES" TOPKULE_SOAK_KILLS="$KILLS" \
-    "$ROOT/build/topkule_tests" --gtest_filter='SoakTest.*:KilledWhileSaving.*'
+    "$ROOT/$BUILD/topkule_tests" --gtest_filter='SoakTest.*:KilledWhileSaving.*'
 done
 
 # The same run in both builds: the sanitizers must not change what the game does.
-if [ -x "$ROOT/build-asan/topkule" ]; then
+if [ -x "$ROOT/$ASAN_BUILD/topkule" ]; then
   echo "== the same seed and script in the normal and the sanitizer build"
-  TOPKULE_COMPARE_BINARY="$ROOT/build-asan/topkule" "$ROOT/build/topkule_tests" \
+  TOPKULE_COMPARE_BINARY="$ROOT/$ASAN_BUILD/topkule" "$ROOT/$BUILD/topkule_tests" \
     --gtest_filter='SameRunTwice.TheSanitizerBuildPlaysTheSame*'
 fi
 
