@@ -67,8 +67,17 @@ constexpr std::array<Color, kCount> kMainColour = {rgb(0xf4f6fa), rgb(0x2f80ed),
 std::vector<SpriteLayer> design(int n) {
     const Color main = kMainColour[size_t(n)];
     switch (n) {
-        case 0:  // the starting ball: plain and white
-            return {body(main, rgb(0xffffff)), gloss(rgb(0x2b3142))};
+        case 0: {  // the starting ball: white with one soft seam, so its roll shows
+            SpriteLayer seam;
+            seam.shape = Shape::RoundedBox;
+            seam.x = 0.1f;
+            seam.y = 0.455f;
+            seam.w = 0.8f;
+            seam.h = 0.09f;
+            seam.cornerRadius = 0.5f;
+            seam.fill = rgb(0xb8c4dc);
+            return {body(main, rgb(0xffffff)), seam, gloss(rgb(0x2b3142))};
+        }
         case 1:  // blue with white polka dots
             return {body(main, rgb(0xcfe6ff)), over(Pattern::Dots, rgb(0xffffff, 235), 3.2f),
                     gloss(rgb(0x0d2b5c))};
