@@ -270,6 +270,10 @@ nlohmann::json Engine::state() const {
                     e["y"] = p.y;
                     e["z"] = p.z;
                 }
+                if (auto* r = o.getComponent<SpriteRenderer>(); r && r->sprite && !r->sprite->name.empty())
+                    e["sprite"] = r->sprite->name;
+                else if (auto* img = o.getComponent<Image>(); img && img->sprite && !img->sprite->name.empty())
+                    e["sprite"] = img->sprite->name;
                 e["scaleX"] = o.localScale().x;
                 e["scaleY"] = o.localScale().y;
                 objects.push_back(std::move(e));

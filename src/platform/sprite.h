@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -48,6 +49,8 @@ struct Sprite {
     /// Texture resolution in pixels per sprite side (longest side); the renderer may clamp it.
     int resolution = 128;
     float aspect = 1.0f;   ///< width / height of the texture
+    /// A name for the state dump ("skin3"); pictures without one are reported by nothing.
+    std::string name;
     /// Unique per sprite object: the renderer's texture cache key.
     /// @warning A sprite must not change once drawn (the cached texture would be stale), and a
     /// sprite built anew every frame is rasterised anew every frame: build sprites once.

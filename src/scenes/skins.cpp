@@ -1,6 +1,7 @@
 #include "scenes/skins.h"
 
 #include <array>
+#include <string>
 
 namespace skins {
 
@@ -168,14 +169,26 @@ std::vector<SpriteLayer> padlocked(int n) {
 eng::SpriteRef picture(int n) {
     static std::array<eng::SpriteRef, kCount> cache;
     if (n < 0 || n >= kCount) n = 0;
-    if (!cache[size_t(n)]) cache[size_t(n)] = eng::makeSprite(design(n), 1.0f, 256);
+    if (!cache[size_t(n)]) {
+        auto s = std::make_shared<eng::Sprite>();
+        s->layers = design(n);
+        s->resolution = 256;
+        s->name = "skin" + std::to_string(n);
+        cache[size_t(n)] = s;
+    }
     return cache[size_t(n)];
 }
 
 eng::SpriteRef locked(int n) {
     static std::array<eng::SpriteRef, kCount> cache;
     if (n < 0 || n >= kCount) n = 0;
-    if (!cache[size_t(n)]) cache[size_t(n)] = eng::makeSprite(padlocked(n), 1.0f, 192);
+    if (!cache[size_t(n)]) {
+        auto s = std::make_shared<eng::Sprite>();
+        s->layers = padlocked(n);
+        s->resolution = 192;
+        s->name = "locked" + std::to_string(n);
+        cache[size_t(n)] = s;
+    }
     return cache[size_t(n)];
 }
 
