@@ -223,7 +223,7 @@ using BallControls = GameSceneTest;
 
 TEST_F(BallControls, GroundAllowsOneJumpAndLandingAllowsTheNext) {
     start();
-    place(2.6f, kGroundY + 0.01f);  // nothing above it for 5 units
+    place(1.8f, kGroundY + 0.01f);  // nothing above it for 4.5 units, clear of the floor's spike
     t.frames(20);
     ASSERT_TRUE(ctl().zıpla);
     const float y0 = ball().position().y;
