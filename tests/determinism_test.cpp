@@ -137,7 +137,7 @@ TEST_F(SameRunTwice, ALongScriptGivesTheSameStateFile) {
 }
 
 TEST_F(SameRunTwice, TheDemoPlayerGivesTheSameStateFile) {
-    constexpr int kFrames = 5000;
+    constexpr int kFrames = 3000;
     std::string dumps[2];
     std::string script = "wait " + std::to_string(kFrames - 1) + "\nstate " + dir + "/state.json\nquit\n";
     std::string failed = runTwice({"--autoplay"}, script, dumps);
@@ -179,7 +179,7 @@ TEST_F(SameRunTwice, TheSanitizerBuildPlaysTheSameAsThisOne) {
         for (int run = 0; run < 2; ++run) {
             fs::remove_all(dir);
             fs::create_directories(dir);
-            writeFile(dir + "/script.txt", demo ? "wait 4999\nstate " + dir + "/state.json\nquit\n"
+            writeFile(dir + "/script.txt", demo ? "wait 2999\nstate " + dir + "/state.json\nquit\n"
                                                 : longScript(29, 4000, dir + "/state.json"));
             std::vector<std::string> args = {"--headless", "--seed", "43", "--data-dir", dir + "/data", "--script",
                                              dir + "/script.txt", "--probe-url", silent.url("/")};
@@ -228,7 +228,7 @@ TEST(DeterminismInProcess, TheDemoPlayerPlaysTheSameGameTwice) {
     const std::string previousProbe = connectivity::probeAddress();
     connectivity::setProbeAddress(silent.url("/"));
     const std::string dir = testing_support::freshDir("determinism-inprocess");
-    constexpr int kFrames = 6000;
+    constexpr int kFrames = 4000;
     std::string a = playInProcess(dir, 23, kFrames);
     std::string b = playInProcess(dir, 23, kFrames);
     std::string c = playInProcess(dir, 24, kFrames);

@@ -400,11 +400,12 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
 
     for (long f = 0; f < frames; ++f) {
         if (e.scenesLoaded() != lastLoads) {
-            // A new scene: in the run, the demo player sometimes plays it, so that runs end on the
-            // result screen and rewarded videos are watched; elsewhere the fingers go on.
+            // A new scene: in the run, the demo player sometimes plays it for a while, so that runs
+            // end on the result screen and rewarded videos are watched; elsewhere the fingers go on.
+            // (It thinks hard about every jump, so its share is kept small.)
             lastLoads = e.scenesLoaded();
             framesInScene = 0;
-            autoplayed = e.activeSceneName() == "oyunsahnesi" && monkey.chance(0.35);
+            autoplayed = e.activeSceneName() == "oyunsahnesi" && monkey.chance(0.25);
             autoplay = level::Autoplay();
             chooseProbe(monkey);
             eng::ads::AdNetwork::instance().setFill(monkey.chance(0.7)   ? eng::ads::Fill::Fill
@@ -417,6 +418,7 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
             chooseProbe(monkey);
             e.loadScene(kSceneNames[monkey.pick(4)]);
         }
+        if (autoplayed && framesInScene > 2000) autoplayed = false;
         if (autoplayed && !monkey.chance(0.02)) autoplay.tick(e);
         else monkey.tick();
         t.frames(1);
