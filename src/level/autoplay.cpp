@@ -1,10 +1,11 @@
 #include "level/autoplay.h"
 
+#include "level/column.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/ads.h"
@@ -44,6 +45,8 @@ constexpr std::array<std::pair<int, int>, 9> kFirstSteers = {
 // In the air, looked at again every few frames: the same, shorter.
 constexpr std::array<std::pair<int, int>, 7> kAirSteers = {{{0, 0}, {-1, 4}, {-1, 9}, {-1, 16}, {1, 4}, {1, 9}, {1, 16}}};
 constexpr int kAirReplan = 4;
+/// Moves looked ahead when choosing the next.
+constexpr int kSearchDepth = 3;
 
 bool hurts(std::string_view tag) {
     return tag == "diken" || tag == "bomba" || tag.rfind("altındolusandık", 0) == 0;
@@ -143,8 +146,9 @@ void Autoplay::tick(eng::Engine& e) {
         from_ = nullptr;
         resultShown_ = false;
         sceneFrames_ = 0;
-        deadEnds_.clear();
-        misses_.clear();
+        edges_.clear();
+        tryingIndex_ = -1;
+        seenUpTo_ = -1e9f;
     }
     // The scene's components start in its first frame: until then it is not as they leave it.
     if (sceneFrames_++ < 1) return;
@@ -219,8 +223,28 @@ void Autoplay::play(eng::Engine& e, eng::Scene& s) {
 
     switch (phase_) {
         case Phase::Idle:
+            if (!under) {
+                // Wedged somewhere, resting on nothing it can stand on: push towards the middle and
+                // jump, since touching a block allows it.
+                stillFrames_ = std::fabs(v.x) + std::fabs(v.y) < 1.0f ? stillFrames_ + 1 : 0;
+                steer(e, 0);
+                if (stillFrames_ > 30) {
+                    tap(e, "Zıplaa");
+                    stillFrames_ = 0;
+                    // Then fly as if jumping from here, to wherever is best.
+                    move_.expectTop = move_.ontoTop = p.y + 3.0f;
+                    plannedTo_ = nullptr;
+                    tryingIndex_ = -1;
+                    move_.firstFrames = 0;
+                    move_.landing = 0.0f;
+                    phase_ = Phase::Airborne;
+                    framesInPhase_ = 0;
+                    airFrame_ = 0;
+                }
+                break;
+            }
+            stillFrames_ = 0;
             steer(e, 0);
-            if (!under) break;
             from_ = under->object;
             if (plan(*under, p)) {
                 phase_ = Phase::Positioning;
@@ -263,14 +287,10 @@ void Autoplay::play(eng::Engine& e, eng::Scene& s) {
         case Phase::Airborne:
             if (framesInPhase_ > 8 && under && std::fabs(v.y) < 0.5f) {
                 // Down again: somewhere else than foreseen counts against the block jumped from.
-                if (std::fabs(under->box.top - move_.expectTop) > 0.05f) {
+                if (plannedTo_ && under->object != plannedTo_) {
                     ++failedJumps_;
-                    misses_.push_back(from_);
+                    jumpWentAstray();
                 }
-                if (getenv("APDEBUG"))
-                    fprintf(stderr, "landed on %s top %.2f at %.2f (expected top %.2f, aimed at %.2f) %s\n", under->object->name.c_str(),
-                            under->box.top, p.x, move_.expectTop, move_.landing,
-                            std::fabs(under->box.top - move_.expectTop) < 0.05f ? "ok" : "MISS");
                 phase_ = Phase::Idle;
                 steer(e, 0);
                 break;
@@ -285,7 +305,6 @@ void Autoplay::play(eng::Engine& e, eng::Scene& s) {
                                                    : steerToward(move_.landing, p.x, v.x, motion_.airPush * 0.9f));
             // Touching a block's side allows another jump.
             if (p.y < move_.ontoTop && touchingSide(p)) {
-                if (getenv("APDEBUG")) fprintf(stderr, "lean tap at (%.2f %.2f) v (%.1f %.1f)\n", p.x, p.y, v.x, v.y);
                 tap(e, "Zıplaa");
             }
             break;
@@ -309,6 +328,7 @@ void Autoplay::play(eng::Engine& e, eng::Scene& s) {
 
 void Autoplay::look(eng::Scene& s, eng::Vec2 ball) {
     blocks_.clear();
+    seenUpTo_ = std::max(seenUpTo_, ball.y + 8.0f);
     auto consider = [&](const eng::Object& o) {
         if (!o.activeInHierarchy()) return;
         Box box;
@@ -318,6 +338,7 @@ void Autoplay::look(eng::Scene& s, eng::Vec2 ball) {
             Block b;
             b.box = box;
             b.object = &o;
+            b.oneWay = o.getComponent<TekYönlüBlok>() != nullptr;
             for (const auto& part : o.children()) {
                 if (!part->activeSelf()) continue;
                 auto add = [&](const eng::Object& item) {
@@ -392,24 +413,6 @@ bool Autoplay::touchingSide(eng::Vec2 ball) const {
     return false;
 }
 
-bool Autoplay::standingRange(const Block& b, float x, float& lo, float& hi) const {
-    lo = std::max(b.box.left + 0.03f, wallLeft_ + radius_ + 0.02f);
-    hi = std::min(b.box.right - 0.03f, wallRight_ - radius_ - 0.02f);
-    x = std::clamp(x, lo, hi);
-    for (const Box& o : b.obstacles) {
-        const float l = o.left - radius_ - 0.04f, r = o.right + radius_ + 0.04f;
-        if (x <= l)
-            hi = std::min(hi, l);
-        else if (x >= r)
-            lo = std::max(lo, r);
-        else if (x - l < r - x)  // inside: keep the nearer side
-            hi = std::min(hi, l);
-        else
-            lo = std::max(lo, r);
-    }
-    return lo <= hi;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Trying jumps in the head
 
@@ -444,6 +447,7 @@ const Autoplay::Block* Autoplay::fly(const Move& m, const Flight& start, const M
         vx *= damp;
         vy *= damp;
         w /= 1.0f + kSpinDrag * kFrame;
+        const float py = y;
         x += vx * kFrame;
         y += vy * kFrame;
         if (x - r < wallLeft_) x = wallLeft_ + r, vx = 0.0f;
@@ -456,6 +460,8 @@ const Autoplay::Block* Autoplay::fly(const Move& m, const Flight& start, const M
             for (const Box& o : b.obstacles)
                 if (touches(o, x, y, r + kHazardWidth)) return nullptr;
             // The contact: from the nearest point of the box to the centre.
+            // A one-way block is there only for a ball coming down from above its top.
+            if (b.oneWay && py - r < b.box.top - 0.06f) continue;
             const float cx = std::clamp(x, b.box.left, b.box.right), cy = std::clamp(y, b.box.bottom, b.box.top);
             float nx = x - cx, ny = y - cy;
             const float d = std::sqrt(nx * nx + ny * ny);
@@ -542,7 +548,7 @@ std::vector<Autoplay::Tried> Autoplay::moves(const Block& from, float lo, float 
     auto judge = [&](const Block* landed, float landX, float speed) {
         return landed && safeLanding(*landed, landX, speed);
     };
-    const float runs[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f};
+    const float runs[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f, -0.9f, 0.9f};
     for (float x = lo;; x = std::min(hi, x + kTakeOffStep)) {
         for (float run : runs) {
             // A run-up ends at the take-off and must start on the block.
@@ -560,14 +566,14 @@ std::vector<Autoplay::Tried> Autoplay::moves(const Block& from, float lo, float 
                         int bumps = 0;
                         const Block* landed = fly(m, startY, from, motion_, landX, speed, bumps);
                         if (!judge(landed, landX, speed) || landed == &from || bumps > 1 ||
-                            landed->box.top > from.box.top + kReach || deadEnd(*landed))
+                            landed->box.top > from.box.top + kReach)
                             continue;
                         m.expectTop = landed->box.top;
                         // Higher is better; every bump on the way makes the flight harder to
                         // foresee, and a long walk first costs a little.
                         const float score = landed->box.top - 0.1f * std::fabs(speed) - 1.5f * float(bumps) -
                                             0.03f * std::fabs(runFrom - ballX) - 0.1f * std::fabs(run);
-                        out.push_back({m, landed, score});
+                        out.push_back({m, landed, score, landX});
                     }
                 }
         }
@@ -577,7 +583,7 @@ std::vector<Autoplay::Tried> Autoplay::moves(const Block& from, float lo, float 
     return out;
 }
 
-bool Autoplay::robust(const Move& m, const Block& from, bool upward) const {
+bool Autoplay::robust(const Move& m, const Block& from) const {
     // Still a safe landing when the ball does a little less, or more, than expected, or takes off
     // a little off the mark.
     std::array<Motion, 5> doubts = {motion_, motion_, motion_, motion_, motion_};
@@ -595,7 +601,6 @@ bool Autoplay::robust(const Move& m, const Block& from, bool upward) const {
         int bumps = 0;
         const Block* landed = fly(shifted, startY, from, doubts[i], landX, speed, bumps);
         if (!landed || landed == &from) return false;
-        if (upward && landed->box.top < from.box.top + 0.3f) return false;
         for (const Box& o : landed->obstacles)
             if (landX > o.left - radius_ && landX < o.right + radius_) return false;
         if (landX < landed->box.left || landX > landed->box.right) return false;
@@ -610,6 +615,23 @@ bool Autoplay::steerInAir(eng::Vec2 ball, eng::Vec2 v) {
     const Flight now{ball.x, ball.y, v.x, v.y, spin_, false, nullptr};
     float bestScore = -1e9f;
     Move best{};
+    auto consider = [&](const Move& m) {
+        float landX = 0.0f, speed = 0.0f;
+        int bumps = 0;
+        const Block* landed = fly(m, now, motion_, landX, speed, bumps);
+        if (!landed || bumps > 2 || !safeLanding(*landed, landX, speed)) return;
+        float score = landed->box.top - 0.5f * float(bumps) - 0.1f * std::fabs(speed);
+        if (landed->object == plannedTo_) score += 5.0f;  // keep to the plan
+        if (score > bestScore) {
+            bestScore = score;
+            best = m;
+            best.expectTop = landed->box.top;
+        }
+    };
+    // The rest of the plan as it stands first.
+    Move rest = move_;
+    rest.firstFrames = std::max(0, move_.firstFrames - airFrame_);
+    consider(rest);
     for (const Block* t : near_) {
         if (t->box.top > ball.y + 3.0f) continue;
         const float a = std::max(t->box.left + 0.1f, wallLeft_ + radius_);
@@ -623,18 +645,7 @@ bool Autoplay::steerInAir(eng::Vec2 ball, eng::Vec2 v) {
                 m.firstFrames = frames;
                 m.landing = land;
                 m.ontoTop = t->box.top;
-                float landX = 0.0f, speed = 0.0f;
-                int bumps = 0;
-                const Block* landed = fly(m, now, motion_, landX, speed, bumps);
-                if (!landed || bumps > 1 || !safeLanding(*landed, landX, speed)) continue;
-                float score = landed->box.top - 1.5f * float(bumps) - 0.1f * std::fabs(speed);
-                if (deadEnd(*landed)) score -= 50.0f;
-                if (std::fabs(landed->box.top - move_.expectTop) < 0.05f) score += 0.2f;  // keep to the plan
-                if (score > bestScore) {
-                    bestScore = score;
-                    best = m;
-                    best.expectTop = landed->box.top;
-                }
+                consider(m);
             }
     }
     if (bestScore < -1e8f) return false;
@@ -653,75 +664,124 @@ bool Autoplay::safeLanding(const Block& landed, float landX, float speed) const 
     return lo >= landed.box.left + 0.1f && hi <= landed.box.right - 0.1f;
 }
 
-bool Autoplay::deadEnd(const Block& b) const {
-    return std::find(deadEnds_.begin(), deadEnds_.end(), b.object) != deadEnds_.end();
+std::vector<std::pair<float, float>> Autoplay::segments(const Block& b) const {
+    // Where the ball's centre can stand: along the block, between its spikes, bombs and chests.
+    std::vector<std::pair<float, float>> out = {
+        {std::max(b.box.left + 0.03f, wallLeft_ + radius_ + 0.02f), std::min(b.box.right - 0.03f, wallRight_ - radius_ - 0.02f)}};
+    for (const Box& o : b.obstacles) {
+        const float l = o.left - radius_ - 0.04f, r = o.right + radius_ + 0.04f;
+        std::vector<std::pair<float, float>> cut;
+        for (auto [a, z] : out) {
+            if (l > a) cut.push_back({a, std::min(z, l)});
+            if (r < z) cut.push_back({std::max(a, r), z});
+        }
+        out.clear();
+        for (auto c : cut)
+            if (c.second >= c.first) out.push_back(c);
+    }
+    return out;
+}
+
+int Autoplay::segmentOf(const Block& b, float x) const {
+    const auto segs = segments(b);
+    int best = -1;
+    float bestDistance = 1e9f;
+    for (size_t i = 0; i < segs.size(); ++i) {
+        const float d = x < segs[i].first ? segs[i].first - x : x > segs[i].second ? x - segs[i].second : 0.0f;
+        if (d < bestDistance) bestDistance = d, best = int(i);
+    }
+    return best;
+}
+
+const Autoplay::Block* Autoplay::blockOf(const eng::Object* o) const {
+    for (const Block& b : blocks_)
+        if (b.object == o) return &b;
+    return nullptr;
+}
+
+std::vector<Autoplay::Edge>& Autoplay::edgesFrom(const Block& b, int segment) {
+    const Stance key{b.object, segment};
+    auto it = edges_.find(key);
+    // Blocks appear above the view as the climb goes on: a block near its top edge is looked at
+    // again once more of what lies above it has come into view.
+    if (it != edges_.end() && (b.box.top + kReach < it->second.seenUpTo || seenUpTo_ < it->second.seenUpTo + 1.0f))
+        return it->second.edges;
+    Known& known = edges_[key];
+    known.edges.clear();
+    known.seenUpTo = seenUpTo_;
+    const auto segs = segments(b);
+    if (segment < 0 || segment >= int(segs.size())) return known.edges;
+    near_.clear();
+    for (const Block& n : blocks_)
+        if (n.box.top > b.box.top - 4.5f && n.box.bottom < b.box.top + 6.0f) near_.push_back(&n);
+    for (const Tried& t : moves(b, segs[size_t(segment)].first, segs[size_t(segment)].second, b.box.centre())) {
+        const int to = segmentOf(*t.landed, t.landX);
+        bool have = false;
+        for (const Edge& e : known.edges) have = have || (e.to == t.landed->object && e.toSegment == to);
+        if (!have) known.edges.push_back({t.landed->object, to, t.move, t.score});
+    }
+    return known.edges;
 }
 
 bool Autoplay::plan(const Block& from, eng::Vec2 ball) {
-    float lo, hi;
-    if (!standingRange(from, ball.x, lo, hi)) return false;
-    near_.clear();
-    for (const Block& b : blocks_)
-        if (b.box.top > from.box.top - 4.5f && b.box.bottom < from.box.top + 6.0f) near_.push_back(&b);
+    // Sure first moves only; failing that, bold ones too.
+    return plan(from, ball, true) || plan(from, ball, false);
+}
 
-    const std::vector<Tried> all = moves(from, lo, hi, ball.x);
-    if (getenv("APDEBUG")) {
-        int up = 0;
-        for (const Tried& t : all) up += t.landed->box.top >= from.box.top + 0.3f;
-        fprintf(stderr, "plan from %s [%.2f %.2f top %.2f] range %.2f..%.2f: %zu moves, %d up\n", from.object->name.c_str(),
-                from.box.left, from.box.right, from.box.top, lo, hi, all.size(), up);
-        for (const Block* b : near_)
-            if (b != &from)
-                fprintf(stderr, "   %s [%.2f %.2f] [%.2f %.2f] hazards %zu\n", b->object->name.c_str(), b->box.left,
-                        b->box.right, b->box.bottom, b->box.top, b->obstacles.size());
-    }
-    size_t checked = 0;
-    const Tried* daring = nullptr;
-    for (const Tried& t : all) {
-        if (t.landed->box.top < from.box.top + 0.3f || checked++ > 40) continue;
-        if (robust(t.move, from, true)) {
-            move_ = t.move;
-            return true;
+bool Autoplay::plan(const Block& from, eng::Vec2 ball, bool sure) {
+    const int segment = segmentOf(from, ball.x);
+    if (segment < 0) return false;
+    // Breadth first over what the ball can do from here, three moves deep: the first move of the
+    // way to the highest block, the shorter way when two reach as high. The first move must be a
+    // safe one; a move that went astray twice is not tried again.
+    struct Visit {
+        const Block* block;
+        int segment;
+        int depth;
+        int first;  // index of the first move in the edges from here
+    };
+    std::vector<Visit> open = {{&from, segment, 0, -1}};
+    std::vector<Stance> seen = {{from.object, segment}};
+    std::vector<Edge>& firsts = edgesFrom(from, segment);
+    const Block* fromBlock = blockOf(from.object);  // edgesFrom keeps blocks_ as it is
+    float bestTop = fromBlock->box.top + 0.3f;
+    int bestDepth = 99, bestFirst = -1;
+    for (size_t i = 0; i < open.size(); ++i) {
+        const Visit v = open[i];
+        if (v.depth > 0 && (v.block->box.top > bestTop + 1e-3f || (v.block->box.top > bestTop - 1e-3f && v.depth < bestDepth))) {
+            bestTop = v.block->box.top;
+            bestDepth = v.depth;
+            bestFirst = v.first;
         }
-        if (!daring && t.landed->obstacles.empty() && from.obstacles.empty()) daring = &t;
-    }
-    // No sure way up: a bold one, where a miss costs no life, before going round.
-    const long missed = std::count(misses_.begin(), misses_.end(), from.object);
-    if (daring && missed < 2) {
-        move_ = daring->move;
-        return true;
-    }
-    // No way up from here: remember it, so as not to climb back into it.
-    if (!daring || missed >= 2) deadEnds_.push_back(from.object);
-    // Nothing higher from here: go to a block from which there is a way up, the best such way.
-    float bestUp = -1e9f;
-    std::vector<const Block*> seen;
-    checked = 0;
-    for (const Tried& t : all) {
-        if (t.landed->box.top >= from.box.top + 0.3f) continue;
-        if (std::find(seen.begin(), seen.end(), t.landed) != seen.end()) continue;
-        if (seen.size() >= 5) break;
-        if (!robust(t.move, from, false)) continue;
-        seen.push_back(t.landed);
-        float l2, h2;
-        if (!standingRange(*t.landed, t.landed->box.centre(), l2, h2)) continue;
-        const std::vector<const Block*> keep = near_;
-        near_.clear();
-        for (const Block& b : blocks_)
-            if (b.box.top > t.landed->box.top - 4.5f && b.box.bottom < t.landed->box.top + 6.0f) near_.push_back(&b);
-        int tries = 0;
-        for (const Tried& up : moves(*t.landed, l2, h2, t.landed->box.centre())) {
-            if (up.landed->box.top < from.box.top + 0.3f) continue;
-            if (up.landed->box.top <= bestUp || ++tries > 20) break;
-            if (robust(up.move, *t.landed, true)) {
-                bestUp = up.landed->box.top;
-                move_ = t.move;
-                break;
+        if (v.depth >= kSearchDepth) continue;
+        std::vector<Edge>& out = v.depth == 0 ? firsts : edgesFrom(*v.block, v.segment);
+        for (size_t k = 0; k < out.size(); ++k) {
+            Edge& edge = out[k];
+            if (edge.failures >= 2) continue;
+            const Block* to = blockOf(edge.to);
+            if (!to) continue;
+            const Stance key{edge.to, edge.toSegment};
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+            if (v.depth == 0 && sure) {
+                if (edge.robust < 0) edge.robust = robust(edge.move, from) ? 1 : 0;
+                if (edge.robust == 0) continue;
             }
+            seen.push_back(key);
+            open.push_back({to, edge.toSegment, v.depth + 1, v.depth == 0 ? int(k) : v.first});
         }
-        near_ = keep;
     }
-    return bestUp > -1e8f;
+    if (bestFirst < 0) return false;
+    move_ = firsts[size_t(bestFirst)].move;
+    plannedTo_ = firsts[size_t(bestFirst)].to;
+    trying_ = {from.object, segment};
+    tryingIndex_ = bestFirst;
+    return true;
+}
+
+void Autoplay::jumpWentAstray() {
+    auto it = edges_.find(trying_);
+    if (it != edges_.end() && tryingIndex_ >= 0 && tryingIndex_ < int(it->second.edges.size()))
+        ++it->second.edges[size_t(tryingIndex_)].failures;
 }
 
 void Autoplay::planDrop(const Block& from, eng::Vec2 ball) {
@@ -731,6 +791,8 @@ void Autoplay::planDrop(const Block& from, eng::Vec2 ball) {
     const bool rightOk = right < wallRight_ - radius_;
     const bool goLeft = leftOk && (!rightOk || ball.x - from.box.left < from.box.right - ball.x);
     dropTo_ = goLeft ? left : right;
+    plannedTo_ = nullptr;
+    tryingIndex_ = -1;
 }
 
 std::string Autoplay::describe() const {

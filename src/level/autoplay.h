@@ -5,13 +5,17 @@
 // a run from the menu, climbs, restarts when the run ends and closes adverts with their close
 // button.
 //
-// How it climbs: standing on a block, it tries jumps in its head (take-off points along the
-// block, then a steer to one side for a while, then a steer to a spot on a block above) with the
-// motion it has learnt by watching the ball, and picks the highest safe landing that still works
-// when the ball jumps a little lower or steers a little weaker than it thinks. While flying it
-// leans on the side of a block it passes, because touching a block allows another jump.
+// How it climbs: standing on a block, it tries jumps in its head (take-off points along the block,
+// a run-up or none, a steer to one side for a while, then a steer to a spot on another block) with
+// the motion it has learnt by watching the ball, and remembers which block each lands on. From
+// these moves it looks three ahead and makes the first move of the way to the highest block, a
+// first move that still lands when the ball jumps a little lower or steers a little weaker than it
+// thinks (a bolder one only when there is none). In the air it looks again every few frames and
+// steers for the best landing from where the ball really is. Touching the side of a solid block
+// allows another jump, so it presses jump when it brushes one.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,7 @@ public:
         Box box;
         std::vector<Box> obstacles;
         const eng::Object* object = nullptr;
+        bool oneWay = false;  ///< the ball passes up through it and lands on top
     };
     /// How the ball moves, learnt by watching it (units per second, per second squared).
     struct Motion {
@@ -61,8 +66,8 @@ public:
         float runSpeed = 0.0f;   ///< speed across at the jump, from the run-up
         int firstSteer = 0;      ///< -1 left, 0 none, 1 right: held for firstFrames after the jump
         int firstFrames = 0;
-        float landing = 0.0f;  ///< then steer to this x
-        float ontoTop = 0.0f;  ///< top of the block aimed at
+        float landing = 0.0f;    ///< then steer to this x
+        float ontoTop = 0.0f;    ///< top of the block aimed at
         float expectTop = 0.0f;  ///< top of the block it came down on in the head
     };
 
@@ -74,18 +79,43 @@ private:
     void learn(eng::Vec2 ball, eng::Vec2 velocity);
     const Block* standingOn(eng::Vec2 ball) const;
     bool touchingSide(eng::Vec2 ball) const;
-    bool standingRange(const Block& b, float x, float& lo, float& hi) const;
     /// A move tried in the head and where it came down.
     struct Tried {
         Move move;
         const Block* landed = nullptr;
         float score = 0.0f;
+        float landX = 0.0f;
+    };
+    /// Where the ball stands: a block, and the stretch of it between hazards.
+    struct Stance {
+        const eng::Object* block;
+        int segment;
+        bool operator==(const Stance& o) const { return block == o.block && segment == o.segment; }
+        bool operator<(const Stance& o) const { return block != o.block ? block < o.block : segment < o.segment; }
+    };
+    /// A move from a stance to another, as tried in the head.
+    struct Edge {
+        const eng::Object* to;
+        int toSegment;
+        Move move;
+        float score;
+        int robust = -1;  ///< not yet known
+        int failures = 0;
+    };
+    struct Known {
+        std::vector<Edge> edges;
+        float seenUpTo = 0.0f;  ///< how high the view reached when they were worked out
     };
     bool plan(const Block& from, eng::Vec2 ball);
+    bool plan(const Block& from, eng::Vec2 ball, bool sure);
     /// Every move from the block that comes down safely on another block, best first.
     std::vector<Tried> moves(const Block& from, float lo, float hi, float ballX) const;
-    bool robust(const Move& m, const Block& from, bool upward) const;
-    bool deadEnd(const Block& b) const;
+    bool robust(const Move& m, const Block& from) const;
+    std::vector<std::pair<float, float>> segments(const Block& b) const;
+    int segmentOf(const Block& b, float x) const;
+    const Block* blockOf(const eng::Object* o) const;
+    std::vector<Edge>& edgesFrom(const Block& b, int segment);
+    void jumpWentAstray();
     /// Where a flight tried in the head starts.
     struct Flight {
         float x, y, vx, vy, spin;
@@ -135,10 +165,14 @@ private:
     float dropTo_ = 0.0f;
     int framesInPhase_ = 0;
     int failedJumps_ = 0;
-    std::vector<const eng::Object*> deadEnds_;  ///< blocks found to have no way up
-    std::vector<const eng::Object*> misses_;    ///< the block of every jump that went astray
+    std::map<Stance, Known> edges_;  ///< the moves worked out so far, by where they start
+    Stance trying_{nullptr, 0};      ///< the move being made
+    int tryingIndex_ = -1;
+    const eng::Object* plannedTo_ = nullptr;  ///< the block the move should end on
+    float seenUpTo_ = -1e9f;
     bool runningUp_ = false;  ///< the run-up has started
     int airFrame_ = 0;        ///< frames since the steering in the air was last chosen
+    int stillFrames_ = 0;     ///< frames resting on nothing it can stand on
 
     // Fingers.
     int held_ = 0;  ///< -1 left, 1 right

@@ -1,6 +1,7 @@
 #include "level/column.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <map>
 #include <string>
@@ -519,9 +520,10 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
     c.setActive(false);
 }
 
-eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec& spec) {
+eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec& spec, eng::Object& gates) {
     eng::Object& block = s.createTemplate(spec.name);
     block.tag = "zemin";
+    block.add<TekYönlüBlok>().yönetici = &gates;
     auto& look = block.add<eng::SpriteRenderer>();
     look.sprite = blockSprite(spec.look);
     look.size = {kBlockWidth, kBlockHeight};
@@ -553,8 +555,46 @@ prefabyükle& buildColumn(eng::Scene& s) {
     eng::Object& holder = s.create("prefabyükle", camera ? &camera->object() : nullptr);
     holder.setLocalPosition({0.0f, kSpawnerAboveCamera, 0.0f});
     auto& spawner = holder.add<prefabyükle>();
-    for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b);
+    eng::Object& gates = s.create("tekyönlübloklar");
+    gates.add<TekYönlüBloklar>();
+    for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b, gates);
     return spawner;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One-way blocks
+
+void TekYönlüBlok::creation() {
+    if (yönetici)
+        if (auto* gates = yönetici->getComponent<TekYönlüBloklar>()) gates->add(object());
+}
+
+void TekYönlüBloklar::add(eng::Object& block) {
+    auto* box = block.getComponent<eng::BoxCollider>();
+    if (!box) return;
+    const float top = block.position().y + box->offset.y + box->size.y * 0.5f;
+    // Copies come in climbing order; a block placed lower goes in its place.
+    auto at = std::upper_bound(blocks_.begin(), blocks_.end(), top, [](float t, const Entry& e) { return t < e.top; });
+    blocks_.insert(at, {eng::ObjectRef(&block), top, true});
+}
+
+void TekYönlüBloklar::physicsStep() {
+    if (!top) top = scene().stateBall;
+    if (!top || blocks_.empty()) return;
+    const auto* ball = top->getComponent<eng::CircleCollider>();
+    const float radius = ball ? ball->radius : 0.0f;
+    const float bottom = top->position().y - radius;
+    // Only the blocks within reach of the ball this step can change.
+    constexpr float kReach = 3.0f;
+    auto lo = std::lower_bound(blocks_.begin(), blocks_.end(), bottom - kReach,
+                               [](const Entry& e, float y) { return e.top < y; });
+    for (auto it = lo; it != blocks_.end() && it->top < bottom + kReach + 2.0f * radius; ++it) {
+        // Solid once the ball is above the top (a little sunk in still counts as above).
+        const bool solid = bottom >= it->top - 0.06f;
+        if (solid == it->solid || !it->block) continue;
+        it->solid = solid;
+        if (auto* box = it->block->getComponent<eng::BoxCollider>()) box->setTrigger(!solid);
+    }
 }
 
 }  // namespace level

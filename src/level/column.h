@@ -2,6 +2,8 @@
 // The climbable column of the game scene: the block spawner and the sixteen block templates with
 // their forty parts (spikes, bombs, extra lives, coins and gold chests on the blocks).
 
+#include <vector>
+
 #include "level/prefabyukle.h"
 #include "platform/scene.h"
 
@@ -13,6 +15,36 @@ inline constexpr float kBlockHeight = 0.22f;
 /// The spawner rides this far above the camera, so new blocks appear just above the top edge of
 /// the view (8 above its centre) and scroll in.
 inline constexpr float kSpawnerAboveCamera = 9.0f;
+
+/// The blocks of the column are one-way: the ball jumps up through them from below or from the
+/// side and lands on top. Each copy carries this marker, which enrols it with the scene's
+/// TekYönlüBloklar at its creation; it does no work of its own.
+class TekYönlüBlok : public eng::ComponentOf<TekYönlüBlok> {
+public:
+    eng::ObjectRef yönetici;  ///< the object holding the TekYönlüBloklar
+    void creation() override;
+
+protected:
+    bool takesPart() const override { return false; }
+};
+
+/// Keeps the blocks near the ball solid while the ball is above their top and passable while it
+/// is below it. The blocks are kept in order of height, so each physics step looks only at the
+/// few around the ball, however tall the column has grown.
+class TekYönlüBloklar : public eng::ComponentOf<TekYönlüBloklar> {
+public:
+    eng::ObjectRef top;  ///< the ball; the scene's ball when not set
+    void add(eng::Object& block);
+    void physicsStep() override;
+
+private:
+    struct Entry {
+        eng::ObjectRef block;
+        float top;
+        bool solid;
+    };
+    std::vector<Entry> blocks_;  // by height
+};
 
 /// Builds the column into s and returns the spawner. The spawner object is a child of the main
 /// camera, so call this after the camera is made; without a camera it stands still at y = 9.
