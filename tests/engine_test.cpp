@@ -249,6 +249,25 @@ TEST_F(EngineTest, NonInteractableOrHiddenButtonsTakeNoPress) {
     EXPECT_EQ(presses, 1);
 }
 
+TEST_F(EngineTest, KeysPressTheirButtonUnlessAPanelShieldsIt) {
+    int pauses = 0;
+    t.open("s", 0, [&](Scene& s) {
+        auto& b = s.createWidget("pause", {450, 10, 80, 80});
+        b.add<Button>().onClick = [&] { ++pauses; };
+        auto& cover = s.createWidget("result", {0, 0, 540, 960});
+        cover.add<Image>();
+        cover.setActive(false);
+        s.engine().bindKey({"escape", "pause", false});
+    });
+    t.engine.input().keyEvent("escape", true);
+    t.engine.input().keyEvent("escape", false);
+    EXPECT_EQ(pauses, 1);
+    t.scene().find("result")->setActive(true);
+    t.engine.input().keyEvent("escape", true);
+    t.engine.input().keyEvent("escape", false);
+    EXPECT_EQ(pauses, 1);
+}
+
 TEST_F(EngineTest, RayCastReportsColliderUnderStartAndSkipsZeroLengthRay) {
     t.open("s", 0, [&](Scene& s) {
         floor(s, "under");

@@ -7,6 +7,11 @@
 
 eng::Routine Topkontrolleri::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
-        if (!online) engine().loadScene("girişinternetkontrolü");
+        if (!online) {
+            engine().loadScene("girişinternetkontrolü");
+            // Whoever leaves a paused run sets the time scale back to 1, or every later screen
+            // would open frozen.
+            if (engine().timeScale() == 0.0f) engine().setTimeScale(1.0f);
+        }
     });
 }

@@ -133,6 +133,9 @@ void Input::keyEvent(const std::string& key, bool down) {
         Object* o = const_cast<Engine&>(engine_).scene().find(k.buttonName);
         auto* b = o ? o->getComponent<Button>() : nullptr;
         if (!b || !b->interactable || !o->activeInHierarchy()) continue;
+        // A key is a finger on the button: a panel over the button shields it from the key too.
+        RectF r = o->screenRect();
+        if (buttonAt({r.centerX(), r.centerY()}) != b) continue;
         b->press();
         if (k.hold)
             heldKeys_.push_back({key, Ref<Button>(b)});
