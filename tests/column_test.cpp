@@ -1,7 +1,7 @@
 // The column's content: templates that are solid ground, parts inside the template of the rule
 // that switches them, a child at every position a window or reset uses, tags as the contacts
-// expect them, items that sit on their block without overlapping, and blocks that appear out of
-// sight above the view.
+// expect them, items that sit on their block without overlapping, blocks that appear out of sight
+// above the view and that the ball jumps up through; and the demo player climbing into it.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "connectivity/probe.h"
+#include "level/autoplay.h"
 #include "level/catalogue.h"
 #include "level/column.h"
 #include "platform/components.h"
+#include "scenes/scenes.h"
+#include "support/local_http_server.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;
@@ -247,4 +251,97 @@ TEST_F(ColumnTest, NewBlocksAppearAboveTheTopEdgeOfTheViewAndTheSpawnerRidesWith
         made.getComponent<eng::SpriteRenderer>()->bounds(x0, y0, x1, y1);
         EXPECT_GT(y0, h + halfHeight) << h;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One-way blocks, with real physics: the ball jumps up through a block and lands on its top.
+
+namespace {
+
+class OneWayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.open("sütun", 1, [&](eng::Scene& s) {
+            s.physics().setGravity({0.0f, -24.0f});
+            camera = &s.create("kamera");
+            camera->add<eng::Camera>();
+            camera->setLocalPosition({0.0f, -14.5f, 0.0f});
+            spawner = &level::buildColumn(s);
+            ball = &s.create("top");
+            ball->setLocalPosition({0.0f, 0.0f, 0.0f});
+            auto& rb = ball->add<eng::RigidBody>();
+            rb.mass = 0.06f;
+            rb.fixedRotation = true;
+            ball->add<eng::CircleCollider>().radius = kRadius;
+            s.stateBall = ball;
+        });
+        t.frames(1);
+        block = &t.scene().copy(*spawner->maviblok1, {0.0f, 2.0f, level::kBlockDepth});
+    }
+    eng::RigidBody& body() { return *ball->getComponent<eng::RigidBody>(); }
+    float onTop() const { return 2.0f + level::kBlockHeight * 0.5f + kRadius; }
+
+    static constexpr float kRadius = 0.34f;
+    TestEngine t;
+    eng::Object* camera = nullptr;
+    eng::Object* ball = nullptr;
+    eng::Object* block = nullptr;
+    prefabyükle* spawner = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OneWayTest, TheBallJumpsUpThroughABlockAndLandsOnItsTop) {
+    body().setVelocity({0.0f, 14.0f});  // enough to rise some 4 units
+    float highest = ball->position().y;
+    for (int i = 0; i < 120; ++i) {
+        t.frames(1);
+        highest = std::max(highest, ball->position().y);
+    }
+    EXPECT_GT(highest, onTop() + 0.5f);  // went through the block, not stopped under it
+    EXPECT_NEAR(ball->position().y, onTop(), 0.03f);
+    EXPECT_NEAR(body().velocity().y, 0.0f, 0.05f);
+}
+
+TEST_F(OneWayTest, TheBallGoesThroughFromTheSideAndRestsOnTopWhenPutThere) {
+    // Level with the block and moving across: straight through it.
+    ball->setPosition({-1.6f, 1.95f, 0.0f});
+    body().setVelocity({9.0f, 3.0f});
+    t.frames(25);
+    EXPECT_GT(ball->position().x, 1.0f);
+    // Put on its top: it stays there.
+    ball->setPosition({0.0f, onTop() + 0.01f, 0.0f});
+    body().setVelocity({0.0f, 0.0f});
+    t.frames(60);
+    EXPECT_NEAR(ball->position().y, onTop(), 0.03f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The whole game scene, played by the demo player through the on-screen buttons.
+
+TEST(ColumnClimb, TheDemoPlayerClimbsIntoTheColumnPressingOnlyTheButtons) {
+    testsupport::LocalHttpServer silent;  // the probe waits: the run stays on the game scene
+    testsupport::Reply held;
+    held.held = true;
+    silent.route("/", held);
+    const std::string previousProbe = connectivity::probeAddress();
+    connectivity::setProbeAddress(silent.url("/"));
+    {
+        TestEngine t({}, 11);
+        scenes::registerAll(t.engine);
+        t.engine.openScene("oyunsahnesi");
+        level::Autoplay player;
+        float highest = -100.0f;
+        for (int f = 0; f < 6000 && highest < 60.0f; ++f) {
+            player.tick(t.engine);
+            t.frames(1);
+            highest = std::max(highest, t.scene().mainCamera()->object().position().y);
+        }
+        // Camera height 60: some fifty blocks of the column, past its first spikes.
+        EXPECT_GE(highest, 60.0f) << player.describe();
+        EXPECT_EQ(t.engine.activeSceneName(), "oyunsahnesi");
+        EXPECT_EQ(player.runsLost(), 0);
+    }
+    silent.release();
+    connectivity::setProbeAddress(previousProbe);
 }

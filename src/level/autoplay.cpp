@@ -147,6 +147,7 @@ void Autoplay::tick(eng::Engine& e) {
         resultShown_ = false;
         sceneFrames_ = 0;
         edges_.clear();
+        visits_.clear();
         tryingIndex_ = -1;
         seenUpTo_ = -1e9f;
     }
@@ -724,8 +725,12 @@ std::vector<Autoplay::Edge>& Autoplay::edgesFrom(const Block& b, int segment) {
 }
 
 bool Autoplay::plan(const Block& from, eng::Vec2 ball) {
-    // Sure first moves only; failing that, bold ones too.
-    return plan(from, ball, true) || plan(from, ball, false);
+    // Sure first moves only; failing that, bold ones too. Back at the same place for the third
+    // time, the sure way is going round in circles: bold ones then.
+    const Stance here{from.object, segmentOf(from, ball.x)};
+    const int visits = ++visits_[here];
+    if (visits < 3 && plan(from, ball, true)) return true;
+    return plan(from, ball, false);
 }
 
 bool Autoplay::plan(const Block& from, eng::Vec2 ball, bool sure) {

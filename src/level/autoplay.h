@@ -166,6 +166,7 @@ private:
     int framesInPhase_ = 0;
     int failedJumps_ = 0;
     std::map<Stance, Known> edges_;  ///< the moves worked out so far, by where they start
+    std::map<Stance, int> visits_;   ///< plans made from each stance
     Stance trying_{nullptr, 0};      ///< the move being made
     int tryingIndex_ = -1;
     const eng::Object* plannedTo_ = nullptr;  ///< the block the move should end on

@@ -10,8 +10,8 @@
 namespace level {
 
 /// Size of every block, in world units.
-inline constexpr float kBlockWidth = 1.2f;
-inline constexpr float kBlockHeight = 0.22f;
+inline constexpr float kBlockWidth = 1.4f;
+inline constexpr float kBlockHeight = 0.32f;
 /// The spawner rides this far above the camera, so new blocks appear just above the top edge of
 /// the view (8 above its centre) and scroll in.
 inline constexpr float kSpawnerAboveCamera = 9.0f;
