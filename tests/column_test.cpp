@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "ads/reklam.h"
 #include "connectivity/probe.h"
 #include "level/autoplay.h"
 #include "level/catalogue.h"
 #include "level/column.h"
+#include "platform/ads.h"
 #include "platform/components.h"
 #include "scenes/scenes.h"
 #include "support/local_http_server.h"
@@ -326,22 +328,31 @@ TEST(ColumnClimb, TheDemoPlayerClimbsIntoTheColumnPressingOnlyTheButtons) {
     silent.route("/", held);
     const std::string previousProbe = connectivity::probeAddress();
     connectivity::setProbeAddress(silent.url("/"));
+    reklam::reklamsınıfı.reset();
+    auto& adverts = eng::ads::AdNetwork::instance();
+    adverts.reset();
     {
         TestEngine t({}, 11);
+        adverts.attach(t.engine);
         scenes::registerAll(t.engine);
-        t.engine.openScene("oyunsahnesi");
+        t.engine.openScene(0);  // from the menu, whose play button it presses
         level::Autoplay player;
         float highest = -100.0f;
         for (int f = 0; f < 6000 && highest < 60.0f; ++f) {
             player.tick(t.engine);
             t.frames(1);
-            highest = std::max(highest, t.scene().mainCamera()->object().position().y);
+            if (t.engine.activeSceneName() == "oyunsahnesi")
+                highest = std::max(highest, t.scene().mainCamera()->object().position().y);
         }
-        // Camera height 60: some fifty blocks of the column, past its first spikes.
+        // Camera height 60: some fifty blocks of the column, past its first spikes. The new scene
+        // may take the old one's memory; no run was lost for all that.
         EXPECT_GE(highest, 60.0f) << player.describe();
         EXPECT_EQ(t.engine.activeSceneName(), "oyunsahnesi");
         EXPECT_EQ(player.runsLost(), 0);
+        adverts.detach();
     }
+    adverts.reset();
+    reklam::reklamsınıfı.reset();
     silent.release();
     connectivity::setProbeAddress(previousProbe);
 }

@@ -137,9 +137,9 @@ void Autoplay::tick(eng::Engine& e) {
     endTaps(e);
     if (!e.hasScene()) return;
     eng::Scene& s = e.scene();
-    if (&s != sceneSeen_) {
-        // A new scene: the old one's buttons and blocks are gone.
-        sceneSeen_ = &s;
+    if (e.scenesLoaded() != sceneSeen_) {
+        // A new scene (perhaps at the old one's address): its buttons and blocks are new.
+        sceneSeen_ = e.scenesLoaded();
         held_ = 0;
         haveLast_ = false;
         phase_ = Phase::Idle;
@@ -250,10 +250,12 @@ void Autoplay::play(eng::Engine& e, eng::Scene& s) {
             if (plan(*under, p)) {
                 phase_ = Phase::Positioning;
                 runningUp_ = false;
-            } else {
+            } else if (std::any_of(blocks_.begin(), blocks_.end(),
+                                   [&](const Block& b) { return b.box.top > under->box.top + 0.3f; })) {
                 planDrop(*under, p);
                 phase_ = Phase::Dropping;
             }
+            // Nothing higher in sight: the top of the tower. Stay there.
             framesInPhase_ = 0;
             break;
 

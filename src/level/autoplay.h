@@ -14,6 +14,7 @@
 // steers for the best landing from where the ball really is. Touching the side of a solid block
 // allows another jump, so it presses jump when it brushes one.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -155,7 +156,7 @@ private:
     bool justJumped_ = false;
     eng::Vec2 velocityBefore_{};  ///< the frame before, and the steer held then
     int heldBefore_ = 0;
-    const void* sceneSeen_ = nullptr;
+    size_t sceneSeen_ = 0;  ///< the engine's count of scenes loaded, when last seen
     int sceneFrames_ = 0;
 
     // The plan.
