@@ -43,7 +43,8 @@ constexpr float kHazardRoom = 0.12f;
 constexpr std::array<std::pair<int, int>, 9> kFirstSteers = {
     {{0, 0}, {-1, 8}, {-1, 16}, {-1, 24}, {-1, 34}, {1, 8}, {1, 16}, {1, 24}, {1, 34}}};
 // In the air, looked at again every few frames: the same, shorter.
-constexpr std::array<std::pair<int, int>, 7> kAirSteers = {{{0, 0}, {-1, 4}, {-1, 9}, {-1, 16}, {1, 4}, {1, 9}, {1, 16}}};
+constexpr std::array<std::pair<int, int>, 7> kAirSteers = {
+    {{0, 0}, {-1, 4}, {-1, 9}, {-1, 16}, {1, 4}, {1, 9}, {1, 16}}};
 constexpr int kAirReplan = 4;
 /// Moves looked ahead when choosing the next.
 constexpr int kSearchDepth = 3;
@@ -670,7 +671,8 @@ bool Autoplay::safeLanding(const Block& landed, float landX, float speed) const 
 std::vector<std::pair<float, float>> Autoplay::segments(const Block& b) const {
     // Where the ball's centre can stand: along the block, between its spikes, bombs and chests.
     std::vector<std::pair<float, float>> out = {
-        {std::max(b.box.left + 0.03f, wallLeft_ + radius_ + 0.02f), std::min(b.box.right - 0.03f, wallRight_ - radius_ - 0.02f)}};
+        {std::max(b.box.left + 0.03f, wallLeft_ + radius_ + 0.02f),
+         std::min(b.box.right - 0.03f, wallRight_ - radius_ - 0.02f)}};
     for (const Box& o : b.obstacles) {
         const float l = o.left - radius_ - 0.04f, r = o.right + radius_ + 0.04f;
         std::vector<std::pair<float, float>> cut;
@@ -755,7 +757,9 @@ bool Autoplay::plan(const Block& from, eng::Vec2 ball, bool sure) {
     int bestDepth = 99, bestFirst = -1;
     for (size_t i = 0; i < open.size(); ++i) {
         const Visit v = open[i];
-        if (v.depth > 0 && (v.block->box.top > bestTop + 1e-3f || (v.block->box.top > bestTop - 1e-3f && v.depth < bestDepth))) {
+        const bool higher = v.block->box.top > bestTop + 1e-3f;
+        const bool asHighSooner = v.block->box.top > bestTop - 1e-3f && v.depth < bestDepth;
+        if (v.depth > 0 && (higher || asHighSooner)) {
             bestTop = v.block->box.top;
             bestDepth = v.depth;
             bestFirst = v.first;
