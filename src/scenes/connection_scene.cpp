@@ -10,19 +10,6 @@ namespace scenes {
 
 namespace {
 
-eng::SpriteRef backdrop() {
-    eng::SpriteLayer l;
-    l.fill = eng::rgb(0x1a1f3d);
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x080b22);
-    eng::SpriteLayer dots;
-    dots.fill = eng::Color{0, 0, 0, 0};
-    dots.pattern = eng::Pattern::Dots;
-    dots.patternColor = eng::rgb(0xffffff, 10);
-    dots.patternScale = 26.0f;
-    return eng::makeSprite({l, dots}, 540.0f / 960.0f, 512);
-}
-
 // A globe with its meridian and equator, and a red warning badge at its lower right.
 eng::SpriteRef offlineGlobe() {
     eng::SpriteLayer globe;
@@ -85,7 +72,7 @@ void buildConnectionCheck(eng::Scene& s) {
     auto& cam = kamera.add<eng::Camera>();
     cam.halfHeight = 8.0f;
     cam.background = eng::rgb(0x0b0e26);
-    ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, backdrop(), -100);
+    ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, ui::dottedBackdrop(eng::rgb(0x080b22), eng::rgb(0x1a1f3d)), -100);
 
     eng::Object& kart = ui::panel(s, "bağlantıkartı", {50, 210, 440, 540}, ui::palette::card);
     ui::picture(s, "simgeparıltısı", {90, 0, 260, 260}, ui::glow(eng::rgb(0x3a86ff, 90)), &kart);

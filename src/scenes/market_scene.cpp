@@ -19,19 +19,6 @@ constexpr float kCardW = 164.0f, kCardH = 262.0f;
 constexpr float kCardX[3] = {13.0f, 188.0f, 363.0f};
 constexpr float kCardY[2] = {310.0f, 582.0f};
 
-eng::SpriteRef backdrop() {
-    eng::SpriteLayer l;
-    l.fill = eng::rgb(0x141a3a);
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x2b2360);
-    eng::SpriteLayer dots;
-    dots.fill = eng::Color{0, 0, 0, 0};
-    dots.pattern = eng::Pattern::Dots;
-    dots.patternColor = eng::rgb(0xffffff, 10);
-    dots.patternScale = 26.0f;
-    return eng::makeSprite({l, dots}, 540.0f / 960.0f, 512);
-}
-
 eng::SpriteRef card(float w, float h, eng::Color fill, eng::Color edge) {
     eng::SpriteLayer l;
     l.shape = eng::Shape::RoundedBox;
@@ -66,7 +53,7 @@ void buildMarket(eng::Scene& s) {
     auto& cam = kamera.add<eng::Camera>();
     cam.halfHeight = 8.0f;
     cam.background = eng::rgb(0x141a3a);
-    ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, backdrop(), -100);
+    ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, ui::dottedBackdrop(eng::rgb(0x2b2360), eng::rgb(0x141a3a)), -100);
 
     eng::Object& o = s.create("market");
     auto& m = o.add<market>();

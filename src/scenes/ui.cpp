@@ -60,6 +60,19 @@ eng::SpriteRef coinSprite() {
     return coin;
 }
 
+eng::SpriteRef dottedBackdrop(eng::Color top, eng::Color bottom) {
+    eng::SpriteLayer l;
+    l.fill = bottom;
+    l.pattern = eng::Pattern::VGradient;
+    l.patternColor = top;
+    eng::SpriteLayer dots;
+    dots.fill = eng::Color{0, 0, 0, 0};
+    dots.pattern = eng::Pattern::Dots;
+    dots.patternColor = eng::rgb(0xffffff, 10);
+    dots.patternScale = 26.0f;
+    return eng::makeSprite({l, dots}, float(eng::kLogicalWidth) / float(eng::kLogicalHeight), 512);
+}
+
 eng::SpriteRef glow(eng::Color c) {
     eng::SpriteLayer l;
     l.shape = eng::Shape::Circle;

@@ -35,6 +35,10 @@ eng::Button& button(eng::Scene& s, const std::string& name, eng::RectF r, const 
 eng::Image& picture(eng::Scene& s, const std::string& name, eng::RectF r, eng::SpriteRef sprite,
                     eng::Object* parent = nullptr);
 
+/// A full-screen background: a vertical gradient (top at the top, bottom at the bottom) under a
+/// faint grid of dots.
+eng::SpriteRef dottedBackdrop(eng::Color top, eng::Color bottom);
+
 /// A soft round glow, c at the centre fading out to nothing (a halo behind a ball, a shadow).
 eng::SpriteRef glow(eng::Color c);
 
