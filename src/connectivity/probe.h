@@ -9,7 +9,6 @@
 
 namespace eng {
 class Component;
-class Engine;
 }
 
 namespace connectivity {
@@ -21,13 +20,8 @@ const std::string& probeAddress();
 void setProbeAddress(std::string url);
 
 /// The probe's steps: begin a GET of url, pause until it is done, then hand the verdict to decide.
-/// The routine holds its owner only through decide, which runs only if the owner is still there
-/// (the scheduler drops the routine otherwise).
-eng::Routine probe(eng::Engine& engine, std::string url, std::function<void(bool online)> decide);
-
-/// The same probe for a component that owns it: decide is skipped once owner is gone, including
-/// the frame in which its object is destroyed but not yet freed (the scheduler alone would still
-/// resume the routine then).
+/// The owner starts it on itself (Component::startRoutine); the engine drops it unresumed the
+/// moment the owner or its object is gone, so decide never runs for an owner that has left.
 eng::Routine probe(eng::Component& owner, std::string url, std::function<void(bool online)> decide);
 
 }  // namespace connectivity

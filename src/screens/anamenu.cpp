@@ -47,7 +47,7 @@ void anamenü::Marketbutonu() {
 void anamenü::Çıkbutonu() { engine().quit(); }
 
 eng::Routine anamenü::internetbağlantıkontrolü() {
-    return connectivity::probe(engine(), url, [this](bool online) {
+    return connectivity::probe(*this, url, [this](bool online) {
         if (!online) engine().loadScene("girişinternetkontrolü");
     });
 }

@@ -147,7 +147,7 @@ void market::Markettençık() {
 }
 
 eng::Routine market::internetbağlantıkontrolü() {
-    return connectivity::probe(engine(), url, [this](bool online) {
+    return connectivity::probe(*this, url, [this](bool online) {
         if (!online) engine().loadScene("girişinternetkontrolü");
     });
 }
