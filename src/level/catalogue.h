@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "level/prefabyukle.h"
+#include "placement/suruklebirak.h"
 
 namespace level {
 
@@ -53,7 +54,7 @@ struct BlockRule {
 /// New blocks need the camera this far above the height of the last one.
 inline constexpr float kSpacing = 1.1f;
 /// Depth of every copy.
-inline constexpr float kBlockDepth = 10.55f;
+inline constexpr float kBlockDepth = sürüklebırak::kBlokDerinliği;
 
 namespace catalogue {
 

@@ -3,13 +3,13 @@
 
 #include "platform/components.h"
 #include "platform/engine.h"
+#include "placement/suruklebirak.h"
 #include "run/topkontrolleri.h"
 
 namespace {
 
 // A dropped block stands at x = 0, this far above the centre of the view, at the blocks' depth.
 constexpr float kBırakmaYüksekliği = 1.0f;
-constexpr float kBlokDerinliği = 10.55f;
 // The pointer reports depth 0; the controller's object is put this much deeper.
 constexpr float kİşaretçiDerinliği = 0.0f;
 constexpr float kSürüklemeDerinliği = 10.0f;
@@ -22,7 +22,7 @@ void Topkontrolleri::Blokeklemeimajıtıkla() {
     if (blokeklemesayısı <= 0) return;
     eng::Camera* cam = scene().mainCamera();
     float y = cam ? cam->object().position().y : 0.0f;
-    if (renkliblokk) scene().copy(*renkliblokk, {0.0f, y + kBırakmaYüksekliği, kBlokDerinliği});
+    if (renkliblokk) scene().copy(*renkliblokk, {0.0f, y + kBırakmaYüksekliği, sürüklebırak::kBlokDerinliği});
     blokeklemesayısı -= 1;
     if (blokeklemesayısı > 1) return;
     if (blokeklemetexti) blokeklemetexti->setText("");

@@ -14,6 +14,9 @@
 
 class sürüklebırak : public eng::ComponentOf<sürüklebırak> {
 public:
+    /// Depth of a dropped block, the depth of the column's blocks too.
+    static constexpr float kBlokDerinliği = 10.55f;
+
     // --- fields, in declaration order ---
     /// The block this component moves and fixes: in the template, the block itself.
     eng::ObjectRef sürüklenen;

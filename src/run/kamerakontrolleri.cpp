@@ -1,10 +1,5 @@
 #include "run/kamerakontrolleri.h"
 
-namespace {
-// Below this the ball is near the floor and the camera stays where it is.
-constexpr float kTakipAltSınırı = -14.5f;
-}  // namespace
-
 void Kamerakontrolleri::frameUpdate() {
     if (!topkonumu) return;
     const float y = topkonumu->position().y;

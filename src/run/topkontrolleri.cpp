@@ -11,8 +11,6 @@
 
 namespace {
 
-// The world y of the ball at 0 metres.
-constexpr float kYükseltiFarkı = 17.146f;
 // What a steering press sets hız to.
 constexpr float kSürüşHızı = 60.0f;
 

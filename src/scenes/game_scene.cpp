@@ -55,10 +55,10 @@ constexpr float duvarSürtünmesi = 0.0f;
 // The tower.
 
 // The ball's y at 0 metres: it rests on the ground there.
-constexpr float kBaşlangıçY = -17.146f;
+constexpr float kBaşlangıçY = -Topkontrolleri::kYükseltiFarkı;
 constexpr float kZeminÜstü = kBaşlangıçY - fizik::topYarıçapı;
 // The camera starts where it begins to follow the ball.
-constexpr float kKameraBaşlangıçY = -14.5f;
+constexpr float kKameraBaşlangıçY = Kamerakontrolleri::kTakipAltSınırı;
 constexpr float kKameraZ = -10.0f;
 // Inner faces of the tower walls, and how far the climb goes.
 constexpr float kDuvarİç = 3.3f;
