@@ -108,8 +108,7 @@ void ColumnClimbSeeds(benchmark::State& state) {
             for (; f < kMaxFrames && !top; ++f) {
                 player.tick(e);
                 e.frame(kFrame);
-                top = e.hasScene() && e.scene().mainCamera() &&
-                      e.scene().mainCamera()->object().position().y >= 486.0f;
+                top = e.hasScene() && e.scene().mainCamera() && e.scene().mainCamera()->object().position().y >= 486.0f;
             }
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             frames += double(f);

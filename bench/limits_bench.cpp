@@ -103,7 +103,8 @@ void LimitColumnFrame(benchmark::State& state) {
     auto column = climbedGame(state);
     if (!column) return;
     auto start = benchsupport::gameEngine();
-    runPaired(state, 64, [&] { column->frame(kFrame); }, [&] { start->frame(kFrame); });
+    runPaired(
+        state, 64, [&] { column->frame(kFrame); }, [&] { start->frame(kFrame); });
     inGame(state, *column) && inGame(state, *start);
 }
 BENCHMARK(LimitColumnFrame)->UseManualTime()->MinTime(1.0);
@@ -187,7 +188,8 @@ void LimitColumnDrawn(benchmark::State& state) {
     if (!column) return;
     auto start = benchsupport::gameEngine();
     if (!drawEveryFrame(state, *column) || !drawEveryFrame(state, *start)) return;
-    runPaired(state, 2, [&] { column->frame(kFrame); }, [&] { start->frame(kFrame); });
+    runPaired(
+        state, 2, [&] { column->frame(kFrame); }, [&] { start->frame(kFrame); });
     inGame(state, *column) && inGame(state, *start);
 }
 BENCHMARK(LimitColumnDrawn)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);

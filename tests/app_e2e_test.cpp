@@ -57,9 +57,13 @@ TEST(AppEndToEnd, ScriptedHeadlessRunWritesTheStateFile) {
               "press Sağagit\n"
               "wait 30\n"
               "release Sağagit\n"
-              "state " + dir + "/state.json\n"
-              "shot " + dir + "/shot.png\n"
-              "quit\n");
+              "state " +
+                  dir +
+                  "/state.json\n"
+                  "shot " +
+                  dir +
+                  "/shot.png\n"
+                  "quit\n");
     auto r = runGame({"--headless", "--scene", "oyunsahnesi", "--seed", "3", "--data-dir", dir, "--script", script,
                       "--probe-url", silent.url("/"), "--frames", "600"});
     silent.release();
@@ -105,8 +109,10 @@ TEST(AppEndToEnd, SameSeedAndScriptGiveTheSameState) {
     for (int run = 0; run < 2; ++run) {
         std::string d = testing_support::freshDir("e2e-det");
         std::string sc = d + "/s.txt";
-        writeFile(sc, "wait 20\npress Sağagit\nwait 25\nrelease Sağagit\nclick Zıplaa\nwait 40\n"
-                      "press Solagit\nwait 50\nrelease Solagit\nstate " + d + "/state.json\nquit\n");
+        writeFile(sc,
+                  "wait 20\npress Sağagit\nwait 25\nrelease Sağagit\nclick Zıplaa\nwait 40\n"
+                  "press Solagit\nwait 50\nrelease Solagit\nstate " +
+                      d + "/state.json\nquit\n");
         auto r = runGame({"--headless", "--scene", "oyunsahnesi", "--seed", "11", "--data-dir", d, "--script", sc,
                           "--probe-url", silent.url("/")});
         ASSERT_EQ(r.status, 0) << r.err;

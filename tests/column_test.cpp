@@ -54,7 +54,8 @@ bool startsWith(const std::string& s, const std::string& prefix) { return s.rfin
 
 /// The tag every child of a part must carry, from the part's name.
 std::set<std::string> tagsFor(const std::string& part) {
-    if (startsWith(part, "altındolusandık")) return {"altındolusandık" + part.substr(std::string("altındolusandık").size())};
+    if (startsWith(part, "altındolusandık"))
+        return {"altındolusandık" + part.substr(std::string("altındolusandık").size())};
     if (startsWith(part, "altın")) return {"altın1dolar", "altın5dolar", "altın10dolar", "altın50dolar"};
     if (startsWith(part, "diken")) return {"diken"};
     if (startsWith(part, "bomba")) return {"bomba"};

@@ -37,12 +37,12 @@ struct Outcome {
 
 /// Runs the headless program with the script; the script's "state" command writes STATE.
 Outcome play(const std::string& label, const std::string& probeUrl, const std::string& script,
-         std::vector<std::string> extra = {}) {
+             std::vector<std::string> extra = {}) {
     const std::string dir = testing_support::freshDir("e2e-" + label);
     std::string text = script;
     for (size_t at; (at = text.find("STATE")) != std::string::npos;) text.replace(at, 5, dir + "/state.json");
     writeFile(dir + "/script.txt", text);
-    std::vector<std::string> args = {"--headless", "--frames", "3000000", "--data-dir", dir,
+    std::vector<std::string> args = {"--headless", "--frames",          "3000000",     "--data-dir", dir,
                                      "--script",   dir + "/script.txt", "--probe-url", probeUrl};
     args.insert(args.end(), extra.begin(), extra.end());
     Outcome run;
@@ -89,9 +89,9 @@ TEST(ConnectivityEndToEnd, RetryPressedOftenWhileOfflineLeavesOneMessage) {
     LocalHttpServer server;
     server.route("/", {204, "", {}, false, {}});
     Outcome run = play("retry", server.url("/"),
-                   kSettle + "click kontrolbutonu\nwait 2\nclick kontrolbutonu\nwait 2\nclick kontrolbutonu\n" +
-                       "wait 2\nclick kontrolbutonu\n" + kSettle + "state STATE\nquit\n",
-                   {"--scene", kCheckScene});
+                       kSettle + "click kontrolbutonu\nwait 2\nclick kontrolbutonu\nwait 2\nclick kontrolbutonu\n" +
+                           "wait 2\nclick kontrolbutonu\n" + kSettle + "state STATE\nquit\n",
+                       {"--scene", kCheckScene});
 
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     ASSERT_TRUE(run.state.is_object());
@@ -105,8 +105,8 @@ TEST(ConnectivityEndToEnd, CancelQuitsAtOnceWithProbesPending) {
     LocalHttpServer server;
     server.route("/", {200, "ok", {}, true, {}});
     Outcome run = play("cancel", server.url("/"),
-                   "wait 10\nclick kontrolbutonu\nwait 2\nclick iptalbutonu\nwait 5\nstate STATE\n",
-                   {"--scene", kCheckScene});
+                       "wait 10\nclick kontrolbutonu\nwait 2\nclick iptalbutonu\nwait 5\nstate STATE\n",
+                       {"--scene", kCheckScene});
     server.release();
 
     EXPECT_EQ(run.result.status, 0) << run.result.err;

@@ -20,7 +20,9 @@ namespace {
 class Contacts : public GameSceneTest {
 protected:
     void SetUp() override { start(); }
-    void touch(eng::Object& o) { ctl().contactStart(eng::Contact{eng::ObjectRef(&o), o.getComponent<eng::Collider>()}); }
+    void touch(eng::Object& o) {
+        ctl().contactStart(eng::Contact{eng::ObjectRef(&o), o.getComponent<eng::Collider>()});
+    }
     void leave(eng::Object& o) { ctl().contactEnd(eng::Contact{eng::ObjectRef(&o), o.getComponent<eng::Collider>()}); }
     void enter(eng::Object& trigger) { ctl().triggerEntry(*trigger.getComponent<eng::BoxCollider>()); }
 };
@@ -152,7 +154,9 @@ TEST_F(Contacts, ChestsPayWhenTheBallLeavesThemAndAreSavedAtOnce) {
     };
     ctl().altınsayısı = 5;
     int balance = 5;
-    for (Case c : {Case{"altındolusandık1", 50}, {"altındolusandık2", 100}, {"altındolusandık3", 500},
+    for (Case c : {Case{"altındolusandık1", 50},
+                   {"altındolusandık2", 100},
+                   {"altındolusandık3", 500},
                    {"altındolusandık4", 1000}}) {
         SCOPED_TRACE(c.tag);
         eng::Object& chest = thing(c.tag, 0.0f, -10.0f);

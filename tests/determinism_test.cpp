@@ -65,26 +65,19 @@ std::string longScript(uint64_t seed, int frames, const std::string& stateFile) 
         int w = between(1, 40);
         switch (between(0, 7)) {
             case 0:
-            case 1:
-                s << "press Sağagit\nwait " << w << "\nrelease Sağagit\n";
-                break;
+            case 1: s << "press Sağagit\nwait " << w << "\nrelease Sağagit\n"; break;
             case 2:
-            case 3:
-                s << "press Solagit\nwait " << w << "\nrelease Solagit\n";
-                break;
-            case 4:
-                s << "click Zıplaa\nwait " << w << "\n";
-                break;
-            case 5:
-                s << "click Oyunudurdurvedeametbutonu\nwait " << w << "\nclick Oyunudurdurvedeametbutonu\n";
-                break;
+            case 3: s << "press Solagit\nwait " << w << "\nrelease Solagit\n"; break;
+            case 4: s << "click Zıplaa\nwait " << w << "\n"; break;
+            case 5: s << "click Oyunudurdurvedeametbutonu\nwait " << w << "\nclick Oyunudurdurvedeametbutonu\n"; break;
             case 6:
                 s << "down " << between(0, 539) << " " << between(0, 959) << "\nwait 1\nmove " << between(0, 539) << " "
                   << between(0, 959) << "\nwait " << w << "\nup\n";
                 w += 1;
                 break;
             case 7:
-                s << "key " << (between(0, 1) ? "left" : "right") << " down\nwait " << w << "\nkey space down\nkey space up\n"
+                s << "key " << (between(0, 1) ? "left" : "right") << " down\nwait " << w
+                  << "\nkey space down\nkey space up\n"
                   << "key left up\nkey right up\nclick Yenidenbaşlatbutonu\n";
                 break;
         }
@@ -110,8 +103,9 @@ protected:
             fs::remove_all(dir);
             fs::create_directories(dir);
             writeFile(dir + "/script.txt", script);
-            std::vector<std::string> args = {"--headless", "--seed", "41", "--data-dir", dir + "/data",
-                                             "--script", dir + "/script.txt", "--probe-url", silent.url("/")};
+            std::vector<std::string> args = {"--headless",        "--seed",      "41",
+                                             "--data-dir",        dir + "/data", "--script",
+                                             dir + "/script.txt", "--probe-url", silent.url("/")};
             args.insert(args.end(), extra.begin(), extra.end());
             auto r = runGame(args);
             if (r.status != 0) return "exit " + std::to_string(r.status) + ": " + r.err;
@@ -181,7 +175,8 @@ TEST_F(SameRunTwice, TheSanitizerBuildPlaysTheSameAsThisOne) {
             fs::create_directories(dir);
             writeFile(dir + "/script.txt", demo ? "wait 2999\nstate " + dir + "/state.json\nquit\n"
                                                 : longScript(29, 4000, dir + "/state.json"));
-            std::vector<std::string> args = {"--headless", "--seed", "43", "--data-dir", dir + "/data", "--script",
+            std::vector<std::string> args = {"--headless",        "--seed",      "43",
+                                             "--data-dir",        dir + "/data", "--script",
                                              dir + "/script.txt", "--probe-url", silent.url("/")};
             if (demo) args.push_back("--autoplay");
             ASSERT_EQ(runProgram(binaries[run], args), 0) << binaries[run];

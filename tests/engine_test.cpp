@@ -70,8 +70,8 @@ TEST_F(EngineTest, MomentsRunInOrderCreationBeforeStartBeforeFirstUpdate) {
         s.create("b").add<Recorder>();
     });
     t.frames(2);
-    std::vector<std::string> want = {"a:creation", "b:creation", "a:start", "b:start", "a:step", "b:step",
-                                     "a:update", "b:update", "a:step", "b:step", "a:update", "b:update"};
+    std::vector<std::string> want = {"a:creation", "b:creation", "a:start", "b:start", "a:step",   "b:step",
+                                     "a:update",   "b:update",   "a:step",  "b:step",  "a:update", "b:update"};
     EXPECT_EQ(calls, want);
 }
 
@@ -100,7 +100,10 @@ TEST_F(EngineTest, SceneLoadTakesEffectAtEndOfFrameAndRestOfHandlerRunsInOldScen
 
 TEST_F(EngineTest, DestructionIsDeferredButHandlesAndCallsStopAtOnce) {
     ObjectRef ref;
-    t.open("s", 0, [&](Scene& s) { ref = &s.create("victim"); ref->add<Recorder>(); });
+    t.open("s", 0, [&](Scene& s) {
+        ref = &s.create("victim");
+        ref->add<Recorder>();
+    });
     t.frames(1);
     size_t before = t.scene().objectCount();
     t.scene().destroy(*ref);

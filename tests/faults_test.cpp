@@ -1,9 +1,9 @@
 // The game against faults: the process killed while coins are being saved, a preference file or
 // folder that is damaged, read-only or full, and the app sent to the background.
 
-#include <gtest/gtest.h>
 #include <SDL.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -554,10 +554,9 @@ TEST(WindowedGame, AnotherWindowTakingTheFocusMakesTheRunningGameSave) {
     EXPECT_FALSE(fs::exists(dir + "/data/prefs.json")) << "the run's lives are not saved before they must be";
 
     // A second window opens on the same display and takes the focus from the game's.
-    pid_t thief = startWindowed(display.name(),
-                                {"--scene", "anamenü", "--frames", "30", "--data-dir", other, "--probe-url",
-                                 silent.url("/")},
-                                other + "/err.txt");
+    pid_t thief = startWindowed(
+        display.name(), {"--scene", "anamenü", "--frames", "30", "--data-dir", other, "--probe-url", silent.url("/")},
+        other + "/err.txt");
     int thiefStatus = 0;
     ::waitpid(thief, &thiefStatus, 0);
     EXPECT_TRUE(testsupport::pollUntil([&] { return fs::exists(dir + "/data/prefs.json"); }, std::chrono::seconds(20)))

@@ -87,16 +87,16 @@ std::string loseAllLives(const std::function<std::string(const std::string&)>& s
 TEST_F(GameEndToEnd, FloorBlockIsPickedUpDroppedDraggedAndFixed) {
     // Drop at (0, -13.5): on screen (270, 420). The drag goes 80 right and 40 up in four steps.
     const float dx = 80.0f, dy = -40.0f;
-    std::string s = "wait 5\n" + stateCmd("start") +
-                    "press Solagit\nwait 40\nrelease Solagit\nwait 5\n" + stateCmd("held") +
-                    "click Blokeklemeimajıtıkla\nwait 3\n" + stateCmd("dropped") +
+    std::string s = "wait 5\n" + stateCmd("start") + "press Solagit\nwait 40\nrelease Solagit\nwait 5\n" +
+                    stateCmd("held") + "click Blokeklemeimajıtıkla\nwait 3\n" + stateCmd("dropped") +
                     "down 270 420\nwait 2\n";
     for (int k = 1; k <= 4; ++k)
-        s += "move " + std::to_string(270 + int(dx) * k / 4) + " " + std::to_string(420 + int(dy) * k / 4) + "\nwait 1\n";
+        s += "move " + std::to_string(270 + int(dx) * k / 4) + " " + std::to_string(420 + int(dy) * k / 4) +
+             "\nwait 1\n";
     s += "wait 1\n" + stateCmd("dragging") + "up\nwait 2\n" + stateCmd("fixed") +
          // A fixed block is not taken again.
-         "down " + std::to_string(270 + int(dx)) + " " + std::to_string(420 + int(dy)) + "\nwait 2\nmove 100 200\nwait 2\nup\nwait 2\n" +
-         stateCmd("after") + "shot " + dir + "/placed.png\nquit\n";
+         "down " + std::to_string(270 + int(dx)) + " " + std::to_string(420 + int(dy)) +
+         "\nwait 2\nmove 100 200\nwait 2\nup\nwait 2\n" + stateCmd("after") + "shot " + dir + "/placed.png\nquit\n";
     auto r = play("oyunsahnesi", s);
     ASSERT_EQ(r.status, 0) << r.err;
 
@@ -152,8 +152,8 @@ TEST_F(GameEndToEnd, ThreeSpikeHitsEndTheRunAndTheBestIsKeptOnlyWhenBeaten) {
         SCOPED_TRACE(c.label);
         dir = testing_support::freshDir("e2e-game");
         seedPrefs({{"eskiskor", {{"float", c.oldBest}}}});
-        auto r = play("oyunsahnesi", loseAllLives([this](const std::string& n) { return stateCmd(n); }) +
-                                         "wait 30\n" + stateCmd("end") + "quit\n");
+        auto r = play("oyunsahnesi", loseAllLives([this](const std::string& n) { return stateCmd(n); }) + "wait 30\n" +
+                                         stateCmd("end") + "quit\n");
         ASSERT_EQ(r.status, 0) << r.err;
 
         EXPECT_EQ(state("hit0")["texts"]["haktexti"], "x2");
@@ -176,10 +176,10 @@ TEST_F(GameEndToEnd, ThreeSpikeHitsEndTheRunAndTheBestIsKeptOnlyWhenBeaten) {
 }
 
 TEST_F(GameEndToEnd, WatchedVideoGivesOneLifeAndTheBallPlaysOn) {
-    std::string s = loseAllLives([this](const std::string& n) { return stateCmd(n); }) + "wait 5\n" +
-                    stateCmd("end") + "click reklamizleyazıbutonu\nwait 5\n" + stateCmd("video") + "wait 310\n" +
-                    stateCmd("rewarded") + kCloseAdvert + stateCmd("closed") +
-                    "press Solagit\nwait 30\nrelease Solagit\nwait 2\n" + stateCmd("steered") + "quit\n";
+    std::string s = loseAllLives([this](const std::string& n) { return stateCmd(n); }) + "wait 5\n" + stateCmd("end") +
+                    "click reklamizleyazıbutonu\nwait 5\n" + stateCmd("video") + "wait 310\n" + stateCmd("rewarded") +
+                    kCloseAdvert + stateCmd("closed") + "press Solagit\nwait 30\nrelease Solagit\nwait 2\n" +
+                    stateCmd("steered") + "quit\n";
     auto r = play("oyunsahnesi", s);
     ASSERT_EQ(r.status, 0) << r.err;
 
@@ -208,8 +208,9 @@ TEST_F(GameEndToEnd, WatchedVideoGivesOneLifeAndTheBallPlaysOn) {
 
 TEST_F(GameEndToEnd, RestartWithoutAnAdvertReloadsTheRunAndSaysSo) {
     // The full-screen advert is the menu's: the run starts from there.
-    std::string s = "wait 5\nclick Oynabutonu\nwait 5\n" + loseAllLives([this](const std::string& n) { return stateCmd(n); }) + "wait 5\n" +
-                    stateCmd("end") + "click Yenidenbaşlatbutonu\nwait 5\n" + stateCmd("again") + "quit\n";
+    std::string s = "wait 5\nclick Oynabutonu\nwait 5\n" +
+                    loseAllLives([this](const std::string& n) { return stateCmd(n); }) + "wait 5\n" + stateCmd("end") +
+                    "click Yenidenbaşlatbutonu\nwait 5\n" + stateCmd("again") + "quit\n";
     auto r = play("anamenü", s, "nofill");
     ASSERT_EQ(r.status, 0) << r.err;
 
@@ -232,8 +233,8 @@ TEST_F(GameEndToEnd, SkinBoughtInTheStoreIsWornOnTheMenuAndInTheRun) {
     std::string s = "wait 70\nclick Marketbutonu\nwait 10\n" + stateCmd("store") +
                     "click satınalbuton1\nwait 3\nclick Top1değişim\nwait 3\n" + stateCmd("bought") +
                     "click Markettençık\nwait 70\n" + stateCmd("advert") + kCloseAdvert + "wait 5\n" +
-                    stateCmd("menu") + "click Oynabutonu\nwait 10\n" + stateCmd("game") +
-                    "shot " + dir + "/skin.png\nquit\n";
+                    stateCmd("menu") + "click Oynabutonu\nwait 10\n" + stateCmd("game") + "shot " + dir +
+                    "/skin.png\nquit\n";
     auto r = play("anamenü", s);
     ASSERT_EQ(r.status, 0) << r.err;
 

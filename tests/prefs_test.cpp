@@ -53,9 +53,7 @@ std::string readBytes(const std::string& path) {
     return bytes.str();
 }
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::vector<std::string> filesStartingWith(const std::string& dir, const std::string& prefix) {
     std::vector<std::string> found;
@@ -96,7 +94,8 @@ void write(eng::PrefStore& store, const Progress& p) {
 }
 
 bool holds(const eng::PrefStore& store, const Progress& p) {
-    return store.getInt(keys::altınıkaydet, -1) == p.coins && bits(store.getFloat(keys::eskiskor, -1.0f)) == bits(p.best) &&
+    return store.getInt(keys::altınıkaydet, -1) == p.coins &&
+           bits(store.getFloat(keys::eskiskor, -1.0f)) == bits(p.best) &&
            store.getInt(keys::topdeğişti, -1) == p.skin && store.getInt(keys::top5alındı) == p.marker5;
 }
 

@@ -38,13 +38,13 @@ Sprite busyPicture(int resolution, float aspect) {
     s.aspect = aspect;
     s.layers.push_back(
         patterned(layer(Shape::Box, -0.05f, -0.05f, 1.1f, 1.1f, rgb(0x27306a)), Pattern::VGradient, rgb(0x080b22)));
-    s.layers.push_back(patterned(layer(Shape::Box, 0, 0, 1, 0.75f, Color{0, 0, 0, 0}), Pattern::Sparkles,
-                                 rgb(0xffffff, 110), 12.0f));
-    const Pattern patterns[] = {Pattern::Stripes, Pattern::HStripes, Pattern::VStripes, Pattern::Dots,
-                                Pattern::Checker, Pattern::Rings,    Pattern::Swirl,    Pattern::RadialGlow,
+    s.layers.push_back(
+        patterned(layer(Shape::Box, 0, 0, 1, 0.75f, Color{0, 0, 0, 0}), Pattern::Sparkles, rgb(0xffffff, 110), 12.0f));
+    const Pattern patterns[] = {Pattern::Stripes,  Pattern::HStripes, Pattern::VStripes, Pattern::Dots,
+                                Pattern::Checker,  Pattern::Rings,    Pattern::Swirl,    Pattern::RadialGlow,
                                 Pattern::Sparkles, Pattern::Sphere};
-    const Shape shapes[] = {Shape::RoundedBox, Shape::Circle, Shape::Ring, Shape::Star, Shape::Diamond,
-                            Shape::Heart,      Shape::Triangle, Shape::Box, Shape::Circle, Shape::Circle};
+    const Shape shapes[] = {Shape::RoundedBox, Shape::Circle,   Shape::Ring, Shape::Star,   Shape::Diamond,
+                            Shape::Heart,      Shape::Triangle, Shape::Box,  Shape::Circle, Shape::Circle};
     for (int i = 0; i < 10; ++i) {
         SpriteLayer l = patterned(layer(shapes[i], 0.05f + 0.09f * float(i % 5), 0.03f + 0.19f * float(i / 2), 0.4f,
                                         0.23f, rgb(0x3080c0 + 0x101010 * uint32_t(i), 200)),
@@ -65,8 +65,10 @@ TEST(RasteriseWorkers, AnyNumberOfThreadsGivesTheSamePictureAsOne) {
     };
     // 569 x 1024: a full-screen sky; 1000 x 563: rows not a multiple of a stripe; 256 x 7 and
     // 40 x 3: fewer rows than a stripe, and far fewer than the threads asked for.
-    const Case cases[] = {{"tall", 1024, 600.0f / 1080.0f}, {"wide", 1000, 1000.0f / 563.0f},
-                          {"thin", 256, 256.0f / 7.0f},     {"tiny", 40, 40.0f / 3.0f}};
+    const Case cases[] = {{"tall", 1024, 600.0f / 1080.0f},
+                          {"wide", 1000, 1000.0f / 563.0f},
+                          {"thin", 256, 256.0f / 7.0f},
+                          {"tiny", 40, 40.0f / 3.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Sprite s = busyPicture(c.resolution, c.aspect);

@@ -48,8 +48,8 @@ std::string show(Color c) {
 struct ShapeCase {
     const char* name;
     SpriteLayer layer;
-    std::vector<Vec2> inside;    // unit-square points that must be fully covered
-    std::vector<Vec2> outside;   // and points that must stay empty
+    std::vector<Vec2> inside;   // unit-square points that must be fully covered
+    std::vector<Vec2> outside;  // and points that must stay empty
 };
 
 SpriteLayer turned(Shape shape, float deg) {
@@ -67,26 +67,40 @@ TEST(Rasterise, EveryShapeCoversItsInsideAndLeavesItsOutside) {
     inset.w = 0.5f;
     inset.h = 0.5f;
     SpriteLayer ring = layer(Shape::Ring);
-    ring.cornerRadius = 0.2f;   // band 0.2 of the side: from radius 0.3 to 0.5
+    ring.cornerRadius = 0.2f;  // band 0.2 of the side: from radius 0.3 to 0.5
     const std::vector<ShapeCase> cases = {
         {"box", layer(Shape::Box), {{0.01f, 0.01f}, {0.99f, 0.99f}, {0.5f, 0.5f}}, {}},
         {"inset box", inset, {{0.27f, 0.27f}, {0.72f, 0.72f}}, {{0.2f, 0.5f}, {0.8f, 0.5f}, {0.5f, 0.2f}}},
         {"rounded box", rounded, {{0.5f, 0.01f}, {0.01f, 0.5f}, {0.12f, 0.12f}}, {{0.02f, 0.02f}, {0.98f, 0.98f}}},
         {"circle", layer(Shape::Circle), {{0.5f, 0.5f}, {0.5f, 0.03f}, {0.03f, 0.5f}}, {{0.1f, 0.1f}, {0.9f, 0.9f}}},
         {"ring", ring, {{0.5f, 0.1f}, {0.9f, 0.5f}}, {{0.5f, 0.5f}, {0.5f, 0.3f}, {0.05f, 0.05f}}},
-        {"triangle up", turned(Shape::Triangle, 0), {{0.5f, 0.1f}, {0.05f, 0.97f}, {0.95f, 0.97f}},
+        {"triangle up",
+         turned(Shape::Triangle, 0),
+         {{0.5f, 0.1f}, {0.05f, 0.97f}, {0.95f, 0.97f}},
          {{0.1f, 0.1f}, {0.9f, 0.1f}}},
-        {"triangle right", turned(Shape::Triangle, 90), {{0.9f, 0.5f}, {0.03f, 0.05f}, {0.03f, 0.95f}},
+        {"triangle right",
+         turned(Shape::Triangle, 90),
+         {{0.9f, 0.5f}, {0.03f, 0.05f}, {0.03f, 0.95f}},
          {{0.9f, 0.1f}, {0.9f, 0.9f}}},
-        {"triangle down", turned(Shape::Triangle, 180), {{0.5f, 0.9f}, {0.05f, 0.03f}, {0.95f, 0.03f}},
+        {"triangle down",
+         turned(Shape::Triangle, 180),
+         {{0.5f, 0.9f}, {0.05f, 0.03f}, {0.95f, 0.03f}},
          {{0.1f, 0.9f}, {0.9f, 0.9f}}},
-        {"triangle left", turned(Shape::Triangle, 270), {{0.1f, 0.5f}, {0.97f, 0.05f}, {0.97f, 0.95f}},
+        {"triangle left",
+         turned(Shape::Triangle, 270),
+         {{0.1f, 0.5f}, {0.97f, 0.05f}, {0.97f, 0.95f}},
          {{0.1f, 0.1f}, {0.1f, 0.9f}}},
-        {"diamond", layer(Shape::Diamond), {{0.5f, 0.5f}, {0.5f, 0.04f}, {0.96f, 0.5f}},
+        {"diamond",
+         layer(Shape::Diamond),
+         {{0.5f, 0.5f}, {0.5f, 0.04f}, {0.96f, 0.5f}},
          {{0.1f, 0.1f}, {0.9f, 0.1f}, {0.1f, 0.9f}, {0.9f, 0.9f}}},
-        {"star", layer(Shape::Star), {{0.5f, 0.5f}, {0.5f, 0.06f}, {0.08f, 0.38f}, {0.92f, 0.38f}},
+        {"star",
+         layer(Shape::Star),
+         {{0.5f, 0.5f}, {0.5f, 0.06f}, {0.08f, 0.38f}, {0.92f, 0.38f}},
          {{0.2f, 0.1f}, {0.8f, 0.1f}, {0.5f, 0.97f}}},
-        {"heart", layer(Shape::Heart), {{0.5f, 0.5f}, {0.25f, 0.1f}, {0.75f, 0.1f}, {0.5f, 0.9f}},
+        {"heart",
+         layer(Shape::Heart),
+         {{0.5f, 0.5f}, {0.25f, 0.1f}, {0.75f, 0.1f}, {0.5f, 0.9f}},
          {{0.5f, 0.04f}, {0.05f, 0.95f}, {0.95f, 0.95f}}},
     };
     for (const ShapeCase& c : cases) {
@@ -131,9 +145,9 @@ TEST(Rasterise, SizeTakesTheLongestSideAndTheAspect) {
         int w, h;
     };
     const Row rows[] = {
-        {128, 1.0f, 2048, 1.0f, 128, 128}, {128, 2.0f, 2048, 1.0f, 128, 64}, {128, 0.5f, 2048, 1.0f, 64, 128},
-        {100, 3.0f, 2048, 1.0f, 100, 33},  {5000, 1.0f, 512, 1.0f, 512, 512}, {0, 1.0f, 2048, 1.0f, 1, 1},
-        {64, -1.0f, 2048, 1.0f, 64, 64},   {64, 1000.0f, 2048, 1.0f, 64, 1},  {64, 2.0f, 2048, 2.0f, 128, 64},
+        {128, 1.0f, 2048, 1.0f, 128, 128},   {128, 2.0f, 2048, 1.0f, 128, 64},  {128, 0.5f, 2048, 1.0f, 64, 128},
+        {100, 3.0f, 2048, 1.0f, 100, 33},    {5000, 1.0f, 512, 1.0f, 512, 512}, {0, 1.0f, 2048, 1.0f, 1, 1},
+        {64, -1.0f, 2048, 1.0f, 64, 64},     {64, 1000.0f, 2048, 1.0f, 64, 1},  {64, 2.0f, 2048, 2.0f, 128, 64},
         {600, 1.0f, 1000, 2.0f, 1000, 1000}, {64, 1.0f, 2048, -3.0f, 64, 64},
     };
     for (const Row& r : rows) {
@@ -153,7 +167,7 @@ TEST(Rasterise, SizeTakesTheLongestSideAndTheAspect) {
 TEST(Rasterise, OutlineIsABandInsideTheEdge) {
     SpriteLayer l = layer(Shape::Circle, rgb(0xff0000));
     l.outline = rgb(0x0000ff);
-    l.outlineWidth = 0.1f;   // 10 of 100 pixels
+    l.outlineWidth = 0.1f;  // 10 of 100 pixels
     const RasterImage img = rasterise(*makeSprite(l, 1.0f, 100));
     EXPECT_TRUE(near(img.pixel(50, 50), rgb(0xff0000))) << show(img.pixel(50, 50));
     EXPECT_TRUE(near(img.pixel(50, 15), rgb(0xff0000))) << show(img.pixel(50, 15));
@@ -163,9 +177,9 @@ TEST(Rasterise, OutlineIsABandInsideTheEdge) {
 }
 
 TEST(Rasterise, EveryPatternShowsBothColoursAndStaysInsideTheShape) {
-    const Pattern patterns[] = {Pattern::Stripes,  Pattern::HStripes,   Pattern::VStripes,  Pattern::Dots,
-                                Pattern::Checker,  Pattern::Rings,      Pattern::Swirl,     Pattern::RadialGlow,
-                                Pattern::VGradient, Pattern::Sparkles,  Pattern::Sphere};
+    const Pattern patterns[] = {Pattern::Stripes,   Pattern::HStripes, Pattern::VStripes, Pattern::Dots,
+                                Pattern::Checker,   Pattern::Rings,    Pattern::Swirl,    Pattern::RadialGlow,
+                                Pattern::VGradient, Pattern::Sparkles, Pattern::Sphere};
     const Color fill = rgb(0xff0000), ink = rgb(0x0000ff);
     for (Pattern pattern : patterns) {
         SpriteLayer l = layer(Shape::Circle, fill);
@@ -206,7 +220,7 @@ TEST(Rasterise, PatternsFollowTheirLayout) {
     // Horizontal bands are constant along a row and alternate down a column (two repeats).
     const RasterImage h = patterned(Pattern::HStripes, 2.0f);
     for (int x = 0; x < 100; x += 7) EXPECT_EQ(h.pixel(x, 25).b, h.pixel(0, 25).b);
-    EXPECT_TRUE(plain(h.pixel(50, 50)));   // a gap on the centre line
+    EXPECT_TRUE(plain(h.pixel(50, 50)));  // a gap on the centre line
     EXPECT_TRUE(inked(h.pixel(50, 25)));
     EXPECT_TRUE(plain(h.pixel(50, 2)));
     EXPECT_TRUE(inked(h.pixel(50, 75)));
@@ -263,7 +277,7 @@ TEST(Rasterise, EmptyPixelsBesideThePictureCarryItsColour) {
         }
     }
     EXPECT_GT(checked, 0);
-    EXPECT_EQ(img.pixel(0, 0).r, 0);   // far from the picture: left black
+    EXPECT_EQ(img.pixel(0, 0).r, 0);  // far from the picture: left black
 }
 
 TEST(Rasterise, DegenerateLayersDrawNothing) {
@@ -408,9 +422,9 @@ TEST_F(OffscreenDisplay, SpritesTurnCounterClockwiseAndTakeTheTint) {
     display_->beginFrame();
     Canvas& canvas = display_->canvas();
     canvas.clear(rgb(0x000000));
-    canvas.drawSprite(*halves, {70, 150, 200, 100}, 90.0f, rgb(0xffffff));   // turned: 100 wide, 200 high
+    canvas.drawSprite(*halves, {70, 150, 200, 100}, 90.0f, rgb(0xffffff));  // turned: 100 wide, 200 high
     canvas.drawSprite(*white, {350, 150, 100, 100}, 0.0f, rgb(0x00ff00));
-    canvas.drawSprite(*white, {350, 300, 100, 100}, 0.0f, rgb(0xffffff, 0));   // fully transparent
+    canvas.drawSprite(*white, {350, 300, 100, 100}, 0.0f, rgb(0xffffff, 0));  // fully transparent
 
     const auto png = shot();
     ASSERT_TRUE(png->loaded());
@@ -425,7 +439,7 @@ TEST_F(OffscreenDisplay, SpritesTurnCounterClockwiseAndTakeTheTint) {
 TEST_F(OffscreenDisplay, TextIsAlignedInItsBox) {
     struct Row {
         TextAlign align;
-        int expectFirst;   // -1: not checked
+        int expectFirst;  // -1: not checked
         int expectLast;
     };
     const Row rows[] = {{TextAlign::Left, 100, -1}, {TextAlign::Right, -1, 439}};
@@ -460,7 +474,7 @@ TEST_F(OffscreenDisplay, SpriteIsRasterisedOnceAndReused) {
     EXPECT_EQ(canvas.rasteriseCount(), 1u);
     EXPECT_EQ(canvas.spriteTextureCount(), 1u);
 
-    const SpriteRef other = makeSprite(layer(Shape::Circle, rgb(0xff8800)));   // same looks, other sprite
+    const SpriteRef other = makeSprite(layer(Shape::Circle, rgb(0xff8800)));  // same looks, other sprite
     canvas.drawSprite(*other, {0, 100, 50, 50}, 0, rgb(0xffffff));
     EXPECT_EQ(canvas.rasteriseCount(), 2u);
 
@@ -480,7 +494,7 @@ TEST_F(OffscreenDisplay, RenderedTextIsKeptWhileUsedAndDroppedWhenIdle) {
     for (int frame = 0; frame < 10; ++frame) {
         display_->beginFrame();
         canvas.drawText("Skor: 12", box, 24, rgb(0xffffff), TextAlign::Left, false);
-        canvas.drawText("Skor: 12", box, 24, rgb(0xffffff, 100), TextAlign::Right, false);   // alpha is not a key
+        canvas.drawText("Skor: 12", box, 24, rgb(0xffffff, 100), TextAlign::Right, false);  // alpha is not a key
     }
     EXPECT_EQ(canvas.textRenderCount(), 1u);
 
@@ -536,12 +550,11 @@ TEST(Display, LetterboxMapsWindowPixelsToLogicalOnes) {
         float lx, ly;
     };
     const Row rows[] = {
-        {540, 960, 100, 200, 100, 200},     // the logical size itself
-        {1080, 1920, 1080, 1920, 540, 960}, // twice as large
-        {1920, 960, 690, 0, 0, 0},          // bars left and right of a 540-wide picture
-        {1920, 960, 1230, 960, 540, 960},
-        {1920, 960, 100, 480, -590, 480},   // on the left bar: outside the screen
-        {540, 1200, 270, 120, 270, 0},      // bars above and below
+        {540, 960, 100, 200, 100, 200},      // the logical size itself
+        {1080, 1920, 1080, 1920, 540, 960},  // twice as large
+        {1920, 960, 690, 0, 0, 0},           // bars left and right of a 540-wide picture
+        {1920, 960, 1230, 960, 540, 960},   {1920, 960, 100, 480, -590, 480},  // on the left bar: outside the screen
+        {540, 1200, 270, 120, 270, 0},                                         // bars above and below
         {540, 1200, 270, 1080, 270, 960},
     };
     for (const Row& r : rows) {
@@ -609,7 +622,7 @@ TEST(Display, WindowScreenshotIsTheLetterboxedPicture) {
     const fs::path path = dir.path() / "window.png";
     ASSERT_TRUE(display->screenshot(path.string(), &error)) << error;
     {
-        const SystemLeaksIgnored ignored;   // the first present of the driver's frame buffer
+        const SystemLeaksIgnored ignored;  // the first present of the driver's frame buffer
         display->present();
     }
     const Png png(path);

@@ -45,8 +45,7 @@ eng::Routine fetch(eng::Web& web, std::string url, Seen& seen, int& alive) {
     seen.thread = std::this_thread::get_id();
 }
 
-eng::Routine afterFrames(int frames, std::vector<std::string>& trace, std::string name,
-                         int& alive) {
+eng::Routine afterFrames(int frames, std::vector<std::string>& trace, std::string name, int& alive) {
     FrameLocal local(alive);
     trace.push_back(name + " begins");
     for (int i = 0; i < frames; ++i) co_await eng::nextFrame();
@@ -188,8 +187,7 @@ TEST(Routine, NextFrameResumesAtTheFollowingResumeReady) {
     EXPECT_EQ(scheduler.pending(), 1u);
     scheduler.resumeReady();
     EXPECT_EQ(scheduler.pending(), 0u);
-    EXPECT_EQ(trace, (std::vector<std::string>{"a begins", "b begins", "c begins", "c ends",
-                                               "b ends", "a ends"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"a begins", "b begins", "c begins", "c ends", "b ends", "a ends"}));
     EXPECT_EQ(alive, 0);
 }
 
@@ -217,8 +215,7 @@ TEST(Routine, RoutineMayReplaceTheSceneWhileItRuns) {
     scheduler.start(oldScene, afterFrames(1, trace, "after", alive));  // dropped by the load
 
     scheduler.resumeReady();
-    EXPECT_EQ(trace, (std::vector<std::string>{"before begins", "after begins", "before ends",
-                                               "load", "new begins"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"before begins", "after begins", "before ends", "load", "new begins"}));
     EXPECT_EQ(scheduler.pending(), 1u);
     EXPECT_EQ(alive, 1);
 

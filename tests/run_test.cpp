@@ -166,8 +166,10 @@ TEST_F(BallForces, HeldButtonsPushSixtyTimesTheStepEveryStepAndBothCancel) {
         bool left, right;
         float perStep;  // change of velocity per step
     };
-    for (Case c : {Case{false, true, 60.0f * kStep * kStep}, {true, false, -60.0f * kStep * kStep},
-                   {true, true, 0.0f}, {false, false, 0.0f}}) {
+    for (Case c : {Case{false, true, 60.0f * kStep * kStep},
+                   {true, false, -60.0f * kStep * kStep},
+                   {true, true, 0.0f},
+                   {false, false, 0.0f}}) {
         rb->setVelocity({0.0f, 0.0f});
         if (c.left) kontrol->Solagit();
         if (c.right) kontrol->Sağagit();
@@ -321,7 +323,7 @@ TEST_F(CameraFollow, TakesTheBallsHeightFromMinusFourteenPointFiveOnUpAndDown) {
         float ball, camera;
     };
     const std::vector<Case> cases = {
-        {-14.6f, -13.0f}, {-14.5f, -14.5f}, {-15.0f, -14.5f}, {3.0f, 3.0f},     {1.0f, 1.0f},
+        {-14.6f, -13.0f}, {-14.5f, -14.5f}, {-15.0f, -14.5f}, {3.0f, 3.0f},       {1.0f, 1.0f},
         {-16.0f, 1.0f},   {-20.0f, 1.0f},   {-14.6f, 1.0f},   {-14.49f, -14.49f}, {480.25f, 480.25f},
     };
     for (Case c : cases) {
@@ -428,8 +430,8 @@ TEST_F(BallControls, StartingStretchCanBeClimbedWithTheButtons) {
         }
         t.frames(1);
     }
-    EXPECT_EQ(best + 1, int(ledges.size())) << "highest ledge reached " << best << ", ball at " << ball().position().x
-                                            << ", " << ball().position().y;
+    EXPECT_EQ(best + 1, int(ledges.size()))
+        << "highest ledge reached " << best << ", ball at " << ball().position().x << ", " << ball().position().y;
     EXPECT_EQ(ctl().başlangıçhakkı, 3);
 }
 

@@ -153,8 +153,8 @@ TEST_F(MenuTest, BestHeightIsShownTruncatedWithoutSuffix) {
         std::optional<float> stored;
         const char* shown;
     };
-    for (const Row& row : {Row{std::nullopt, "0"}, Row{57.9f, "57"}, Row{99.9f, "99"}, Row{0.4f, "0"},
-                           Row{480.99f, "480"}}) {
+    for (const Row& row :
+         {Row{std::nullopt, "0"}, Row{57.9f, "57"}, Row{99.9f, "99"}, Row{0.4f, "0"}, Row{480.99f, "480"}}) {
         t = std::make_unique<TestEngine>();
         if (row.stored) t->prefs().setFloat("eskiskor", *row.stored);
         openMenu();
@@ -165,7 +165,11 @@ TEST_F(MenuTest, BestHeightIsShownTruncatedWithoutSuffix) {
 
 TEST_F(MenuTest, StoreButtonRequestsOneBannerAndTheStoreFindsTheEntryFlag) {
     t->engine.registerScene({"market", 2, scenes::buildMarket});
-    setInts({{"topdeğişti", 4}, {"top1alındı", 1}, {"top2alındı", 2}, {"top3alındı", 3}, {"top4alındı", 4},
+    setInts({{"topdeğişti", 4},
+             {"top1alındı", 1},
+             {"top2alındı", 2},
+             {"top3alındı", 3},
+             {"top4alındı", 4},
              {"topalındı", 4}});
     openMenu();
     t->frames(2);
@@ -346,7 +350,9 @@ protected:
         t->engine.registerScene({"anamenü", 0, recorderScene});
     }
     void openStore(int balance, int boughtUpTo, int selected = 0, bool entered = false) {
-        setInts({{"altınıkaydet", balance}, {"topalındı", boughtUpTo}, {"topdeğişti", selected},
+        setInts({{"altınıkaydet", balance},
+                 {"topalındı", boughtUpTo},
+                 {"topdeğişti", selected},
                  {"marketegirildi", entered ? 1 : 0}});
         for (int n = 1; n <= boughtUpTo; ++n) t->prefs().setInt(key(n), n);
         t->open("market", 2, scenes::buildMarket);
@@ -472,8 +478,8 @@ TEST_F(StoreTest, SelectingOwnedAndUnownedSkins) {
         const char* button;
         int selected;  // "topdeğişti" and the preview afterwards
     };
-    for (const Row& row : {Row{"Top2değişim", 2}, Row{"Top3değişim", 2}, Row{"Top6değişim", 2},
-                           Row{"Top1değişim", 1}, Row{"Topbaşlangıçdeğişim", 0}, Row{"Topbaşlangıçdeğişim", 0}}) {
+    for (const Row& row : {Row{"Top2değişim", 2}, Row{"Top3değişim", 2}, Row{"Top6değişim", 2}, Row{"Top1değişim", 1},
+                           Row{"Topbaşlangıçdeğişim", 0}, Row{"Topbaşlangıçdeğişim", 0}}) {
         t->click(row.button);
         t->frames(1);
         EXPECT_EQ(t->prefs().getInt("topdeğişti"), row.selected) << row.button;
@@ -546,10 +552,10 @@ TEST_F(StoreTest, ABuyCountsOnlyWhileItsSkinIsForSale) {
         const char* balanceAfter;
         int boughtAfter;
     };
-    for (const Row& row : {Row{150, 0, &market::Satınal1butonu, 2, "50$", 1},      // twice before a frame
-                           Row{99, 0, &market::Satınal1butonu, 1, "99$", 0},       // too poor
-                           Row{1000, 0, &market::Satınal2butonu, 1, "1000$", 0},   // out of order
-                           Row{1000, 2, &market::Satınal2butonu, 1, "1000$", 2},   // already bought
+    for (const Row& row : {Row{150, 0, &market::Satınal1butonu, 2, "50$", 1},     // twice before a frame
+                           Row{99, 0, &market::Satınal1butonu, 1, "99$", 0},      // too poor
+                           Row{1000, 0, &market::Satınal2butonu, 1, "1000$", 0},  // out of order
+                           Row{1000, 2, &market::Satınal2butonu, 1, "1000$", 2},  // already bought
                            Row{10000, 6, &market::Satınal6butonu, 1, "10000$", 6}}) {
         t = std::make_unique<TestEngine>();
         openStore(row.balance, row.boughtUpTo);
@@ -583,7 +589,11 @@ TEST_F(ScreensTest, DISABLED_Screenshots) {
     t->engine.requestScreenshot("/tmp/topkule-menu.png");
     t->frames(1);
 
-    setInts({{"altınıkaydet", 1250}, {"topalındı", 2}, {"top1alındı", 1}, {"top2alındı", 2}, {"topdeğişti", 2},
+    setInts({{"altınıkaydet", 1250},
+             {"topalındı", 2},
+             {"top1alındı", 1},
+             {"top2alındı", 2},
+             {"topdeğişti", 2},
              {"marketegirildi", 1}});
     t->engine.openScene("market");
     t->frames(2);

@@ -12,9 +12,10 @@ using namespace eng;
 TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
     std::vector<ScriptCommand> c;
     std::string err;
-    ASSERT_TRUE(parseScript("# a replay\n\nsleep 1\nwait 3\npress Sağagit  # hold right\nrelease Sağagit\nclick Zıplaa\n"
-                            "down 10 20.5\nmove 30 40\nup\nkey left down\nkey left up\nshot a.png\nstate s.json\nquit\n",
-                            c, &err))
+    ASSERT_TRUE(
+        parseScript("# a replay\n\nsleep 1\nwait 3\npress Sağagit  # hold right\nrelease Sağagit\nclick Zıplaa\n"
+                    "down 10 20.5\nmove 30 40\nup\nkey left down\nkey left up\nshot a.png\nstate s.json\nquit\n",
+                    c, &err))
         << err;
     ASSERT_EQ(c.size(), 13u);
     EXPECT_EQ(c[0].kind, ScriptCommand::Kind::Sleep);
@@ -36,20 +37,13 @@ TEST(Script, MalformedLinesAreRefusedWithTheirLineNumber) {
         const char* source;
         const char* expect;
     } cases[] = {
-        {"wait\n", "script line 1:"},
-        {"wait 2\nwait -1\n", "script line 2:"},
-        {"wait 2x\n", "script line 1:"},
-        {"\n\njump\n", "script line 3: unknown command 'jump'"},
-        {"press\n", "script line 1:"},
-        {"press a b\n", "script line 1:"},
-        {"down 1\n", "script line 1:"},
-        {"down 1 nan\n", "script line 1:"},
-        {"up now\n", "script line 1:"},
-        {"key left sideways\n", "script line 1:"},
-        {"shot\n", "script line 1:"},
-        {"quit 1\n", "script line 1:"},
-        {"sleep\n", "script line 1:"},
-        {"sleep -5\n", "script line 1:"},
+        {"wait\n", "script line 1:"},    {"wait 2\nwait -1\n", "script line 2:"},
+        {"wait 2x\n", "script line 1:"}, {"\n\njump\n", "script line 3: unknown command 'jump'"},
+        {"press\n", "script line 1:"},   {"press a b\n", "script line 1:"},
+        {"down 1\n", "script line 1:"},  {"down 1 nan\n", "script line 1:"},
+        {"up now\n", "script line 1:"},  {"key left sideways\n", "script line 1:"},
+        {"shot\n", "script line 1:"},    {"quit 1\n", "script line 1:"},
+        {"sleep\n", "script line 1:"},   {"sleep -5\n", "script line 1:"},
     };
     for (const auto& k : cases) {
         std::vector<ScriptCommand> c;

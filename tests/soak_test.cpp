@@ -155,10 +155,10 @@ bool advertCovers() {
 }
 
 /// Empty when the player can get on from here; else what is wrong. An advert on screen holds
-/// every touch but its close button (the random player checks that tapping it closes it); otherwise some button must answer a finger, and a frozen
-/// run must show the way on (the continue toggle, or the restart, which runs the new run at time
-/// scale 1) or out (back to the menu). A run can freeze under its result screen: the Escape key
-/// presses the toggle wherever it is covered.
+/// every touch but its close button (the random player checks that tapping it closes it); otherwise some button must
+/// answer a finger, and a frozen run must show the way on (the continue toggle, or the restart, which runs the new run
+/// at time scale 1) or out (back to the menu). A run can freeze under its result screen: the Escape key presses the
+/// toggle wherever it is covered.
 std::string stuckReason(eng::Engine& e) {
     if (advertCovers()) return "";
     std::vector<eng::Object*> buttons = reachableButtons(e);
@@ -168,7 +168,8 @@ std::string stuckReason(eng::Engine& e) {
             return o->name == "Oyunudurdurvedeametbutonu" || o->name == "Anamenüyedönbutonu" ||
                    o->name == "Yenidenbaşlatbutonu";
         });
-        if (!wayOn) return "the run is frozen and neither the continue toggle, the restart nor the way to the menu answers";
+        if (!wayOn)
+            return "the run is frozen and neither the continue toggle, the restart nor the way to the menu answers";
     }
     return "";
 }
@@ -361,19 +362,23 @@ TEST_F(SoakTest, AThousandSceneLoadsAndRestartsWithRandomInputKeepTheMemoryFlat)
         // A load from outside (a scene by name or index), or a restart of the one on screen.
         chooseProbe(monkey);
         size_t k = monkey.pick(6);
-        if (k < 4) e.loadScene(kSceneNames[k]);
-        else if (k == 4) e.loadScene(monkey.between(0, 1));
-        else e.loadScene(e.activeBuildIndex());
+        if (k < 4)
+            e.loadScene(kSceneNames[k]);
+        else if (k == 4)
+            e.loadScene(monkey.between(0, 1));
+        else
+            e.loadScene(e.activeBuildIndex());
         monkey.tick();
         frame();
         if (before == 0 && long(e.scenesLoaded() - first) >= warmUp) before = settledResidentBytes();
     }
     const size_t after = settledResidentBytes();
     const double growthMiB = (double(after) - double(before)) / (1024.0 * 1024.0);
-    std::printf("[ soak ] %ld scene loads in %llu frames, %zu probes answered; resident %.1f MiB after warm-up, "
-                "%.1f MiB at the end (%+.2f MiB)\n",
-                long(e.scenesLoaded() - first), (unsigned long long)e.frameCount(), probes.answered(),
-                double(before) / 1048576.0, double(after) / 1048576.0, growthMiB);
+    std::printf(
+        "[ soak ] %ld scene loads in %llu frames, %zu probes answered; resident %.1f MiB after warm-up, "
+        "%.1f MiB at the end (%+.2f MiB)\n",
+        long(e.scenesLoaded() - first), (unsigned long long)e.frameCount(), probes.answered(),
+        double(before) / 1048576.0, double(after) / 1048576.0, growthMiB);
     for (const auto& [name, n] : loaded) std::printf("[ soak ]   %s loaded %ld times\n", name.c_str(), n);
     for (const char* name : kSceneNames) EXPECT_GT(loaded[name], 0) << name;
 #ifdef TOPKULE_UNDER_ASAN
@@ -419,8 +424,10 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
             e.loadScene(kSceneNames[monkey.pick(4)]);
         }
         if (autoplayed && framesInScene > 2000) autoplayed = false;
-        if (autoplayed && !monkey.chance(0.02)) autoplay.tick(e);
-        else monkey.tick();
+        if (autoplayed && !monkey.chance(0.02))
+            autoplay.tick(e);
+        else
+            monkey.tick();
         t.frames(1);
         ++framesIn[e.activeSceneName()];
         ++framesInScene;
@@ -434,7 +441,8 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
         results += resultShown && !wasResult;
         wasResult = resultShown;
         if (monkey.closeIgnored()) {
-            ADD_FAILURE() << "seed " << seed << ": an advert stayed after a tap on its close button (" << describe(e) << ")";
+            ADD_FAILURE() << "seed " << seed << ": an advert stayed after a tap on its close button (" << describe(e)
+                          << ")";
             break;
         }
         if (f % kCheckEvery == 0) {
@@ -445,9 +453,10 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
             }
         }
     }
-    std::printf("[ soak ] %ld frames, %zu scene loads, %ld adverts shown, %ld result screens, %ld frames paused; "
-                "frames per scene:",
-                frames, e.scenesLoaded(), adverts, results, paused);
+    std::printf(
+        "[ soak ] %ld frames, %zu scene loads, %ld adverts shown, %ld result screens, %ld frames paused; "
+        "frames per scene:",
+        frames, e.scenesLoaded(), adverts, results, paused);
     for (const auto& [name, n] : framesIn) std::printf(" %s %ld", name.c_str(), n);
     std::printf("\n");
     if (frames >= 20000) {  // a short run may well miss a screen

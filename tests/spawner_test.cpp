@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,22 +68,53 @@ using P = prefabyükle;
 
 // The 47 resets as the pass lists them: five inside the pass, then 42.
 const std::vector<level::Reset> kAllResets = {
-    {&P::bombaaçıkm_yblok3, 1},  {&P::bombat_mblok3, 1},     {&P::bombaçizgilibeyazblok4, 1},
-    {&P::bombaçizgilituruncublok4, 1}, {&P::bombaçizgiliyeşilblok4, 1},
-    {&P::dikenmorblok1, 2},      {&P::dikenmaviblok1, 1},    {&P::dikenkırmızıblok1, 1},
-    {&P::dikenyeşilblok1, 1},    {&P::dikenk_mblok2, 1},     {&P::dikenm_pblok2, 1},
-    {&P::bombap_tblok2, 1},      {&P::bombay_mblok2, 1},     {&P::bombamorblok3, 1},
-    {&P::hakkırmızıblok1, 2},    {&P::hakyeşilblok1, 2},     {&P::hakp_tblok2, 2},
-    {&P::hakmorblok3, 2},        {&P::hakaçıkm_yblok3, 2},   {&P::hakçizgilibeyazblok4, 2},
-    {&P::dikenmorblok1, 3},      {&P::dikenmaviblok1, 2},    {&P::dikenmorblok1, 1},
-    {&P::dikenk_mblok2, 2},      {&P::bombay_mblok2, 2},     {&P::bombamorblok3, 3},
-    {&P::bombaaçıkm_yblok3, 3},  {&P::altın10, 1},           {&P::altın11, 1},
-    {&P::altın1, 4},             {&P::altın2, 3},            {&P::altın3, 3},
-    {&P::altın4, 3},             {&P::altın5, 3},            {&P::altın6, 2},
-    {&P::altın7, 3},             {&P::altın8, 4},            {&P::altın9, 4},
-    {&P::altın12, 4},            {&P::altın13, 2},           {&P::altın14, 3},
-    {&P::altın15, 2},            {&P::altın16, 2},           {&P::altındolusandık1, 4},
-    {&P::altındolusandık2, 5},   {&P::altındolusandık3, 3},  {&P::altındolusandık4, 3},
+    {&P::bombaaçıkm_yblok3, 1},
+    {&P::bombat_mblok3, 1},
+    {&P::bombaçizgilibeyazblok4, 1},
+    {&P::bombaçizgilituruncublok4, 1},
+    {&P::bombaçizgiliyeşilblok4, 1},
+    {&P::dikenmorblok1, 2},
+    {&P::dikenmaviblok1, 1},
+    {&P::dikenkırmızıblok1, 1},
+    {&P::dikenyeşilblok1, 1},
+    {&P::dikenk_mblok2, 1},
+    {&P::dikenm_pblok2, 1},
+    {&P::bombap_tblok2, 1},
+    {&P::bombay_mblok2, 1},
+    {&P::bombamorblok3, 1},
+    {&P::hakkırmızıblok1, 2},
+    {&P::hakyeşilblok1, 2},
+    {&P::hakp_tblok2, 2},
+    {&P::hakmorblok3, 2},
+    {&P::hakaçıkm_yblok3, 2},
+    {&P::hakçizgilibeyazblok4, 2},
+    {&P::dikenmorblok1, 3},
+    {&P::dikenmaviblok1, 2},
+    {&P::dikenmorblok1, 1},
+    {&P::dikenk_mblok2, 2},
+    {&P::bombay_mblok2, 2},
+    {&P::bombamorblok3, 3},
+    {&P::bombaaçıkm_yblok3, 3},
+    {&P::altın10, 1},
+    {&P::altın11, 1},
+    {&P::altın1, 4},
+    {&P::altın2, 3},
+    {&P::altın3, 3},
+    {&P::altın4, 3},
+    {&P::altın5, 3},
+    {&P::altın6, 2},
+    {&P::altın7, 3},
+    {&P::altın8, 4},
+    {&P::altın9, 4},
+    {&P::altın12, 4},
+    {&P::altın13, 2},
+    {&P::altın14, 3},
+    {&P::altın15, 2},
+    {&P::altın16, 2},
+    {&P::altındolusandık1, 4},
+    {&P::altındolusandık2, 5},
+    {&P::altındolusandık3, 3},
+    {&P::altındolusandık4, 3},
 };
 
 }  // namespace
@@ -104,8 +135,8 @@ TEST(Spawner, BandsIncludeBothEndsAndNothingIsMadeOutsideSixToFourEightySix) {
         const char* made;  // template copied, or nullptr
     };
     const Case cases[] = {
-        {-14.5f, nullptr}, {5.99f, nullptr},  {6.0f, "morblok1"}, {21.0f, "morblok1"},
-        {486.0f, "çizgiliyeşilblok4"},        {486.01f, nullptr}, {600.0f, nullptr},
+        {-14.5f, nullptr},  {5.99f, nullptr},  {6.0f, "morblok1"}, {21.0f, "morblok1"}, {486.0f, "çizgiliyeşilblok4"},
+        {486.01f, nullptr}, {600.0f, nullptr},
     };
     for (const Case& k : cases) {
         Climb c(-30.0f);
@@ -125,15 +156,38 @@ TEST(Spawner, BandsIncludeBothEndsAndNothingIsMadeOutsideSixToFourEightySix) {
 TEST(Spawner, EachBandCopiesItsTemplateAndSharedBoundsGoToTheEarlierRuleInThePass) {
     const std::map<float, std::string> expected = {
         // one height inside each band
-        {20, "morblok1"}, {50, "maviblok1"}, {80, "kırmızıblok1"}, {110, "yeşilblok1"},
-        {140, "k_mblok2"}, {170, "m_pblok2"}, {200, "p_tblok2"}, {230, "y_mblok2"},
-        {260, "morblok3"}, {290, "çizgilibeyazblok4"}, {320, "çizgilituruncublok4"}, {350, "açıkm_yblok3"},
-        {380, "t_mblok3"}, {410, "pembeblok3"}, {440, "m_yblok3"}, {470, "çizgiliyeşilblok4"},
+        {20, "morblok1"},
+        {50, "maviblok1"},
+        {80, "kırmızıblok1"},
+        {110, "yeşilblok1"},
+        {140, "k_mblok2"},
+        {170, "m_pblok2"},
+        {200, "p_tblok2"},
+        {230, "y_mblok2"},
+        {260, "morblok3"},
+        {290, "çizgilibeyazblok4"},
+        {320, "çizgilituruncublok4"},
+        {350, "açıkm_yblok3"},
+        {380, "t_mblok3"},
+        {410, "pembeblok3"},
+        {440, "m_yblok3"},
+        {470, "çizgiliyeşilblok4"},
         // the fifteen shared bounds
-        {36, "morblok1"}, {66, "maviblok1"}, {96, "kırmızıblok1"}, {126, "k_mblok2"},
-        {156, "k_mblok2"}, {186, "m_pblok2"}, {216, "p_tblok2"}, {246, "y_mblok2"},
-        {276, "morblok3"}, {306, "çizgilibeyazblok4"}, {336, "açıkm_yblok3"}, {366, "açıkm_yblok3"},
-        {396, "pembeblok3"}, {426, "pembeblok3"}, {456, "m_yblok3"},
+        {36, "morblok1"},
+        {66, "maviblok1"},
+        {96, "kırmızıblok1"},
+        {126, "k_mblok2"},
+        {156, "k_mblok2"},
+        {186, "m_pblok2"},
+        {216, "p_tblok2"},
+        {246, "y_mblok2"},
+        {276, "morblok3"},
+        {306, "çizgilibeyazblok4"},
+        {336, "açıkm_yblok3"},
+        {366, "açıkm_yblok3"},
+        {396, "pembeblok3"},
+        {426, "pembeblok3"},
+        {456, "m_yblok3"},
     };
     for (const auto& [h, name] : expected) {
         Climb c(h - 5.0f);
@@ -163,7 +217,7 @@ TEST(Spawner, OneBlockPerFrameHoweverFastTheClimbAndFarkTakesTheCameraHeight) {
     Climb c(-14.5f);
     EXPECT_EQ(c.frameAt(60.0f).size(), 1u);  // 74.5 climbed in one frame: one block
     EXPECT_EQ(c.spawner->lastCopyHeight(), 60.0f);
-    EXPECT_TRUE(c.frameAt(61.0f).empty());   // the overshoot is not made up
+    EXPECT_TRUE(c.frameAt(61.0f).empty());  // the overshoot is not made up
     // 61.1f lies a little below 61.1: in single precision it is short of 60 + 1.1.
     EXPECT_TRUE(c.frameAt(61.1f).empty());
     EXPECT_EQ(c.frameAt(61.2f).size(), 1u);
@@ -284,8 +338,7 @@ TEST(Spawner, AWholeClimbReplaysTheSeedLaneIntegerFirstAndCarriesOnlyItsWindows)
             EXPECT_EQ(made[0]->position().x, replay.range(lane.xMin, lane.xMax)) << h;
             std::vector<std::string> want;
             for (const level::Window& w : rule->windows)
-                if (w.lo <= h && h <= w.hi)
-                    want.push_back(c.field(w.part).name + "/" + std::to_string(w.child));
+                if (w.lo <= h && h <= w.hi) want.push_back(c.field(w.part).name + "/" + std::to_string(w.child));
             auto got = carried(*made[0]);
             std::sort(want.begin(), want.end());
             want.erase(std::unique(want.begin(), want.end()), want.end());

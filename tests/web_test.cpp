@@ -32,10 +32,8 @@ TEST(WebRequest, CountsTheBodyWhateverTheStatus) {
         size_t bytes;
     };
     const std::vector<Case> cases = {
-        {"/ok", {200, "hello", {}, false, {}}, 5},
-        {"/error", {500, "internal error page", {}, false, {}}, 19},
-        {"/missing", {404, "x", {}, false, {}}, 1},
-        {"/empty", {204, "", {}, false, {}}, 0},
+        {"/ok", {200, "hello", {}, false, {}}, 5},  {"/error", {500, "internal error page", {}, false, {}}, 19},
+        {"/missing", {404, "x", {}, false, {}}, 1}, {"/empty", {204, "", {}, false, {}}, 0},
         {"/empty-ok", {200, "", {}, false, {}}, 0},
     };
     LocalHttpServer server;
@@ -105,11 +103,11 @@ TEST(WebRequest, UntrustedCertificateFailsWithNoBytes) {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION,
-                         +[](char*, size_t size, size_t count, void* total) {
-                             *static_cast<size_t*>(total) += size * count;
-                             return size * count;
-                         });
+        curl_easy_setopt(
+            easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void* total) {
+                *static_cast<size_t*>(total) += size * count;
+                return size * count;
+            });
         ASSERT_EQ(curl_easy_perform(easy), CURLE_OK);
         curl_easy_cleanup(easy);
         ASSERT_GT(bytes, 0u);

@@ -26,8 +26,8 @@ void reklam::Tamekranreklamistek() {
 
 void reklam::Banneristek() {
     // A new banner each time; an earlier one is left as it is.
-    bannerreklam = std::make_shared<eng::ads::BannerView>(bannerid, eng::ads::AdSize::FullWidth(),
-                                                          eng::ads::AdPosition::Bottom);
+    bannerreklam =
+        std::make_shared<eng::ads::BannerView>(bannerid, eng::ads::AdSize::FullWidth(), eng::ads::AdPosition::Bottom);
     eng::ads::AdRequest istek = eng::ads::AdRequestBuilder().Build();
     bannerreklam->LoadAd(istek);
     bannerreklam->Show();

@@ -7,13 +7,12 @@
 void Topkontrolleri::Ödüllüreklamıoluşturveyükle() {
     ödüllüreklam = std::make_shared<eng::ads::RewardedAd>(ödüllüreklamid);
     // The SDK raises the reward on its own thread: the handler only hands it to the main thread.
-    ödüllüreklam->OnUserEarnedReward(
-        [self = eng::Ref<Topkontrolleri>(this), queue = &engine().mainThread()](
-            eng::ads::RewardedAd* sender, const eng::ads::Reward& args) {
-            queue->post([self, sender, args] {
-                if (Topkontrolleri* t = self.get()) t->videoizlendifonksiyonu(sender, args);
-            });
+    ödüllüreklam->OnUserEarnedReward([self = eng::Ref<Topkontrolleri>(this), queue = &engine().mainThread()](
+                                         eng::ads::RewardedAd* sender, const eng::ads::Reward& args) {
+        queue->post([self, sender, args] {
+            if (Topkontrolleri* t = self.get()) t->videoizlendifonksiyonu(sender, args);
         });
+    });
     eng::ads::AdRequest istek = ödüllüreklamisteği();
     ödüllüreklam->LoadAd(istek);
 }

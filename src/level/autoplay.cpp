@@ -49,9 +49,7 @@ constexpr int kAirReplan = 4;
 /// Moves looked ahead when choosing the next.
 constexpr int kSearchDepth = 3;
 
-bool hurts(std::string_view tag) {
-    return tag == "diken" || tag == "bomba" || tag.rfind("altındolusandık", 0) == 0;
-}
+bool hurts(std::string_view tag) { return tag == "diken" || tag == "bomba" || tag.rfind("altındolusandık", 0) == 0; }
 
 /// The world box of an object's collider, if it has one.
 bool colliderBox(const eng::Object& o, Autoplay::Box& out) {
@@ -420,8 +418,8 @@ bool Autoplay::touchingSide(eng::Vec2 ball) const {
 // ---------------------------------------------------------------------------------------------
 // Trying jumps in the head
 
-const Autoplay::Block* Autoplay::fly(const Move& m, float startY, const Block& from, const Motion& mo,
-                                     float& landX, float& landSpeed, int& bumps) const {
+const Autoplay::Block* Autoplay::fly(const Move& m, float startY, const Block& from, const Motion& mo, float& landX,
+                                     float& landSpeed, int& bumps) const {
     // From standing: the run-up's speed, the ball rolling, and the jump in the first step.
     const Flight start{m.takeOff, startY, m.runSpeed, 0.0f, -m.runSpeed / radius_, true, &from};
     return fly(m, start, mo, landX, landSpeed, bumps);
@@ -532,8 +530,8 @@ std::vector<Autoplay::Tried> Autoplay::moves(const Block& from, float lo, float 
     for (const Block& t : blocks_) {
         const float rise = t.box.top - from.box.top;
         if (&t == &from || rise > kReach || rise < -3.0f) continue;
-        std::vector<std::pair<float, float>> free = {{std::max(t.box.left + 0.1f, wallLeft_ + radius_),
-                                                      std::min(t.box.right - 0.1f, wallRight_ - radius_)}};
+        std::vector<std::pair<float, float>> free = {
+            {std::max(t.box.left + 0.1f, wallLeft_ + radius_), std::min(t.box.right - 0.1f, wallRight_ - radius_)}};
         for (const Box& o : t.obstacles) {
             const float l = o.left - radius_ - kHazardRoom, r = o.right + radius_ + kHazardRoom;
             std::vector<std::pair<float, float>> cut;
@@ -562,8 +560,7 @@ std::vector<Autoplay::Tried> Autoplay::moves(const Block& from, float lo, float 
             for (const auto& [dir, frames] : kFirstSteers)
                 for (const Spot& spot : spots) {
                     const float inset = std::min(0.2f, 0.5f * (spot.b - spot.a));
-                    const float landings[2] = {0.5f * (spot.a + spot.b),
-                                               std::clamp(x, spot.a + inset, spot.b - inset)};
+                    const float landings[2] = {0.5f * (spot.a + spot.b), std::clamp(x, spot.a + inset, spot.b - inset)};
                     for (float land : landings) {
                         Move m{runFrom, x, speed0, dir, frames, land, spot.block->box.top, 0.0f};
                         float landX = 0.0f, speed = 0.0f;
@@ -670,9 +667,8 @@ bool Autoplay::safeLanding(const Block& landed, float landX, float speed) const 
 
 std::vector<std::pair<float, float>> Autoplay::segments(const Block& b) const {
     // Where the ball's centre can stand: along the block, between its spikes, bombs and chests.
-    std::vector<std::pair<float, float>> out = {
-        {std::max(b.box.left + 0.03f, wallLeft_ + radius_ + 0.02f),
-         std::min(b.box.right - 0.03f, wallRight_ - radius_ - 0.02f)}};
+    std::vector<std::pair<float, float>> out = {{std::max(b.box.left + 0.03f, wallLeft_ + radius_ + 0.02f),
+                                                 std::min(b.box.right - 0.03f, wallRight_ - radius_ - 0.02f)}};
     for (const Box& o : b.obstacles) {
         const float l = o.left - radius_ - 0.04f, r = o.right + radius_ + 0.04f;
         std::vector<std::pair<float, float>> cut;

@@ -62,10 +62,10 @@ public:
     };
     /// One way up from the block stood on.
     struct Move {
-        float runFrom = 0.0f;    ///< x to start the run-up from (the take-off itself for a standing jump)
-        float takeOff = 0.0f;    ///< x to jump at
-        float runSpeed = 0.0f;   ///< speed across at the jump, from the run-up
-        int firstSteer = 0;      ///< -1 left, 0 none, 1 right: held for firstFrames after the jump
+        float runFrom = 0.0f;   ///< x to start the run-up from (the take-off itself for a standing jump)
+        float takeOff = 0.0f;   ///< x to jump at
+        float runSpeed = 0.0f;  ///< speed across at the jump, from the run-up
+        int firstSteer = 0;     ///< -1 left, 0 none, 1 right: held for firstFrames after the jump
         int firstFrames = 0;
         float landing = 0.0f;    ///< then steer to this x
         float ontoTop = 0.0f;    ///< top of the block aimed at
@@ -120,8 +120,8 @@ private:
     /// Where a flight tried in the head starts.
     struct Flight {
         float x, y, vx, vy, spin;
-        bool jump;               ///< jumps in its first step
-        const Block* touching;   ///< the block touched at the start
+        bool jump;              ///< jumps in its first step
+        const Block* touching;  ///< the block touched at the start
     };
     /// Flies a move in the head; the block it comes down on (nullptr when hurt or lost) and where.
     const Block* fly(const Move& m, float startY, const Block& from, const Motion& motion, float& landX,
@@ -177,7 +177,7 @@ private:
     int stillFrames_ = 0;     ///< frames resting on nothing it can stand on
 
     // Fingers.
-    int held_ = 0;  ///< -1 left, 1 right
+    int held_ = 0;                                     ///< -1 left, 1 right
     std::vector<std::pair<int64_t, eng::Vec2>> taps_;  ///< fingers to lift next frame
     int cooldown_ = 0;
     bool resultShown_ = false;

@@ -1,8 +1,8 @@
 #include "level/column.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,56 +78,82 @@ struct BlockSpec {
 const std::vector<BlockSpec>& blocks() {
     using namespace colour;
     static const std::vector<BlockSpec> list = {
-        {&P::morblok1, "morblok1", {mor, mor, 1},
+        {&P::morblok1,
+         "morblok1",
+         {mor, mor, 1},
          {{&P::dikenmorblok1, "dikenmorblok1", Kind::Spike}, {&P::altın1, "altın1", Kind::Coin, 1}}},
-        {&P::maviblok1, "maviblok1", {mavi, mavi, 1},
+        {&P::maviblok1,
+         "maviblok1",
+         {mavi, mavi, 1},
          {{&P::dikenmaviblok1, "dikenmaviblok1", Kind::Spike}, {&P::altın2, "altın2", Kind::Coin, 1}}},
-        {&P::kırmızıblok1, "kırmızıblok1", {kırmızı, kırmızı, 1},
+        {&P::kırmızıblok1,
+         "kırmızıblok1",
+         {kırmızı, kırmızı, 1},
          {{&P::dikenkırmızıblok1, "dikenkırmızıblok1", Kind::Spike},
           {&P::hakkırmızıblok1, "hakkırmızıblok1", Kind::Life},
           {&P::altın3, "altın3", Kind::Coin, 1}},
          true},
-        {&P::yeşilblok1, "yeşilblok1", {yeşil, yeşil, 1},
+        {&P::yeşilblok1,
+         "yeşilblok1",
+         {yeşil, yeşil, 1},
          {{&P::dikenyeşilblok1, "dikenyeşilblok1", Kind::Spike},
           {&P::hakyeşilblok1, "hakyeşilblok1", Kind::Life},
           {&P::altın4, "altın4", Kind::Coin, 1},
           {&P::altındolusandık1, "altındolusandık1", Kind::Chest, 1}}},
-        {&P::k_mblok2, "k_mblok2", {kırmızı, mor, 2},
+        {&P::k_mblok2,
+         "k_mblok2",
+         {kırmızı, mor, 2},
          {{&P::dikenk_mblok2, "dikenk_mblok2", Kind::Spike}, {&P::altın5, "altın5", Kind::Coin, 5}}},
-        {&P::m_pblok2, "m_pblok2", {mavi, pembe, 2},
+        {&P::m_pblok2,
+         "m_pblok2",
+         {mavi, pembe, 2},
          {{&P::dikenm_pblok2, "dikenm_pblok2", Kind::Spike}, {&P::altın6, "altın6", Kind::Coin, 5}}},
-        {&P::p_tblok2, "p_tblok2", {pembe, turuncu, 2},
+        {&P::p_tblok2,
+         "p_tblok2",
+         {pembe, turuncu, 2},
          {{&P::bombap_tblok2, "bombap_tblok2", Kind::Bomb},
           {&P::hakp_tblok2, "hakp_tblok2", Kind::Life},
           {&P::altın7, "altın7", Kind::Coin, 5}}},
-        {&P::y_mblok2, "y_mblok2", {yeşil, mor, 2},
+        {&P::y_mblok2,
+         "y_mblok2",
+         {yeşil, mor, 2},
          {{&P::bombay_mblok2, "bombay_mblok2", Kind::Bomb},
           {&P::altın8, "altın8", Kind::Coin, 5},
           {&P::altındolusandık2, "altındolusandık2", Kind::Chest, 2}}},
-        {&P::morblok3, "morblok3", {mor, tint(mor, 0.35f), 3},
+        {&P::morblok3,
+         "morblok3",
+         {mor, tint(mor, 0.35f), 3},
          {{&P::bombamorblok3, "bombamorblok3", Kind::Bomb},
           {&P::hakmorblok3, "hakmorblok3", Kind::Life},
           {&P::altın9, "altın9", Kind::Coin, 10}}},
-        {&P::pembeblok3, "pembeblok3", {pembe, tint(pembe, 0.4f), 3},
-         {{&P::altın10, "altın10", Kind::Coin, 50}},
-         true},
+        {&P::pembeblok3, "pembeblok3", {pembe, tint(pembe, 0.4f), 3}, {{&P::altın10, "altın10", Kind::Coin, 50}}, true},
         {&P::m_yblok3, "m_yblok3", {mor, yeşil, 3}, {{&P::altın11, "altın11", Kind::Coin, 50}}},
-        {&P::açıkm_yblok3, "açıkm_yblok3", {açıkmor, açıkyeşil, 3},
+        {&P::açıkm_yblok3,
+         "açıkm_yblok3",
+         {açıkmor, açıkyeşil, 3},
          {{&P::bombaaçıkm_yblok3, "bombaaçıkm_yblok3", Kind::Bomb},
           {&P::hakaçıkm_yblok3, "hakaçıkm_yblok3", Kind::Life},
           {&P::altın12, "altın12", Kind::Coin, 10}}},
-        {&P::t_mblok3, "t_mblok3", {turuncu, mor, 3},
+        {&P::t_mblok3,
+         "t_mblok3",
+         {turuncu, mor, 3},
          {{&P::bombat_mblok3, "bombat_mblok3", Kind::Bomb},
           {&P::altın13, "altın13", Kind::Coin, 50},
           {&P::altındolusandık3, "altındolusandık3", Kind::Chest, 3}}},
-        {&P::çizgilibeyazblok4, "çizgilibeyazblok4", {beyaz, eng::rgb(0xb9c4da), 4},
+        {&P::çizgilibeyazblok4,
+         "çizgilibeyazblok4",
+         {beyaz, eng::rgb(0xb9c4da), 4},
          {{&P::bombaçizgilibeyazblok4, "bombaçizgilibeyazblok4", Kind::Bomb},
           {&P::hakçizgilibeyazblok4, "hakçizgilibeyazblok4", Kind::Life},
           {&P::altın14, "altın14", Kind::Coin, 10}}},
-        {&P::çizgilituruncublok4, "çizgilituruncublok4", {turuncu, tint(turuncu, 0.5f), 4},
+        {&P::çizgilituruncublok4,
+         "çizgilituruncublok4",
+         {turuncu, tint(turuncu, 0.5f), 4},
          {{&P::bombaçizgilituruncublok4, "bombaçizgilituruncublok4", Kind::Bomb},
           {&P::altın15, "altın15", Kind::Coin, 10}}},
-        {&P::çizgiliyeşilblok4, "çizgiliyeşilblok4", {yeşil, tint(yeşil, 0.5f), 4},
+        {&P::çizgiliyeşilblok4,
+         "çizgiliyeşilblok4",
+         {yeşil, tint(yeşil, 0.5f), 4},
          {{&P::bombaçizgiliyeşilblok4, "bombaçizgiliyeşilblok4", Kind::Bomb},
           {&P::altın16, "altın16", Kind::Coin, 50},
           {&P::altındolusandık4, "altındolusandık4", Kind::Chest, 4}}},
@@ -170,7 +196,7 @@ float at(const std::array<float, 6>& xs, int k) {
 
 SpriteRef blockSprite(const Look& look) {
     static std::map<std::array<uint8_t, 7>, SpriteRef> cache;
-    const std::array<uint8_t, 7> key = {look.main.r,   look.main.g,   look.main.b,        look.second.r,
+    const std::array<uint8_t, 7> key = {look.main.r,   look.main.g,   look.main.b,         look.second.r,
                                         look.second.g, look.second.b, uint8_t(look.family)};
     SpriteRef& s = cache[key];
     if (s) return s;
@@ -196,8 +222,7 @@ SpriteRef blockSprite(const Look& look) {
             body.patternColor = look.second;
             body.patternScale = 2.2f;
             break;
-        default:
-            break;
+        default: break;
     }
     SpriteLayer shine;
     shine.shape = Shape::RoundedBox;
@@ -431,16 +456,16 @@ constexpr int kItemOrder = 1;
 
 const char* tagOf(Kind kind, int value) {
     switch (kind) {
-        case Kind::Spike:
-            return "diken";
-        case Kind::Bomb:
-            return "bomba";
-        case Kind::Life:
-            return "hak";
+        case Kind::Spike: return "diken";
+        case Kind::Bomb: return "bomba";
+        case Kind::Life: return "hak";
         case Kind::Coin:
-            return value >= 50 ? "altın50dolar" : value >= 10 ? "altın10dolar" : value >= 5 ? "altın5dolar" : "altın1dolar";
+            return value >= 50   ? "altın50dolar"
+                   : value >= 10 ? "altın10dolar"
+                   : value >= 5  ? "altın5dolar"
+                                 : "altın1dolar";
         case Kind::Chest:
-            return value == 4 ? "altındolusandık4"
+            return value == 4   ? "altındolusandık4"
                    : value == 3 ? "altındolusandık3"
                    : value == 2 ? "altındolusandık2"
                                 : "altındolusandık1";
@@ -450,16 +475,11 @@ const char* tagOf(Kind kind, int value) {
 
 const char* nameOf(Kind kind) {
     switch (kind) {
-        case Kind::Spike:
-            return "diken";
-        case Kind::Bomb:
-            return "bomba";
-        case Kind::Life:
-            return "hak";
-        case Kind::Coin:
-            return "altın";
-        case Kind::Chest:
-            return "sandık";
+        case Kind::Spike: return "diken";
+        case Kind::Bomb: return "bomba";
+        case Kind::Life: return "hak";
+        case Kind::Coin: return "altın";
+        case Kind::Chest: return "sandık";
     }
     return "";
 }
@@ -502,7 +522,11 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
             break;
         }
         case Kind::Coin: {
-            const float d = (spec.value >= 50 ? 0.38f : spec.value >= 10 ? 0.34f : spec.value >= 5 ? 0.32f : 0.3f) * kItem;
+            const float d = (spec.value >= 50   ? 0.38f
+                             : spec.value >= 10 ? 0.34f
+                             : spec.value >= 5  ? 0.32f
+                                                : 0.3f) *
+                            kItem;
             c.setLocalPosition({at(kCoinX, k), kTop + kFloat, 0.0f});
             picture(c, coinSprite(spec.value), {d, d});
             auto& trigger = c.add<eng::CircleCollider>();

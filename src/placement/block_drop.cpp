@@ -1,9 +1,9 @@
 // The block icon of the heads-up display: a tap drops one coloured block into the column, one
 // world unit above the centre of the view.
 
+#include "placement/suruklebirak.h"
 #include "platform/components.h"
 #include "platform/engine.h"
-#include "placement/suruklebirak.h"
 #include "run/topkontrolleri.h"
 
 namespace {

@@ -270,8 +270,8 @@ void AdNetwork::Impl::drawBanner(Canvas& canvas, RectF r) const {
     canvas.drawSprite(*badge, {r.x + 12.0f, r.y + 22.0f, 56.0f, 36.0f}, 0.0f, white);
     canvas.drawText("Ad", {r.x + 12.0f, r.y + 22.0f, 56.0f, 36.0f}, 22, rgb(0x10131f), TextAlign::Center, true);
     canvas.drawText("Test Ad", {r.x + 82.0f, r.y + 8.0f, 320.0f, 38.0f}, 30, white, TextAlign::Left, true);
-    canvas.drawText("A simulated banner for testing", {r.x + 82.0f, r.y + 44.0f, 320.0f, 28.0f}, 17,
-                    rgb(0xe9dcff), TextAlign::Left, false);
+    canvas.drawText("A simulated banner for testing", {r.x + 82.0f, r.y + 44.0f, 320.0f, 28.0f}, 17, rgb(0xe9dcff),
+                    TextAlign::Left, false);
     RectF open{r.x + r.w - 128.0f, r.y + 18.0f, 114.0f, 44.0f};
     canvas.drawSprite(*openButton, open, 0.0f, white);
     canvas.drawText("Open", open, 22, white, TextAlign::Center, true);
@@ -302,13 +302,12 @@ void AdNetwork::Impl::drawFullScreen(Canvas& canvas, const AdState& s) const {
             line = "Reward in " + std::to_string(secs) + " s";
         }
         canvas.drawText(line, {0.0f, 620.0f, screenRect.w, 60.0f}, 34, white, TextAlign::Center, true);
-        canvas.drawText("Closing early gives no reward", {0.0f, 740.0f, screenRect.w, 40.0f}, 22,
-                        rgb(0xffe3ef), TextAlign::Center, false);
+        canvas.drawText("Closing early gives no reward", {0.0f, 740.0f, screenRect.w, 40.0f}, 22, rgb(0xffe3ef),
+                        TextAlign::Center, false);
     } else {
         canvas.drawSprite(*star, {130.0f, 220.0f, 280.0f, 280.0f}, 0.0f, white);
         canvas.drawText("Test Ad", {0.0f, 540.0f, screenRect.w, 90.0f}, 72, white, TextAlign::Center, true);
-        canvas.drawText("Full-screen advert", {0.0f, 630.0f, screenRect.w, 50.0f}, 34, white, TextAlign::Center,
-                        true);
+        canvas.drawText("Full-screen advert", {0.0f, 630.0f, screenRect.w, 50.0f}, 34, white, TextAlign::Center, true);
         canvas.drawText("A simulated advert. Close it to go on.", {0.0f, 690.0f, screenRect.w, 40.0f}, 22,
                         rgb(0xdfe8ff), TextAlign::Center, false);
     }
@@ -374,9 +373,7 @@ size_t AdNetwork::pendingLoads() const {
 
 bool AdNetwork::isShowingFullScreen() const { return impl_->fullScreen != nullptr; }
 
-bool AdNetwork::isShowingVideo() const {
-    return impl_->fullScreen && impl_->fullScreen->kind == Kind::Rewarded;
-}
+bool AdNetwork::isShowingVideo() const { return impl_->fullScreen && impl_->fullScreen->kind == Kind::Rewarded; }
 
 float AdNetwork::countdownLeft() const {
     if (!isShowingVideo()) return 0.0f;

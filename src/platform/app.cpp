@@ -125,12 +125,8 @@ void pollEvents(Engine& engine, const Display* display) {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
-            case SDL_APP_TERMINATING:
-                engine.quit();
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                engine.enterBackground();
-                break;
+            case SDL_APP_TERMINATING: engine.quit(); break;
+            case SDL_APP_WILLENTERBACKGROUND: engine.enterBackground(); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     engine.enterBackground();
@@ -149,15 +145,9 @@ void pollEvents(Engine& engine, const Display* display) {
                 if (e.motion.which != SDL_TOUCH_MOUSEID)
                     in.pointerMove(Input::kMouse, {float(e.motion.x), float(e.motion.y)});
                 break;
-            case SDL_FINGERDOWN:
-                in.pointerDown(int64_t(e.tfinger.fingerId), finger(e.tfinger));
-                break;
-            case SDL_FINGERMOTION:
-                in.pointerMove(int64_t(e.tfinger.fingerId), finger(e.tfinger));
-                break;
-            case SDL_FINGERUP:
-                in.pointerUp(int64_t(e.tfinger.fingerId), finger(e.tfinger));
-                break;
+            case SDL_FINGERDOWN: in.pointerDown(int64_t(e.tfinger.fingerId), finger(e.tfinger)); break;
+            case SDL_FINGERMOTION: in.pointerMove(int64_t(e.tfinger.fingerId), finger(e.tfinger)); break;
+            case SDL_FINGERUP: in.pointerUp(int64_t(e.tfinger.fingerId), finger(e.tfinger)); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (!e.key.repeat) {
@@ -165,8 +155,7 @@ void pollEvents(Engine& engine, const Display* display) {
                     if (!k.empty()) in.keyEvent(k, e.type == SDL_KEYDOWN);
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 }

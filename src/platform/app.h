@@ -12,17 +12,17 @@ class Engine;
 class Display;
 
 struct AppOptions {
-    std::string dataDir;     ///< --data-dir; empty: SDL_GetPrefPath
-    std::string scene;       ///< --scene; empty: build index 0
-    bool headless = false;   ///< --headless
-    long frames = -1;        ///< --frames; -1: until quit
+    std::string dataDir;    ///< --data-dir; empty: SDL_GetPrefPath
+    std::string scene;      ///< --scene; empty: build index 0
+    bool headless = false;  ///< --headless
+    long frames = -1;       ///< --frames; -1: until quit
     unsigned long long seed = 0;
-    bool seedGiven = false;  ///< --seed
-    std::string script;      ///< --script
+    bool seedGiven = false;            ///< --seed
+    std::string script;                ///< --script
     int windowW = 540, windowH = 960;  ///< --window WxH
-    std::string probeUrl;    ///< --probe-url
-    std::string ads = "fill";  ///< --ads fill|nofill|slow
-    bool autoplay = false;   ///< --autoplay
+    std::string probeUrl;              ///< --probe-url
+    std::string ads = "fill";          ///< --ads fill|nofill|slow
+    bool autoplay = false;             ///< --autoplay
     bool help = false;
 };
 
@@ -35,8 +35,8 @@ bool parseOptions(int argc, char** argv, AppOptions& out, std::string* error);
 /// The game's side of the program, given to run(): registers scenes and plays along each frame.
 struct AppHooks {
     std::function<void(Engine&, const AppOptions&)> setup;  ///< after the engine exists, before the first scene
-    std::function<void(Engine&)> beforeFrame;     ///< each frame, before its events (the demo player)
-    std::function<void(Engine&)> teardown;        ///< after the last frame, while the engine still exists
+    std::function<void(Engine&)> beforeFrame;               ///< each frame, before its events (the demo player)
+    std::function<void(Engine&)> teardown;                  ///< after the last frame, while the engine still exists
 };
 
 /// Drains SDL's event queue into the engine: pointers and keys, quitting, and the app going to the

@@ -56,8 +56,8 @@ protected:
 struct AnimationController {
     std::string name;
     float spinDegreesPerSecond = 0.0f;
-    Vec2 swayAmplitude{};       ///< world units
-    float swayPeriod = 1.0f;    ///< seconds
+    Vec2 swayAmplitude{};         ///< world units
+    float swayPeriod = 1.0f;      ///< seconds
     float pulseAmplitude = 0.0f;  ///< relative change of scale
 };
 using AnimationControllerRef = std::shared_ptr<const AnimationController>;
@@ -156,12 +156,12 @@ protected:
     /// shared static body (shape at the world position).
     virtual b2Fixture* makeFixture(b2Body* body, bool own, b2FixtureDef& def) = 0;
     Vec2 worldCentre() const;
+
 public:
     /// Re-makes the fixture (after a move, a change of size, or the body appearing).
     void rebuild();
 
 protected:
-
 private:
     friend class RigidBody;
     void destroyFixture();

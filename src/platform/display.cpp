@@ -74,7 +74,7 @@ bool Display::finish(const std::string& assetDir, std::string* error) {
 }
 
 Display::~Display() {
-    canvas_.reset();   // its textures and fonts go before the renderer and the font library
+    canvas_.reset();  // its textures and fonts go before the renderer and the font library
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (surface_ != nullptr) SDL_FreeSurface(surface_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);

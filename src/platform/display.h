@@ -58,7 +58,7 @@ private:
     void windowSize(int* w, int* h) const;
 
     SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;   // offscreen target
+    SDL_Surface* surface_ = nullptr;  // offscreen target
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
     bool ttfStarted_ = false;

@@ -114,7 +114,7 @@ void Engine::finishFrame() {
         auto load = std::move(*pendingLoad_);
         pendingLoad_.reset();
         const SceneDef* d = std::holds_alternative<std::string>(load) ? findDef(std::get<std::string>(load))
-                                                                         : findDef(std::get<int>(load));
+                                                                      : findDef(std::get<int>(load));
         if (d)
             buildScene(*d);
         else
@@ -251,8 +251,9 @@ nlohmann::json Engine::state() const {
             bool active = o.activeInHierarchy();
             if (auto* b = o.getComponent<Button>()) {
                 RectF r = o.screenRect();
-                buttons[o.name] = {{"active", active}, {"interactable", b->interactable}, {"x", r.x}, {"y", r.y},
-                                   {"w", r.w}, {"h", r.h}};
+                buttons[o.name] = {{"active", active}, {"interactable", b->interactable},
+                                   {"x", r.x},         {"y", r.y},
+                                   {"w", r.w},         {"h", r.h}};
             }
             if (active) {
                 if (auto* t = o.getComponent<Text>()) texts[o.name] = t->text;

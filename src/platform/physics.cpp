@@ -131,13 +131,14 @@ std::vector<RayHit> PhysicsWorld::rayCastAll(Vec2 origin, Vec2 dir, float length
             RayQuery q(length);
             world_.RayCast(&q, p1, p2);
             for (const RayHit& h : q.hits) {
-                bool already = std::any_of(hits.begin(), hits.end(),
-                                           [&](const RayHit& o) { return o.collider == h.collider; });
+                bool already =
+                    std::any_of(hits.begin(), hits.end(), [&](const RayHit& o) { return o.collider == h.collider; });
                 if (!already) hits.push_back(h);
             }
         }
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
     return hits;
 }
 

@@ -143,10 +143,9 @@ std::string valueFromJson(const nlohmann::json& entry, int& i, float& f, bool& i
     if (auto it = entry.find("int"); it != entry.end()) {
         isInt = true;
         if (!it->is_number_integer()) return "an \"int\" value is not an integer";
-        bool fits = it->is_number_unsigned()
-                        ? it->get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
-                        : it->get<int64_t>() >= std::numeric_limits<int>::min() &&
-                              it->get<int64_t>() <= std::numeric_limits<int>::max();
+        bool fits = it->is_number_unsigned() ? it->get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                                             : it->get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                                   it->get<int64_t>() <= std::numeric_limits<int>::max();
         if (!fits) return "an \"int\" value is out of range";
         i = int(it->get<int64_t>());
         return "";
@@ -155,10 +154,14 @@ std::string valueFromJson(const nlohmann::json& entry, int& i, float& f, bool& i
         isInt = false;
         if (it->is_string()) {
             const auto& s = it->get_ref<const std::string&>();
-            if (s == "inf") f = std::numeric_limits<float>::infinity();
-            else if (s == "-inf") f = -std::numeric_limits<float>::infinity();
-            else if (s == "nan") f = std::numeric_limits<float>::quiet_NaN();
-            else return "a \"float\" value is a string other than inf, -inf or nan";
+            if (s == "inf")
+                f = std::numeric_limits<float>::infinity();
+            else if (s == "-inf")
+                f = -std::numeric_limits<float>::infinity();
+            else if (s == "nan")
+                f = std::numeric_limits<float>::quiet_NaN();
+            else
+                return "a \"float\" value is a string other than inf, -inf or nan";
             return "";
         }
         if (!it->is_number()) return "a \"float\" value is not a number";
@@ -228,9 +231,9 @@ void PrefStore::set(std::string_view key, Value value) {
     }
     Value& old = it->second;
     // Floats compare by their bits, so 0.0 -> -0.0 counts as a change and NaN -> NaN does not.
-    bool same = old.type == value.type && (value.type == Type::Int ? old.i == value.i
-                                                                  : std::bit_cast<uint32_t>(old.f) ==
-                                                                        std::bit_cast<uint32_t>(value.f));
+    bool same = old.type == value.type &&
+                (value.type == Type::Int ? old.i == value.i
+                                         : std::bit_cast<uint32_t>(old.f) == std::bit_cast<uint32_t>(value.f));
     if (same) return;
     old = value;
     dirty_ = true;
@@ -239,8 +242,10 @@ void PrefStore::set(std::string_view key, Value value) {
 nlohmann::json PrefStore::toJson() const {
     nlohmann::json out = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
-        if (value.type == Type::Int) out[key] = value.i;
-        else out[key] = double(value.f);
+        if (value.type == Type::Int)
+            out[key] = value.i;
+        else
+            out[key] = double(value.f);
     }
     return out;
 }
@@ -248,8 +253,10 @@ nlohmann::json PrefStore::toJson() const {
 std::string PrefStore::serialize() const {
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
-        if (value.type == Type::Int) values[key] = {{"int", value.i}};
-        else values[key] = {{"float", floatToJson(value.f)}};
+        if (value.type == Type::Int)
+            values[key] = {{"int", value.i}};
+        else
+            values[key] = {{"float", floatToJson(value.f)}};
     }
     nlohmann::json doc = {{"format", 1}, {"values", std::move(values)}};
     return doc.dump(2) + "\n";
@@ -342,8 +349,8 @@ std::string PrefStore::moveAside(const std::string& reason) {
     }
     // Saving now would replace the damaged file, so it is kept as it is and nothing is saved.
     backing_ = Backing::Refused;
-    log_->write("prefs: " + path_ + " is damaged (" + reason + ") and cannot be moved aside (" +
-                errorText(err) + "); leaving it untouched, keeping values in memory only, nothing will be saved");
+    log_->write("prefs: " + path_ + " is damaged (" + reason + ") and cannot be moved aside (" + errorText(err) +
+                "); leaving it untouched, keeping values in memory only, nothing will be saved");
     return "";
 }
 

@@ -81,7 +81,7 @@ float polygonDistance(const std::vector<Edge>& edges, float px, float py) {
         const float t = std::clamp((wx * e.along.x + wy * e.along.y) * e.inverseLengthSquared, 0.0f, 1.0f);
         const float bx = wx - e.along.x * t, by = wy - e.along.y * t;
         best = std::min(best, bx * bx + by * by);
-        const bool c1 = py >= e.from.y, c2 = py < e.from.y + e.along.y, c3 = e.along.x * wy > e.along.y * wx;
+        const bool c1 = py >= e.from.y, c2 = py<e.from.y + e.along.y, c3 = e.along.x * wy> e.along.y * wx;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) inside = !inside;
     }
     return inside ? -std::sqrt(best) : std::sqrt(best);
@@ -130,16 +130,16 @@ constexpr float kHeartHalfHeight = (0.75f + 0.35355339f) * 0.5f;
 /// A layer's geometry in pixels, worked out once per rasterisation.
 struct PlacedLayer {
     const SpriteLayer* layer = nullptr;
-    float cx = 0, cy = 0;        // centre
-    float hx = 0, hy = 0;        // half extents
-    float minSide = 0;           // smaller side of the box
-    float outline = 0;           // outline width in pixels
-    float band = 0;              // ring band width in pixels
-    float period = 0;            // pattern repeat in pixels
-    std::vector<Vec2> polygon;   // Triangle, Star, Diamond
+    float cx = 0, cy = 0;       // centre
+    float hx = 0, hy = 0;       // half extents
+    float minSide = 0;          // smaller side of the box
+    float outline = 0;          // outline width in pixels
+    float band = 0;             // ring band width in pixels
+    float period = 0;           // pattern repeat in pixels
+    std::vector<Vec2> polygon;  // Triangle, Star, Diamond
     std::vector<Edge> edges;
     Rgba fill, ink, outlineColour;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // pixels that can be touched, [x0, x1) x [y0, y1)
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels that can be touched, [x0, x1) x [y0, y1)
 
     float distance(float px, float py) const;
     Rgba paint(float px, float py) const;
@@ -194,11 +194,8 @@ PlacedLayer place(const SpriteLayer& l, int width, int height) {
         case Shape::Diamond:
             p.polygon = placePolygon({{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, l.rotationDeg, p.cx, p.cy, p.hx, p.hy);
             break;
-        case Shape::Star:
-            p.polygon = placePolygon(unitStar(), l.rotationDeg, p.cx, p.cy, p.hx, p.hy);
-            break;
-        default:
-            break;
+        case Shape::Star: p.polygon = placePolygon(unitStar(), l.rotationDeg, p.cx, p.cy, p.hx, p.hy); break;
+        default: break;
     }
 
     p.edges = p.polygon.empty() ? std::vector<Edge>{} : edgesOf(p.polygon);
@@ -227,18 +224,14 @@ PlacedLayer place(const SpriteLayer& l, int width, int height) {
 float PlacedLayer::distance(float px, float py) const {
     const float x = px - cx, y = py - cy;
     switch (layer->shape) {
-        case Shape::Box:
-            return roundedBoxDistance(x, y, hx, hy, 0.0f);
+        case Shape::Box: return roundedBoxDistance(x, y, hx, hy, 0.0f);
         case Shape::RoundedBox:
             return roundedBoxDistance(x, y, hx, hy, std::clamp(layer->cornerRadius, 0.0f, 0.5f) * minSide);
-        case Shape::Circle:
-            return ellipseDistance(x, y, hx, hy);
-        case Shape::Ring:
-            return std::fabs(ellipseDistance(x, y, hx, hy) + band * 0.5f) - band * 0.5f;
+        case Shape::Circle: return ellipseDistance(x, y, hx, hy);
+        case Shape::Ring: return std::fabs(ellipseDistance(x, y, hx, hy) + band * 0.5f) - band * 0.5f;
         case Shape::Triangle:
         case Shape::Diamond:
-        case Shape::Star:
-            return polygonDistance(edges, px, py);
+        case Shape::Star: return polygonDistance(edges, px, py);
         case Shape::Heart: {
             const float sx = hx / kHeartHalfWidth, sy = hy / kHeartHalfHeight;
             return heartDistance(x / sx, kHeartHalfHeight - y / sy) * std::min(sx, sy);
@@ -261,19 +254,12 @@ Rgba PlacedLayer::paint(float px, float py) const {
     // Pattern coordinates: pixels from the layer's centre, so every pattern sits symmetric in it.
     const float a = px - cx, b = py - cy;
     const float P = period;
-    float m = 0.0f;   // how much of the pattern colour covers this pixel
+    float m = 0.0f;  // how much of the pattern colour covers this pixel
     switch (l.pattern) {
-        case Pattern::None:
-            return fill;
-        case Pattern::Stripes:
-            m = bandCoverage((a + b) * std::numbers::sqrt2_v<float> * 0.5f, P);
-            break;
-        case Pattern::HStripes:
-            m = bandCoverage(b, P);
-            break;
-        case Pattern::VStripes:
-            m = bandCoverage(a, P);
-            break;
+        case Pattern::None: return fill;
+        case Pattern::Stripes: m = bandCoverage((a + b) * std::numbers::sqrt2_v<float> * 0.5f, P); break;
+        case Pattern::HStripes: m = bandCoverage(b, P); break;
+        case Pattern::VStripes: m = bandCoverage(a, P); break;
         case Pattern::Dots: {
             // Staggered rows, a dot on the centre.
             const float row = std::floor(b / P + 0.5f);
@@ -294,25 +280,21 @@ Rgba PlacedLayer::paint(float px, float py) const {
             m = 0.5f + 0.5f * wave(a) * wave(b);
             break;
         }
-        case Pattern::Rings:
-            m = bandCoverage(length(a, b), P * 0.5f);
-            break;
+        case Pattern::Rings: m = bandCoverage(length(a, b), P * 0.5f); break;
         case Pattern::Swirl: {
             const float arms = std::max(1.0f, std::round(l.patternScale));
             const float radius = std::max(minSide * 0.5f, 1.0f);
             const float r = std::max(length(a, b), 1e-3f);
-            constexpr float kTwist = 0.6f;   // turns of an arm from the centre to the edge
+            constexpr float kTwist = 0.6f;  // turns of an arm from the centre to the edge
             const float phase = arms * (std::atan2(b, a) / (2.0f * kPi) + kTwist * r / radius);
-            const float slope = arms * length(1.0f / (2.0f * kPi * r), kTwist / radius);   // phase per pixel
+            const float slope = arms * length(1.0f / (2.0f * kPi * r), kTwist / radius);  // phase per pixel
             m = coverage((std::fabs(fract(phase) - 0.5f) - 0.25f) / slope);
             break;
         }
         case Pattern::RadialGlow:
             m = 1.0f - smoothstep(0.0f, 1.0f, length(a / std::max(hx, 1e-3f), b / std::max(hy, 1e-3f)));
             break;
-        case Pattern::VGradient:
-            m = 1.0f - clamp01((b + hy) / std::max(2.0f * hy, 1e-3f));
-            break;
+        case Pattern::VGradient: m = 1.0f - clamp01((b + hy) / std::max(2.0f * hy, 1e-3f)); break;
         case Pattern::Sparkles: {
             // At most one four-pointed sparkle per cell, kept inside its cell.
             const int32_t ix = int32_t(std::floor(a / P)), iy = int32_t(std::floor(b / P));
@@ -337,7 +319,7 @@ Rgba PlacedLayer::paint(float px, float py) const {
             // A ball lit from the upper left: diffuse shading of the fill plus a soft highlight.
             const float nx = a / std::max(hx, 1e-3f), ny = b / std::max(hy, 1e-3f);
             const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
-            constexpr float lx = -0.45f, ly = -0.55f, lz = 0.70f;   // towards the light, unit length
+            constexpr float lx = -0.45f, ly = -0.55f, lz = 0.70f;  // towards the light, unit length
             const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
             const float shade = std::min(1.0f, 0.42f + 0.7f * diffuse);
             // Half vector of the light and a viewer straight in front.

@@ -167,22 +167,22 @@ Object& Scene::copy(const Object& source, Vec3 worldPosition) {
             Object* dst;
         };
         std::vector<Pending> order;
-        std::function<std::shared_ptr<Object>(const Object&, Object*)> cloneObjects =
-            [&](const Object& src, Object* parent) {
-                auto o = std::make_shared<Object>(*this, src.name);
-                o->tag = src.tag;
-                o->parent_ = parent;
-                o->local_ = src.local_;
-                o->scale_ = src.scale_;
-                o->angle_ = src.angle_;
-                o->rect_ = src.rect_;
-                o->widget_ = src.widget_;
-                o->activeSelf_ = src.activeSelf_;
-                scope.mapObject(&src, o.get());
-                order.push_back({&src, o.get()});
-                for (const auto& child : src.children_) o->children_.push_back(cloneObjects(*child, o.get()));
-                return o;
-            };
+        std::function<std::shared_ptr<Object>(const Object&, Object*)> cloneObjects = [&](const Object& src,
+                                                                                          Object* parent) {
+            auto o = std::make_shared<Object>(*this, src.name);
+            o->tag = src.tag;
+            o->parent_ = parent;
+            o->local_ = src.local_;
+            o->scale_ = src.scale_;
+            o->angle_ = src.angle_;
+            o->rect_ = src.rect_;
+            o->widget_ = src.widget_;
+            o->activeSelf_ = src.activeSelf_;
+            scope.mapObject(&src, o.get());
+            order.push_back({&src, o.get()});
+            for (const auto& child : src.children_) o->children_.push_back(cloneObjects(*child, o.get()));
+            return o;
+        };
         root = cloneObjects(source, nullptr);
         // Then every component, copied from its source.
         for (const Pending& p : order) {
@@ -338,8 +338,7 @@ void Scene::endOfFrame() {
             auto& v = o.components_;
             for (auto& c : v)
                 if (c->removed_) c->object_ = nullptr;
-            v.erase(std::remove_if(v.begin(), v.end(), [](const auto& c) { return c->object_ == nullptr; }),
-                    v.end());
+            v.erase(std::remove_if(v.begin(), v.end(), [](const auto& c) { return c->object_ == nullptr; }), v.end());
             for (const auto& child : o.children_) sweep(*child);
         };
         for (const auto& r : roots_) sweep(*r);

@@ -70,8 +70,9 @@ bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, std
             c.kind = ScriptCommand::Kind::Sleep;
         } else if (cmd == "press" || cmd == "release" || cmd == "click") {
             if (!args(1)) return fail(cmd + " takes one button name");
-            c.kind = cmd == "press" ? ScriptCommand::Kind::Press
-                                    : cmd == "release" ? ScriptCommand::Kind::Release : ScriptCommand::Kind::Click;
+            c.kind = cmd == "press"     ? ScriptCommand::Kind::Press
+                     : cmd == "release" ? ScriptCommand::Kind::Release
+                                        : ScriptCommand::Kind::Click;
             c.text = w[1];
         } else if (cmd == "down" || cmd == "move") {
             if (!args(2) || !toFloat(w[1], c.x) || !toFloat(w[2], c.y))
@@ -159,35 +160,20 @@ void ScriptRunner::run(Engine& engine, const ScriptCommand& c) {
                 pendingClicks_.push_back(c.text);
             }
             break;
-        case K::Down:
-            in.pointerDown(Input::kMouse, {c.x, c.y});
-            break;
-        case K::Move:
-            in.pointerMove(Input::kMouse, {c.x, c.y});
-            break;
-        case K::Up:
-            in.pointerUp(Input::kMouse, in.primaryPosition());
-            break;
-        case K::Key:
-            in.keyEvent(c.text, c.down);
-            break;
-        case K::Shot:
-            engine.requestScreenshot(c.text);
-            break;
+        case K::Down: in.pointerDown(Input::kMouse, {c.x, c.y}); break;
+        case K::Move: in.pointerMove(Input::kMouse, {c.x, c.y}); break;
+        case K::Up: in.pointerUp(Input::kMouse, in.primaryPosition()); break;
+        case K::Key: in.keyEvent(c.text, c.down); break;
+        case K::Shot: engine.requestScreenshot(c.text); break;
         case K::State: {
             std::ofstream f(c.text, std::ios::binary | std::ios::trunc);
             f << engine.state().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
             if (!f) engine.log().write("script line " + std::to_string(c.line) + ": cannot write " + c.text);
             break;
         }
-        case K::Quit:
-            engine.quit();
-            break;
-        case K::Sleep:
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.count));
-            break;
-        case K::Wait:
-            break;
+        case K::Quit: engine.quit(); break;
+        case K::Sleep: std::this_thread::sleep_for(std::chrono::milliseconds(c.count)); break;
+        case K::Wait: break;
     }
 }
 

@@ -26,10 +26,10 @@ struct ScriptCommand {
     enum class Kind { Wait, Sleep, Press, Release, Click, Down, Move, Up, Key, Shot, State, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
-    long count = 0;      ///< wait: frames; sleep: milliseconds
-    std::string text;    ///< button name, key name, file
+    long count = 0;    ///< wait: frames; sleep: milliseconds
+    std::string text;  ///< button name, key name, file
     float x = 0.0f, y = 0.0f;
-    bool down = false;   ///< key
+    bool down = false;  ///< key
 };
 
 /// Parses a whole script; on the first malformed line returns false and sets error to

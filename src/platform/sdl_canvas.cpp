@@ -30,9 +30,7 @@ SdlCanvas::~SdlCanvas() {
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
 }
 
-bool SdlCanvas::loadFonts() {
-    return font(16, false) != nullptr && font(16, true) != nullptr;
-}
+bool SdlCanvas::loadFonts() { return font(16, false) != nullptr && font(16, true) != nullptr; }
 
 void SdlCanvas::dropCaches() {
     for (auto& [uid, t] : sprites_) SDL_DestroyTexture(t.texture);
@@ -141,7 +139,8 @@ const SdlCanvas::CachedTexture* SdlCanvas::textTexture(std::string_view utf8, in
     if (it == texts_.end()) {
         TTF_Font* f = font(pixelSize, bold);
         if (f == nullptr) return nullptr;
-        SDL_Surface* surface = TTF_RenderUTF8_Blended(f, std::get<0>(key).c_str(), SDL_Color{color.r, color.g, color.b, 255});
+        SDL_Surface* surface =
+            TTF_RenderUTF8_Blended(f, std::get<0>(key).c_str(), SDL_Color{color.r, color.g, color.b, 255});
         if (surface == nullptr) return nullptr;
         ++textRenderCount_;
         SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -159,8 +158,7 @@ const SdlCanvas::CachedTexture* SdlCanvas::textTexture(std::string_view utf8, in
     return &it->second;
 }
 
-void SdlCanvas::drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
-                         bool bold) {
+void SdlCanvas::drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align, bool bold) {
     if (utf8.empty() || sizePx <= 0 || color.a == 0) return;
     const float scale = outputScale();
     const int pixelSize = std::clamp(int(std::lround(float(sizePx) * scale)), 1, kMaxTextPixels);

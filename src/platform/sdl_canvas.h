@@ -67,7 +67,7 @@ private:
         int height = 0;
         uint64_t lastFrame = 0;
     };
-    using TextKey = std::tuple<std::string, int, uint32_t, bool>;   // text, pixel size, rgb, bold
+    using TextKey = std::tuple<std::string, int, uint32_t, bool>;  // text, pixel size, rgb, bold
 
     const CachedTexture* spriteTexture(const Sprite& sprite);
     const CachedTexture* textTexture(std::string_view utf8, int pixelSize, Color color, bool bold);

@@ -17,17 +17,17 @@ enum class Shape { Box, RoundedBox, Circle, Triangle, Ring, Star, Diamond, Heart
 
 enum class Pattern {
     None,
-    Stripes,      ///< diagonal stripes in patternColor
-    HStripes,     ///< horizontal bands
-    VStripes,     ///< vertical bands
-    Dots,         ///< a grid of dots
-    Checker,      ///< checkerboard
-    Rings,        ///< concentric rings
-    Swirl,        ///< spiral arms
-    RadialGlow,   ///< centre in patternColor fading to fill at the edge
-    VGradient,    ///< top patternColor to bottom fill
-    Sparkles,     ///< scattered small stars
-    Sphere,       ///< a lit ball: fill shaded darker toward the lower right, highlight in patternColor at the upper left
+    Stripes,     ///< diagonal stripes in patternColor
+    HStripes,    ///< horizontal bands
+    VStripes,    ///< vertical bands
+    Dots,        ///< a grid of dots
+    Checker,     ///< checkerboard
+    Rings,       ///< concentric rings
+    Swirl,       ///< spiral arms
+    RadialGlow,  ///< centre in patternColor fading to fill at the edge
+    VGradient,   ///< top patternColor to bottom fill
+    Sparkles,    ///< scattered small stars
+    Sphere,      ///< a lit ball: fill shaded darker toward the lower right, highlight in patternColor at the upper left
 };
 
 /// One layer. Its box (x, y, w, h) is in the unit square of the sprite, y down.
@@ -36,19 +36,19 @@ struct SpriteLayer {
     float x = 0.0f, y = 0.0f, w = 1.0f, h = 1.0f;
     Color fill{255, 255, 255, 255};
     Color outline{0, 0, 0, 0};
-    float outlineWidth = 0.0f;   ///< fraction of the layer's smaller side, drawn inside the edge
-    float cornerRadius = 0.2f;   ///< RoundedBox: fraction of the smaller side; Ring: width of the band, likewise
+    float outlineWidth = 0.0f;  ///< fraction of the layer's smaller side, drawn inside the edge
+    float cornerRadius = 0.2f;  ///< RoundedBox: fraction of the smaller side; Ring: width of the band, likewise
     Pattern pattern = Pattern::None;
     Color patternColor{0, 0, 0, 0};
-    float patternScale = 4.0f;   ///< repeats across the layer's smaller side
-    float rotationDeg = 0.0f;    ///< Triangle: 0 points up; 90 right, 180 down (clockwise). Star and Diamond turn too
+    float patternScale = 4.0f;  ///< repeats across the layer's smaller side
+    float rotationDeg = 0.0f;   ///< Triangle: 0 points up; 90 right, 180 down (clockwise). Star and Diamond turn too
 };
 
 struct Sprite {
     std::vector<SpriteLayer> layers;
     /// Texture resolution in pixels per sprite side (longest side); the renderer may clamp it.
     int resolution = 128;
-    float aspect = 1.0f;   ///< width / height of the texture
+    float aspect = 1.0f;  ///< width / height of the texture
     /// A name for the state dump ("skin3"); pictures without one are reported by nothing.
     std::string name;
     /// Unique per sprite object: the renderer's texture cache key.

@@ -150,8 +150,8 @@ void Web::finish(Transfer* transfer, int curlCode) {
         request.status_.store(status, std::memory_order_release);
         fail(request);
     }
-    auto found = std::find_if(active_.begin(), active_.end(),
-                              [transfer](const auto& t) { return t.get() == transfer; });
+    auto found =
+        std::find_if(active_.begin(), active_.end(), [transfer](const auto& t) { return t.get() == transfer; });
     if (found != active_.end()) active_.erase(found);
 }
 

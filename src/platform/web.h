@@ -67,8 +67,8 @@ private:
 
     void* multi_ = nullptr;  // CURLM*, kept out of the header
     std::mutex mutex_;
-    std::vector<WebRequestRef> queued_;  // guarded by mutex_
-    bool stopping_ = false;              // guarded by mutex_
+    std::vector<WebRequestRef> queued_;              // guarded by mutex_
+    bool stopping_ = false;                          // guarded by mutex_
     std::vector<std::unique_ptr<Transfer>> active_;  // worker thread only
     std::atomic<size_t> pending_{0};
     std::thread worker_;

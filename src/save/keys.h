@@ -34,10 +34,8 @@ inline constexpr const char* top6alındı = "top6alındı";
 inline constexpr const char* marketegirildi = "marketegirildi";
 
 inline constexpr std::array<const char*, 13> all = {
-    başlangıçhakkı, altınıkaydet, enyüksekskor, eskiskor,
-    topdeğişti,     topalındı,    top1alındı,   top2alındı,
-    top3alındı,     top4alındı,   top5alındı,   top6alındı,
-    marketegirildi,
+    başlangıçhakkı, altınıkaydet, enyüksekskor, eskiskor,   topdeğişti, topalındı,      top1alındı,
+    top2alındı,     top3alındı,   top4alındı,   top5alındı, top6alındı, marketegirildi,
 };
 
 }  // namespace keys

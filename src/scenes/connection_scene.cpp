@@ -78,8 +78,7 @@ void buildConnectionCheck(eng::Scene& s) {
     ui::picture(s, "simgeparıltısı", {90, 0, 260, 260}, ui::glow(eng::rgb(0x3a86ff, 90)), &kart);
     ui::picture(s, "bağlantısimgesi", {130, 40, 180, 180}, offlineGlobe(), &kart);
     ui::label(s, "başlık", {0, 236, 440, 44}, "İNTERNET BAĞLANTISI", 30, ui::palette::gold, &kart).shadow = true;
-    auto& mesaj = ui::label(s, "mesaj", {20, 290, 400, 60}, "Checking your connection…", 24, eng::rgb(0xdfe5f7),
-                            &kart);
+    auto& mesaj = ui::label(s, "mesaj", {20, 290, 400, 60}, "Checking your connection…", 24, eng::rgb(0xdfe5f7), &kart);
 
     eng::Object& o = s.create("internetkontrolü");
     auto& k = o.add<internetkontrolü>();

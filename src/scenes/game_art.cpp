@@ -46,8 +46,8 @@ eng::SpriteRef once(eng::SpriteRef& slot, Make make) {
 eng::SpriteRef sky() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer l = patterned(layer(Shape::Box, -0.02f, -0.02f, 1.04f, 1.04f, eng::rgb(0x3b2a63)), Pattern::VGradient,
-                                  eng::rgb(0x0a1030));
+        SpriteLayer l = patterned(layer(Shape::Box, -0.02f, -0.02f, 1.04f, 1.04f, eng::rgb(0x3b2a63)),
+                                  Pattern::VGradient, eng::rgb(0x0a1030));
         SpriteLayer glow = patterned(layer(Shape::Circle, -0.3f, 0.55f, 1.6f, 0.8f, eng::rgb(0x000000, 0)),
                                      Pattern::RadialGlow, eng::rgb(0x7a4a9a, 70));
         return eng::makeSprite({l, glow}, 9.2f / 16.4f, 256);
@@ -155,8 +155,8 @@ eng::SpriteRef heart() {
 eng::SpriteRef coin() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer c = outlined(layer(Shape::Circle, 0.04f, 0.04f, 0.92f, 0.92f, eng::rgb(0xffc93c)),
-                                 eng::rgb(0xa8650a), 0.08f);
+        SpriteLayer c =
+            outlined(layer(Shape::Circle, 0.04f, 0.04f, 0.92f, 0.92f, eng::rgb(0xffc93c)), eng::rgb(0xa8650a), 0.08f);
         SpriteLayer ring = layer(Shape::Ring, 0.2f, 0.2f, 0.6f, 0.6f, eng::rgb(0xe09a1a));
         ring.cornerRadius = 0.12f;
         SpriteLayer shine = patterned(layer(Shape::Circle, 0.04f, 0.04f, 0.92f, 0.92f, eng::rgb(0xffffff, 0)),
@@ -168,8 +168,8 @@ eng::SpriteRef coin() {
 eng::SpriteRef heightArrow() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer t = outlined(layer(Shape::Triangle, 0.12f, 0.08f, 0.76f, 0.5f, eng::rgb(0x7fe3ff)),
-                                 eng::rgb(0x1a4a66), 0.08f);
+        SpriteLayer t =
+            outlined(layer(Shape::Triangle, 0.12f, 0.08f, 0.76f, 0.5f, eng::rgb(0x7fe3ff)), eng::rgb(0x1a4a66), 0.08f);
         SpriteLayer stem = outlined(layer(Shape::RoundedBox, 0.36f, 0.5f, 0.28f, 0.42f, eng::rgb(0x7fe3ff)),
                                     eng::rgb(0x1a4a66), 0.16f);
         return eng::makeSprite({stem, t});
@@ -205,8 +205,8 @@ eng::SpriteRef videoIcon() {
 eng::SpriteRef pill() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer p = outlined(layer(Shape::RoundedBox, 0, 0, 1, 1, eng::rgb(0x0b0f22, 150)),
-                                 eng::rgb(0xffffff, 45), 0.05f);
+        SpriteLayer p =
+            outlined(layer(Shape::RoundedBox, 0, 0, 1, 1, eng::rgb(0x0b0f22, 150)), eng::rgb(0xffffff, 45), 0.05f);
         p.cornerRadius = 0.5f;
         return eng::makeSprite(p, 2.4f, 256);
     });
@@ -215,9 +215,9 @@ eng::SpriteRef pill() {
 namespace {
 eng::SpriteRef roundButton(eng::Color face, eng::Color top, float arrowRotation, bool bigArrow) {
     SpriteLayer rim = layer(Shape::Circle, 0.02f, 0.05f, 0.96f, 0.95f, eng::rgb(0x000000, 70));
-    SpriteLayer disc = outlined(patterned(layer(Shape::Circle, 0.02f, 0.02f, 0.96f, 0.93f, face),
-                                          Pattern::VGradient, top),
-                                eng::rgb(0xffffff, 130), 0.045f);
+    SpriteLayer disc =
+        outlined(patterned(layer(Shape::Circle, 0.02f, 0.02f, 0.96f, 0.93f, face), Pattern::VGradient, top),
+                 eng::rgb(0xffffff, 130), 0.045f);
     const float s = bigArrow ? 0.44f : 0.38f;
     SpriteLayer arrow = layer(Shape::Triangle, 0.5f - s * 0.5f, 0.475f - s * 0.5f, s, s, eng::rgb(0xffffff, 235));
     arrow.rotationDeg = arrowRotation;

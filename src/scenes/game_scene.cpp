@@ -87,11 +87,10 @@ struct Çıkıntı {
 };
 constexpr float kÇıkıntıKalınlığı = 0.4f;
 constexpr std::array<Çıkıntı, 19> kÇıkıntılar = {{
-    {-1.6f, -15.80f, 1.9f}, {0.2f, -14.15f, 1.9f}, {1.9f, -12.50f, 1.9f}, {0.3f, -10.85f, 1.9f},
-    {-1.5f, -9.20f, 1.9f}, {0.1f, -7.55f, 1.9f}, {1.8f, -5.90f, 1.9f}, {0.0f, -4.25f, 1.9f},
-    {-1.8f, -2.60f, 1.9f}, {-0.1f, -0.95f, 1.9f}, {1.7f, 0.70f, 1.9f}, {0.2f, 2.35f, 1.9f},
-    {-1.6f, 4.00f, 1.9f}, {0.0f, 5.65f, 1.9f}, {1.9f, 7.30f, 1.9f}, {0.4f, 8.95f, 1.9f},
-    {-1.4f, 10.60f, 1.9f}, {0.3f, 12.25f, 1.9f}, {-1.5f, 13.90f, 2.0f},
+    {-1.6f, -15.80f, 1.9f}, {0.2f, -14.15f, 1.9f}, {1.9f, -12.50f, 1.9f}, {0.3f, -10.85f, 1.9f}, {-1.5f, -9.20f, 1.9f},
+    {0.1f, -7.55f, 1.9f},   {1.8f, -5.90f, 1.9f},  {0.0f, -4.25f, 1.9f},  {-1.8f, -2.60f, 1.9f}, {-0.1f, -0.95f, 1.9f},
+    {1.7f, 0.70f, 1.9f},    {0.2f, 2.35f, 1.9f},   {-1.6f, 4.00f, 1.9f},  {0.0f, 5.65f, 1.9f},   {1.9f, 7.30f, 1.9f},
+    {0.4f, 8.95f, 1.9f},    {-1.4f, 10.60f, 1.9f}, {0.3f, 12.25f, 1.9f},  {-1.5f, 13.90f, 2.0f},
 }};
 
 // ---------------------------------------------------------------------------------------------
@@ -146,8 +145,8 @@ void duvarlar(eng::Scene& s) {
         c.ignoreRaycast = true;
         int k = 0;
         for (float y = kKuleAltı + kDuvarTaşıBoyu * 0.5f; y < kKuleTepesi; y += kDuvarTaşıBoyu, ++k)
-            kuleParçası(s, "taş" + std::to_string(k), {0.0f, y - (kKuleAltı + boy * 0.5f), 0.0f},
-                        game_art::wall(sol), {kDuvarKalınlığı, kDuvarTaşıBoyu + kÖrtüşme}, kSırDuvar, &d);
+            kuleParçası(s, "taş" + std::to_string(k), {0.0f, y - (kKuleAltı + boy * 0.5f), 0.0f}, game_art::wall(sol),
+                        {kDuvarKalınlığı, kDuvarTaşıBoyu + kÖrtüşme}, kSırDuvar, &d);
     }
 }
 
@@ -384,8 +383,8 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
         if (c) c->ödüllüreklamıgöster();
     };
     ctl.reklamizlesimgebutonu = &ikonDüğmesi;
-    eng::Button& yazıDüğmesi =
-        ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "İZLE  +1 CAN", ui::palette::action, &reklamŞeridi, 28);
+    eng::Button& yazıDüğmesi = ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "İZLE  +1 CAN",
+                                          ui::palette::action, &reklamŞeridi, 28);
     yazıDüğmesi.onClick = [c] {
         if (c) c->ödüllüreklamıgöster();
     };

@@ -104,9 +104,9 @@ void buildMarket(eng::Scene& s) {
     const Buton satınallar[] = {&market::satınal1, &market::satınal2, &market::satınal3,
                                 &market::satınal4, &market::satınal5, &market::satınal6};
     void (market::*const alışlar[])() = {&market::Satınal1butonu, &market::Satınal2butonu, &market::Satınal3butonu,
-                                          &market::Satınal4butonu, &market::Satınal5butonu, &market::Satınal6butonu};
+                                         &market::Satınal4butonu, &market::Satınal5butonu, &market::Satınal6butonu};
     void (market::*const seçimler[])() = {&market::Top1değişim, &market::Top2değişim, &market::Top3değişim,
-                                           &market::Top4değişim, &market::Top5değişim, &market::Top6değişim};
+                                          &market::Top4değişim, &market::Top5değişim, &market::Top6değişim};
     const eng::Color edges[] = {eng::rgb(0x3f6fc0), eng::rgb(0x2f9a5e), eng::rgb(0xd0642a),
                                 eng::rgb(0x8a55d8), eng::rgb(0x58c8e8), eng::rgb(0xf0b820)};
 

@@ -67,11 +67,11 @@ void buildMenu(eng::Scene& s) {
     // The sky reaches past the view so the sway never shows its edge.
     ui::worldSprite(s, "gökyüzü", {-30, -60, 600, 1080}, sky(), -100);
     // A column of blocks climbing behind, like the run's.
-    const eng::RectF blocks[] = {{-40, 880, 190, 64}, {400, 800, 190, 64}, {-60, 660, 170, 60},
-                                 {430, 560, 170, 60}, {-50, 420, 150, 54}, {440, 300, 150, 54},
-                                 {-30, 170, 130, 48}, {450, 60, 130, 48}};
+    const eng::RectF blocks[] = {{-40, 880, 190, 64}, {400, 800, 190, 64}, {-60, 660, 170, 60}, {430, 560, 170, 60},
+                                 {-50, 420, 150, 54}, {440, 300, 150, 54}, {-30, 170, 130, 48}, {450, 60, 130, 48}};
     int k = 0;
-    for (const eng::RectF& r : blocks) ui::worldSprite(s, "blok" + std::to_string(++k), r, block(eng::rgb(0x151b42)), -50);
+    for (const eng::RectF& r : blocks)
+        ui::worldSprite(s, "blok" + std::to_string(++k), r, block(eng::rgb(0x151b42)), -50);
 
     ui::worldSprite(s, "parıltı", {90, 186, 360, 360}, ui::glow(eng::rgb(0x7d95ff, 120)), 5);
     ui::worldSprite(s, "gölge", {170, 468, 200, 40}, ui::glow(eng::rgb(0x000000, 140)), 6);

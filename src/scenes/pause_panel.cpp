@@ -62,7 +62,8 @@ void buildPausePanel(eng::Scene& s) {
 
     // The dim lets touches through; four clear shields around the toggle stop them, so only the
     // toggle and the panel's own button answer while paused.
-    eng::Object& panel = s.createWidget("durdurmaekranı", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)});
+    eng::Object& panel =
+        s.createWidget("durdurmaekranı", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)});
     auto& dim = panel.add<eng::Image>();
     dim.color = eng::rgb(0x05070f, 170);
     dim.blocksPointer = false;
@@ -72,7 +73,8 @@ void buildPausePanel(eng::Scene& s) {
                                   {kToggle.x, 0, kToggle.w, kToggle.y},
                                   {kToggle.x, bottom, kToggle.w, 960 - bottom}};
     int k = 0;
-    for (const eng::RectF& r : shields) s.createWidget("kalkan" + std::to_string(++k), r, &panel).add<eng::Image>().color = {0, 0, 0, 0};
+    for (const eng::RectF& r : shields)
+        s.createWidget("kalkan" + std::to_string(++k), r, &panel).add<eng::Image>().color = {0, 0, 0, 0};
     // While paused the toggle shows the play sign, drawn over it; touches reach the toggle below.
     ui::picture(s, "devamsimgesi", kToggle, playIcon(), &panel);
 

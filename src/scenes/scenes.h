@@ -6,10 +6,10 @@
 
 namespace scenes {
 
-void buildMenu(eng::Scene& s);              // "anamenü", build index 0
-void buildGame(eng::Scene& s);              // "oyunsahnesi", build index 1
-void buildMarket(eng::Scene& s);            // "market"
-void buildConnectionCheck(eng::Scene& s);   // "girişinternetkontrolü"
+void buildMenu(eng::Scene& s);             // "anamenü", build index 0
+void buildGame(eng::Scene& s);             // "oyunsahnesi", build index 1
+void buildMarket(eng::Scene& s);           // "market"
+void buildConnectionCheck(eng::Scene& s);  // "girişinternetkontrolü"
 
 /// Registers every scene that exists in this build.
 void registerAll(eng::Engine& engine);

@@ -80,11 +80,9 @@ std::vector<SpriteLayer> design(int n) {
             return {body(main, rgb(0xffffff)), seam, gloss(rgb(0x2b3142))};
         }
         case 1:  // blue with white polka dots
-            return {body(main, rgb(0xcfe6ff)), over(Pattern::Dots, rgb(0xffffff, 235), 3.2f),
-                    gloss(rgb(0x0d2b5c))};
+            return {body(main, rgb(0xcfe6ff)), over(Pattern::Dots, rgb(0xffffff, 235), 3.2f), gloss(rgb(0x0d2b5c))};
         case 2:  // mint candy stripes on green
-            return {body(main, rgb(0xe6ffe9)), over(Pattern::Stripes, rgb(0xd9ffb8, 225), 4.5f),
-                    gloss(rgb(0x0b3d20))};
+            return {body(main, rgb(0xe6ffe9)), over(Pattern::Stripes, rgb(0xd9ffb8, 225), 4.5f), gloss(rgb(0x0b3d20))};
         case 3: {  // a flame swirl: three arms that show the spin
             SpriteLayer core = disc(0.40f);
             core.fill = rgb(0xfff3b0);
@@ -193,7 +191,7 @@ eng::SpriteRef locked(int n) {
 }
 
 const char* name(int n) {
-    static constexpr std::array<const char*, kCount> names = {"Başlangıç", "Mavi Benek", "Şeker",   "Alev Girdabı",
+    static constexpr std::array<const char*, kCount> names = {"Başlangıç", "Mavi Benek", "Şeker",     "Alev Girdabı",
                                                               "Galaksi",   "Disko",      "Altın Kral"};
     return (n >= 0 && n < kCount) ? names[size_t(n)] : "";
 }

@@ -101,8 +101,8 @@ eng::Object& panel(eng::Scene& s, const std::string& name, eng::RectF r, eng::Co
     return o;
 }
 
-eng::Text& label(eng::Scene& s, const std::string& name, eng::RectF r, const std::string& text, int size,
-                 eng::Color c, eng::Object* parent, eng::TextAlign align) {
+eng::Text& label(eng::Scene& s, const std::string& name, eng::RectF r, const std::string& text, int size, eng::Color c,
+                 eng::Object* parent, eng::TextAlign align) {
     eng::Object& o = s.createWidget(name, r, parent);
     auto& t = o.add<eng::Text>();
     t.text = text;

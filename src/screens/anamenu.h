@@ -20,9 +20,9 @@ private:
     std::string url;
 
 public:
-    eng::ObjectRef top;                         ///< the display ball: a sprite renderer and an animator
-    eng::AnimationControllerRef dönentoplar;    ///< played by the display ball for skins 3 and 4
-    eng::ObjectRef anakamera;                   ///< the menu camera, with an animator of its own
+    eng::ObjectRef top;                       ///< the display ball: a sprite renderer and an animator
+    eng::AnimationControllerRef dönentoplar;  ///< played by the display ball for skins 3 and 4
+    eng::ObjectRef anakamera;                 ///< the menu camera, with an animator of its own
     eng::SpriteRef topresimbaşlangıç;
     eng::SpriteRef topresim1, topresim2, topresim3, topresim4, topresim5, topresim6;
 

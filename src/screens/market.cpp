@@ -19,12 +19,24 @@ market::market() : url(connectivity::probeAddress()) {}
 
 market::Satır market::satır(int n) {
     switch (n) {
-        case 1: return {markettopresimkilit1, topresim1, satınal1, satınalbuton1, altınsimgesi1, topudeğiştirme1, top1alındı, "top1alındı"};
-        case 2: return {markettopresimkilit2, topresim2, satınal2, satınalbuton2, altınsimgesi2, topudeğiştirme2, top2alındı, "top2alındı"};
-        case 3: return {markettopresimkilit3, topresim3, satınal3, satınalbuton3, altınsimgesi3, topudeğiştirme3, top3alındı, "top3alındı"};
-        case 4: return {markettopresimkilit4, topresim4, satınal4, satınalbuton4, altınsimgesi4, topudeğiştirme4, top4alındı, "top4alındı"};
-        case 5: return {markettopresimkilit5, topresim5, satınal5, satınalbuton5, altınsimgesi5, topudeğiştirme5, top5alındı, "top5alındı"};
-        default: return {markettopresimkilit6, topresim6, satınal6, satınalbuton6, altınsimgesi6, topudeğiştirme6, top6alındı, "top6alındı"};
+        case 1:
+            return {markettopresimkilit1, topresim1,       satınal1,   satınalbuton1,
+                    altınsimgesi1,        topudeğiştirme1, top1alındı, "top1alındı"};
+        case 2:
+            return {markettopresimkilit2, topresim2,       satınal2,   satınalbuton2,
+                    altınsimgesi2,        topudeğiştirme2, top2alındı, "top2alındı"};
+        case 3:
+            return {markettopresimkilit3, topresim3,       satınal3,   satınalbuton3,
+                    altınsimgesi3,        topudeğiştirme3, top3alındı, "top3alındı"};
+        case 4:
+            return {markettopresimkilit4, topresim4,       satınal4,   satınalbuton4,
+                    altınsimgesi4,        topudeğiştirme4, top4alındı, "top4alındı"};
+        case 5:
+            return {markettopresimkilit5, topresim5,       satınal5,   satınalbuton5,
+                    altınsimgesi5,        topudeğiştirme5, top5alındı, "top5alındı"};
+        default:
+            return {markettopresimkilit6, topresim6,       satınal6,   satınalbuton6,
+                    altınsimgesi6,        topudeğiştirme6, top6alındı, "top6alındı"};
     }
 }
 

@@ -55,8 +55,8 @@ std::string writeOut(const std::vector<eng::ScriptCommand>& commands) {
 bool sameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool same(const eng::ScriptCommand& a, const eng::ScriptCommand& b) {
-    return a.kind == b.kind && a.count == b.count && a.text == b.text && sameFloat(a.x, b.x) &&
-           sameFloat(a.y, b.y) && a.down == b.down;
+    return a.kind == b.kind && a.count == b.count && a.text == b.text && sameFloat(a.x, b.x) && sameFloat(a.y, b.y) &&
+           a.down == b.down;
 }
 
 bool hasText(Kind k) {
@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(std::isfinite(c.x) && std::isfinite(c.y), "a coordinate that is not a number");
         if (hasText(c.kind)) {
             require(!c.text.empty(), "a command without its name");
-            for (char ch : c.text) require(ch != '#' && ch != '\n' && ch != ' ' && ch != '\t', "a name with a separator");
+            for (char ch : c.text)
+                require(ch != '#' && ch != '\n' && ch != ' ' && ch != '\t', "a name with a separator");
         }
     }
     std::vector<eng::ScriptCommand> again;

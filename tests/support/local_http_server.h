@@ -34,9 +34,9 @@ namespace testsupport {
 struct Reply {
     int status = 200;
     std::string body;
-    std::vector<std::string> headers;        // extra header lines, "Name: value"
-    bool held = false;                       // waits for release() before answering
-    std::optional<size_t> announcedLength;   // Content-Length to claim, if not the body's
+    std::vector<std::string> headers;       // extra header lines, "Name: value"
+    bool held = false;                      // waits for release() before answering
+    std::optional<size_t> announcedLength;  // Content-Length to claim, if not the body's
 };
 
 /// A TCP socket bound to 127.0.0.1 on a free port, without listening.
@@ -98,9 +98,7 @@ public:
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
     int port() const { return port_; }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
     void route(const std::string& path, Reply reply) {
         std::lock_guard lock(mutex_);
@@ -194,8 +192,7 @@ private:
 
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\n";
         if (reply.status != 204) {
-            out += "Content-Length: " +
-                   std::to_string(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
+            out += "Content-Length: " + std::to_string(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
         }
         out += "Connection: close\r\n";
         for (const auto& header : reply.headers) out += header + "\r\n";
@@ -247,9 +244,7 @@ inline bool runQuiet(const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-inline bool haveProgram(const std::string& name) {
-    return runQuiet({"sh", "-c", "command -v " + name});
-}
+inline bool haveProgram(const std::string& name) { return runQuiet({"sh", "-c", "command -v " + name}); }
 
 inline bool acceptsConnections(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -272,16 +267,15 @@ public:
         dir_ = pattern;
         const std::string cert = (dir_ / "cert.pem").string();
         const std::string key = (dir_ / "key.pem").string();
-        if (!runQuiet({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                       key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                       "subjectAltName=IP:127.0.0.1"})) {
+        if (!runQuiet({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"})) {
             return;
         }
         // A free port: bound for a moment, then handed to openssl.
         const int probe = bindLoopback(port_);
         ::close(probe);
-        pid_ = spawnQuiet({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_),
-                           "-cert", cert, "-key", key, "-www"});
+        pid_ = spawnQuiet({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_), "-cert", cert,
+                           "-key", key, "-www"});
         if (pid_ < 0) return;
         for (int i = 0; i < 500 && !started_; ++i) {
             started_ = acceptsConnections(port_);

@@ -14,8 +14,8 @@
 namespace testing_support {
 
 struct RunResult {
-    int status = -1;     ///< exit status, or -1 when it did not exit normally
-    std::string err;     ///< what it wrote to stderr
+    int status = -1;  ///< exit status, or -1 when it did not exit normally
+    std::string err;  ///< what it wrote to stderr
 };
 
 /// Runs the program with these arguments (no shell), stdout discarded, stderr captured.
