@@ -7,6 +7,9 @@ set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 install_missing
 
+echo "== format (clang-format)"
+"$ROOT/tools/check_format.sh"
+
 echo "== build (release with debug info)"
 build build -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=ON
 echo "== tests"

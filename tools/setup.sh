@@ -10,7 +10,7 @@ PACKAGES=(
   libbox2d-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 install_missing() {
