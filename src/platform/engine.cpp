@@ -28,7 +28,7 @@ Engine::~Engine() {
 }
 
 Web& Engine::web() {
-    if (!web_) web_ = std::make_unique<Web>();
+    if (!web_) web_ = std::make_unique<Web>(userAgent_);
     return *web_;
 }
 

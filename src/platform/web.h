@@ -46,7 +46,8 @@ using WebRequestRef = std::shared_ptr<WebRequest>;
 /// there is no overall time limit beyond curl's connect timeout.
 class Web {
 public:
-    Web();
+    /// userAgent: what each request names as its client; none when empty.
+    explicit Web(std::string userAgent = {});
     /// Stops the worker without waiting for slow transfers. Requests still unfinished
     /// end as failures (done, 0 bytes).
     ~Web();
@@ -65,6 +66,7 @@ private:
     void finish(Transfer* transfer, int curlCode);
     void fail(WebRequest& request);
 
+    const std::string userAgent_;
     void* multi_ = nullptr;  // CURLM*, kept out of the header
     std::mutex mutex_;
     std::vector<WebRequestRef> queued_;              // guarded by mutex_
