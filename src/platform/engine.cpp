@@ -95,7 +95,7 @@ void Engine::frame(float realDt) {
         constexpr int kMaxSteps = 16;
         while (accumulator_ >= step && steps < kMaxSteps && !pendingLoad_) {
             inPhysicsStep_ = true;
-            scene_->runPhysicsSteps();
+            scene_->runPhysicsStep();
             inPhysicsStep_ = false;
             accumulator_ -= step;
             ++steps;

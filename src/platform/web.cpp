@@ -144,8 +144,8 @@ void Web::finish(Transfer* transfer, int curlCode) {
 
     if (curlCode == CURLE_OK) {
         request.status_.store(status, std::memory_order_release);
-        pending_.fetch_sub(1, std::memory_order_acq_rel);
         request.done_.store(true, std::memory_order_release);
+        pending_.fetch_sub(1, std::memory_order_acq_rel);
     } else {
         request.status_.store(status, std::memory_order_release);
         fail(request);
@@ -157,9 +157,8 @@ void Web::finish(Transfer* transfer, int curlCode) {
 
 void Web::fail(WebRequest& request) {
     request.bytes_.store(0, std::memory_order_release);
-    // pending() drops before done() turns true, so a caller that sees done sees the count.
-    pending_.fetch_sub(1, std::memory_order_acq_rel);
     request.done_.store(true, std::memory_order_release);
+    pending_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 }  // namespace eng

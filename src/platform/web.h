@@ -56,7 +56,9 @@ public:
 
     /// Begins a GET of `url` at once; never blocks the caller.
     WebRequestRef get(const std::string& url);
-    /// Requests begun and not yet done.
+    /// Requests begun and not yet done. It falls only after the request's done() has turned
+    /// true, so once it reads 0 every request begun before is done (the other way round it may
+    /// lag a moment behind).
     size_t pending() const { return pending_.load(std::memory_order_acquire); }
 
 private:
