@@ -250,10 +250,8 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
                 return 2;
             }
             engine.openScene(opt.scene);
-        } else if (engine.hasSceneAt(0)) {
-            engine.openScene(0);
         } else {
-            engine.openScene(1);
+            engine.openScene(0);  // the first scene of the build
         }
         ScriptRunner script(std::move(commands));
         uint64_t last = SDL_GetPerformanceCounter();
