@@ -1,5 +1,8 @@
 // Topkule: a ball climbs a column of blocks.
 
+#include <string>
+#include <vector>
+
 #include "connectivity/probe.h"
 #include "level/autoplay.h"
 #include "platform/ads.h"
@@ -8,18 +11,46 @@
 #include "scenes/scenes.h"
 
 namespace {
-bool autoplay = false;
+
+/// The game's own options, as the command line gave them.
+struct GameOptions {
+    std::string probeUrl;                       ///< --probe-url; empty: the probe's default address
+    eng::ads::Fill ads = eng::ads::Fill::Fill;  ///< --ads fill|nofill|slow
+    bool autoplay = false;                      ///< --autoplay
+};
+GameOptions game;
+
+std::vector<eng::OptionDef> gameOptions() {
+    return {
+        {"--probe-url", "URL", "address of the connectivity probe",
+         [](const std::string& v) {
+             game.probeUrl = v;
+             return !v.empty();
+         },
+         "--probe-url takes an address"},
+        {"--ads", "MODE", "simulated advert network: fill, nofill or slow (default fill)",
+         [](const std::string& v) { return eng::ads::AdNetwork::parseFill(v, game.ads); },
+         "--ads takes fill, nofill or slow"},
+        {"--autoplay", "", "a demo player plays the run",
+         [](const std::string&) {
+             game.autoplay = true;
+             return true;
+         },
+         ""},
+    };
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     eng::AppHooks hooks;
-    hooks.setup = [](eng::Engine& engine, const eng::AppOptions& opt) {
-        if (!opt.probeUrl.empty()) connectivity::setProbeAddress(opt.probeUrl);
-        autoplay = opt.autoplay;
+    hooks.title = "Topkule";
+    hooks.command = "topkule";
+    hooks.options = gameOptions();
+    hooks.setup = [](eng::Engine& engine) {
+        if (!game.probeUrl.empty()) connectivity::setProbeAddress(game.probeUrl);
         auto& ads = eng::ads::AdNetwork::instance();
-        eng::ads::Fill fill = eng::ads::Fill::Fill;
-        eng::ads::AdNetwork::parseFill(opt.ads, fill);
-        ads.setFill(fill);
+        ads.setFill(game.ads);
         ads.attach(engine);
         engine.addStateSection("ads", [] { return eng::ads::AdNetwork::instance().state(); });
         scenes::registerAll(engine);
@@ -27,7 +58,7 @@ int main(int argc, char** argv) {
     // The demo player presses the on-screen buttons before each frame's events, as a finger would.
     static level::Autoplay demo;
     hooks.beforeFrame = [](eng::Engine& engine) {
-        if (autoplay) demo.tick(engine);
+        if (game.autoplay) demo.tick(engine);
     };
     // The network's reward thread posts into the engine: it is joined before the engine goes.
     hooks.teardown = [](eng::Engine&) { eng::ads::AdNetwork::instance().detach(); };

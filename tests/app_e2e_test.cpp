@@ -28,6 +28,7 @@ TEST(AppEndToEnd, BadInputIsRefusedWithOneLineAndExitTwoWritingNothing) {
         {{"--frames", "ten"}, "--frames"},
         {{"--window", "12"}, "--window"},
         {{"--ads", "maybe"}, "--ads"},
+        {{"--probe-url"}, "--probe-url takes an address"},
         {{"--script", dir + "/missing.txt"}, "cannot read script"},
         {{"--script", script}, "script line 3: unknown command 'fly'"},
         {{"--scene", "nowhere"}, "no scene named nowhere"},
@@ -41,6 +42,18 @@ TEST(AppEndToEnd, BadInputIsRefusedWithOneLineAndExitTwoWritingNothing) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(dir + "/prefs/prefs.json")) << c.says;
     }
+}
+
+TEST(AppEndToEnd, HelpListsTheGamesOwnOptionsAndWritesNothing) {
+    std::string dir = testing_support::freshDir("e2e-help");
+    auto r = runGame({"--data-dir", dir, "--help"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line :
+         {"\n  --probe-url URL   address of the connectivity probe\n",
+          "\n  --ads MODE        simulated advert network: fill, nofill or slow (default fill)\n",
+          "\n  --autoplay        a demo player plays the run\n", "\n  --help            this text\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_FALSE(fs::exists(dir + "/prefs.json"));
 }
 
 TEST(AppEndToEnd, ScriptedHeadlessRunWritesTheStateFile) {

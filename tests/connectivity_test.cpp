@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "connectivity/internetkontrolu.h"
@@ -146,9 +144,8 @@ TEST_F(ConnectivityProbe, OwnerDestroyedBeforeTheAnswerIsLookedAtDecidesNothing)
     t.frames(3);
 
     server.release();
-    // Both answers are in before the next frame runs.
+    // Both answers are in before the next frame runs: the count falls only once a request is done.
     ASSERT_TRUE(pollUntil([&] { return t.engine.web().pending() == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     t.scene().destroy(doomed.object());
     t.frames(1);
 

@@ -30,7 +30,7 @@
 #include "platform/prefs.h"
 #include "platform/widgets.h"
 #include "run/topkontrolleri.h"
-#include "save/keys.h"
+#include "save/names.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/run_binary.h"

@@ -30,7 +30,7 @@
 #include "platform/prefs.h"
 #include "platform/web.h"
 #include "platform/widgets.h"
-#include "save/keys.h"
+#include "save/names.h"
 #include "scenes/scenes.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"

@@ -23,6 +23,11 @@ bool finishes(const eng::WebRequestRef& request) {
     return pollUntil([&] { return request->done(); });
 }
 
+/// Every request begun is done and counted off; pending() may lag a moment behind done().
+bool settles(const eng::Web& web) {
+    return pollUntil([&] { return web.pending() == 0; });
+}
+
 }  // namespace
 
 TEST(WebRequest, CountsTheBodyWhateverTheStatus) {
@@ -48,7 +53,7 @@ TEST(WebRequest, CountsTheBodyWhateverTheStatus) {
         EXPECT_EQ(requests[i]->bytesReceived(), cases[i].bytes);
         EXPECT_EQ(requests[i]->status(), cases[i].reply.status);
     }
-    EXPECT_EQ(web.pending(), 0u);
+    EXPECT_TRUE(settles(web));
 }
 
 TEST(WebRequest, RedirectCountsOnlyTheFinalBody) {
@@ -86,7 +91,7 @@ TEST(WebRequest, FailuresEndDoneWithNoBytes) {
         EXPECT_EQ(request->bytesReceived(), 0u);
     }
     EXPECT_EQ(refused->status(), 0);
-    EXPECT_EQ(web.pending(), 0u);
+    EXPECT_TRUE(settles(web));
 }
 
 TEST(WebRequest, UntrustedCertificateFailsWithNoBytes) {
@@ -159,11 +164,12 @@ TEST(WebRequest, ManyRequestsRunAtOnce) {
     ASSERT_TRUE(server.waitForHeld(kCount));
     EXPECT_EQ(web.pending(), kCount);
     server.release();
+    // Once the count has fallen to 0, every request is done: nothing is left to wait for.
+    ASSERT_TRUE(settles(web));
     for (const auto& request : requests) {
-        ASSERT_TRUE(finishes(request));
+        EXPECT_TRUE(request->done());
         EXPECT_EQ(request->bytesReceived(), 4u);
     }
-    EXPECT_EQ(web.pending(), 0u);
 }
 
 TEST(WebRequest, ShutdownEndsUnansweredRequestsAsFailures) {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,79 +16,108 @@
 
 namespace eng {
 
-std::string usage() {
-    return "Usage: topkule [options]\n"
-           "  --data-dir DIR    folder of the preference file (default: the platform's preference folder)\n"
-           "  --scene NAME      open this scene first instead of build index 0\n"
-           "  --headless        no window; frames run back to back, each exactly 1/60 s\n"
-           "  --frames N        quit after N frames\n"
-           "  --seed N          seed of the random generator\n"
-           "  --script FILE     run an automation script (see the README)\n"
-           "  --window WxH      window size in pixels (default 540x960)\n"
-           "  --probe-url URL   address of the connectivity probe\n"
-           "  --ads MODE        simulated advert network: fill, nofill or slow (default fill)\n"
-           "  --autoplay        a demo player plays the run\n"
-           "  --help            this text\n";
+namespace {
+
+/// The runner's own options, writing into o, in the order of --help.
+std::vector<OptionDef> runnerOptions(AppOptions& o) {
+    auto text = [](std::string& field) {
+        return [&field](const std::string& v) {
+            field = v;
+            return !v.empty();
+        };
+    };
+    auto flag = [](bool& field) {
+        return [&field](const std::string&) {
+            field = true;
+            return true;
+        };
+    };
+    // A whole number of at least 0, every character a digit of it.
+    auto whole = [](const std::string& v, long long& n) {
+        char* end = nullptr;
+        errno = 0;
+        n = std::strtoll(v.c_str(), &end, 10);
+        return !v.empty() && *end == '\0' && errno == 0 && n >= 0;
+    };
+    auto frames = [&o, whole](const std::string& v) {
+        long long n;
+        if (!whole(v, n)) return false;
+        o.frames = long(n);
+        return true;
+    };
+    auto seed = [&o, whole](const std::string& v) {
+        long long n;
+        if (!whole(v, n)) return false;
+        o.seed = (unsigned long long)n;
+        o.seedGiven = true;
+        return true;
+    };
+    auto window = [&o](const std::string& v) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 100 || h < 100 ||
+            w > 16384 || h > 16384)
+            return false;
+        o.windowW = w;
+        o.windowH = h;
+        return true;
+    };
+    return {
+        {"--data-dir", "DIR", "folder of the preference file (default: the platform's preference folder)",
+         text(o.dataDir), "--data-dir takes a folder"},
+        {"--scene", "NAME", "open this scene first instead of build index 0", text(o.scene),
+         "--scene takes a scene name"},
+        {"--headless", "", "no window; frames run back to back, each exactly 1/60 s", flag(o.headless), ""},
+        {"--frames", "N", "quit after N frames", frames, "--frames takes a whole number of frames"},
+        {"--seed", "N", "seed of the random generator", seed, "--seed takes a whole number"},
+        {"--script", "FILE", "run an automation script (see the README)", text(o.script), "--script takes a file"},
+        {"--window", "WxH", "window size in pixels (default 540x960)", window, "--window takes WxH, e.g. 540x960"},
+    };
 }
 
-bool parseOptions(int argc, char** argv, AppOptions& o, std::string* error) {
+/// Every option the command line may hold: the runner's, the program's, then --help.
+std::vector<OptionDef> allOptions(AppOptions& o, const AppHooks& hooks) {
+    std::vector<OptionDef> all = runnerOptions(o);
+    all.insert(all.end(), hooks.options.begin(), hooks.options.end());
+    all.push_back({"--help", "", "this text",
+                   [&o](const std::string&) {
+                       o.help = true;
+                       return true;
+                   },
+                   ""});
+    return all;
+}
+
+}  // namespace
+
+std::string usage(const AppHooks& hooks) {
+    AppOptions unused;
+    std::string text = "Usage: " + hooks.command + " [options]\n";
+    for (const OptionDef& d : allOptions(unused, hooks)) {
+        std::string left = d.argument.empty() ? d.name : d.name + " " + d.argument;
+        left.resize(std::max<size_t>(left.size() + 1, 18), ' ');
+        text += "  " + left + d.help + "\n";
+    }
+    return text;
+}
+
+bool parseOptions(int argc, char** argv, const AppHooks& hooks, AppOptions& o, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
+    const std::vector<OptionDef> defs = allOptions(o, hooks);
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
-            return true;
-        };
-        auto number = [&](long long& n, long long min) {
-            std::string v;
-            if (!value(v)) return false;
-            char* end = nullptr;
-            errno = 0;
-            n = std::strtoll(v.c_str(), &end, 10);
-            return !v.empty() && *end == '\0' && errno == 0 && n >= min;
-        };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--data-dir") {
-            if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir takes a folder");
-        } else if (a == "--scene") {
-            if (!value(o.scene) || o.scene.empty()) return fail("--scene takes a scene name");
-        } else if (a == "--script") {
-            if (!value(o.script) || o.script.empty()) return fail("--script takes a file");
-        } else if (a == "--probe-url") {
-            if (!value(o.probeUrl) || o.probeUrl.empty()) return fail("--probe-url takes an address");
-        } else if (a == "--frames") {
-            long long n;
-            if (!number(n, 0)) return fail("--frames takes a whole number of frames");
-            o.frames = long(n);
-        } else if (a == "--seed") {
-            long long n;
-            if (!number(n, 0)) return fail("--seed takes a whole number");
-            o.seed = (unsigned long long)n;
-            o.seedGiven = true;
-        } else if (a == "--window") {
-            std::string v;
-            int w = 0, h = 0;
-            char x = 0, extra = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 100 ||
-                h < 100 || w > 16384 || h > 16384)
-                return fail("--window takes WxH, e.g. 540x960");
-            o.windowW = w;
-            o.windowH = h;
-        } else if (a == "--ads") {
-            if (!value(o.ads) || (o.ads != "fill" && o.ads != "nofill" && o.ads != "slow"))
-                return fail("--ads takes fill, nofill or slow");
-        } else {
-            return fail("unknown option '" + a + "' (see --help)");
+        const std::string a = argv[i];
+        const std::string name = a == "-h" ? "--help" : a;
+        auto d = std::find_if(defs.begin(), defs.end(), [&name](const OptionDef& d) { return d.name == name; });
+        if (d == defs.end()) return fail("unknown option '" + a + "' (see --help)");
+        std::string value;
+        if (!d->argument.empty()) {
+            if (i + 1 >= argc) return fail(d->problem);
+            value = argv[++i];
         }
+        if (d->take && !d->take(value)) return fail(d->problem);
     }
     return true;
 }
@@ -104,9 +135,9 @@ std::string keyName(SDL_Keycode k) {
     }
 }
 
-std::string defaultDataDir() {
+std::string defaultDataDir(const std::string& title) {
     std::string dir;
-    if (char* p = SDL_GetPrefPath("Topkule", "Topkule")) {
+    if (char* p = SDL_GetPrefPath(title.c_str(), title.c_str())) {
         dir = p;
         SDL_free(p);
     }
@@ -161,14 +192,15 @@ void pollEvents(Engine& engine, const Display* display) {
 }
 
 int runApp(int argc, char** argv, const AppHooks& hooks) {
+    const char* command = hooks.command.c_str();
     AppOptions opt;
     std::string error;
-    if (!parseOptions(argc, argv, opt, &error)) {
-        std::fprintf(stderr, "topkule: %s\n", error.c_str());
+    if (!parseOptions(argc, argv, hooks, opt, &error)) {
+        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 2;
     }
     if (opt.help) {
-        std::fputs(usage().c_str(), stdout);
+        std::fputs(usage(hooks).c_str(), stdout);
         return 0;
     }
     // Everything that can be wrong with the input is checked before the preference store opens.
@@ -176,13 +208,13 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     if (!opt.script.empty()) {
         std::ifstream f(opt.script, std::ios::binary);
         if (!f) {
-            std::fprintf(stderr, "topkule: cannot read script %s\n", opt.script.c_str());
+            std::fprintf(stderr, "%s: cannot read script %s\n", command, opt.script.c_str());
             return 2;
         }
         std::stringstream ss;
         ss << f.rdbuf();
         if (!parseScript(ss.str(), commands, &error)) {
-            std::fprintf(stderr, "topkule: %s: %s\n", opt.script.c_str(), error.c_str());
+            std::fprintf(stderr, "%s: %s: %s\n", command, opt.script.c_str(), error.c_str());
             return 2;
         }
     }
@@ -191,37 +223,35 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     if (!opt.headless) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr,
-                         "topkule: no display found (%s); run it under a virtual display with "
+                         "%s: no display found (%s); run it under a virtual display with "
                          "'xvfb-run -a ./run.sh' or without a window with '--headless'\n",
-                         SDL_GetError());
+                         command, SDL_GetError());
             return 1;
         }
-        display = Display::createWindow(opt.windowW, opt.windowH, "Topkule", &error);
+        display = Display::createWindow(opt.windowW, opt.windowH, hooks.title, &error);
         if (!display) {
-            std::fprintf(stderr, "topkule: cannot open a window: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: cannot open a window: %s\n", command, error.c_str());
             SDL_Quit();
             return 1;
         }
     }
-    std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+    std::string dataDir = opt.dataDir.empty() ? defaultDataDir(hooks.title) : opt.dataDir;
 
-    int status = 0;
     {
         Engine engine(dataDir);
+        engine.setUserAgent(hooks.title);
         engine.setHeadless(opt.headless);
         if (opt.seedGiven) engine.random().reseed(opt.seed);
         if (display) engine.setDisplay(std::move(display));
-        if (hooks.setup) hooks.setup(engine, opt);
+        if (hooks.setup) hooks.setup(engine);
         if (!opt.scene.empty()) {
             if (!engine.hasSceneNamed(opt.scene)) {
-                std::fprintf(stderr, "topkule: no scene named %s\n", opt.scene.c_str());
+                std::fprintf(stderr, "%s: no scene named %s\n", command, opt.scene.c_str());
                 return 2;
             }
             engine.openScene(opt.scene);
-        } else if (engine.hasSceneAt(0)) {
-            engine.openScene(0);
         } else {
-            engine.openScene(1);
+            engine.openScene(0);  // the first scene of the build
         }
         ScriptRunner script(std::move(commands));
         uint64_t last = SDL_GetPerformanceCounter();
@@ -243,7 +273,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         if (hooks.teardown) hooks.teardown(engine);
     }
     if (!opt.headless) SDL_Quit();
-    return status;
+    return 0;
 }
 
 }  // namespace eng

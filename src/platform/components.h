@@ -161,7 +161,6 @@ public:
     /// Re-makes the fixture (after a move, a change of size, or the body appearing).
     void rebuild();
 
-protected:
 private:
     friend class RigidBody;
     void destroyFixture();

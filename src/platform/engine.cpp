@@ -28,7 +28,7 @@ Engine::~Engine() {
 }
 
 Web& Engine::web() {
-    if (!web_) web_ = std::make_unique<Web>();
+    if (!web_) web_ = std::make_unique<Web>(userAgent_);
     return *web_;
 }
 
@@ -95,7 +95,7 @@ void Engine::frame(float realDt) {
         constexpr int kMaxSteps = 16;
         while (accumulator_ >= step && steps < kMaxSteps && !pendingLoad_) {
             inPhysicsStep_ = true;
-            scene_->runPhysicsSteps();
+            scene_->runPhysicsStep();
             inPhysicsStep_ = false;
             accumulator_ -= step;
             ++steps;

@@ -82,6 +82,8 @@ public:
     PrefStore& prefs() { return *prefs_; }
     Input& input() { return input_; }
     MainThreadQueue& mainThread() { return mainThread_; }
+    /// The web requests' user agent; set before the first request (the program's title).
+    void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
     Web& web();
     RoutineScheduler& routines() { return *routines_; }
 
@@ -125,6 +127,7 @@ private:
     Random random_;
     MainThreadQueue mainThread_;
     Input input_;
+    std::string userAgent_;
     std::unique_ptr<Web> web_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<Display> display_;

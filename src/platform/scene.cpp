@@ -279,7 +279,7 @@ void Scene::startPending() {
     }
 }
 
-void Scene::runPhysicsSteps() {
+void Scene::runPhysicsStep() {
     startPending();
     size_t n = parts_.size();
     for (size_t i = 0; i < n; ++i)

@@ -73,7 +73,8 @@ public:
     /// After the builder: enables the engine parts and runs every component's creation.
     void activate();
     bool live() const { return live_; }
-    void runPhysicsSteps();  // one fixed step: components, world step, contacts
+    /// One fixed step: the components' physics step, the world's step, then its contacts.
+    void runPhysicsStep();
     void runFrameUpdates();
     void endOfFrame();
     size_t objectCount() const { return objectCount_; }

@@ -36,7 +36,7 @@ struct Web::Transfer {
     CURL* easy = nullptr;
 };
 
-Web::Web() {
+Web::Web(std::string userAgent) : userAgent_(std::move(userAgent)) {
     static std::once_flag globalInit;
     std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi_ = curl_multi_init();
@@ -121,7 +121,7 @@ void Web::begin(const WebRequestRef& request) {
     // Verification stays on; the CA bundle is the system's, curl's built-in default.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Topkule");
+    if (!userAgent_.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent_.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, countBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request->bytes_);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, watchHeaders);
@@ -144,8 +144,8 @@ void Web::finish(Transfer* transfer, int curlCode) {
 
     if (curlCode == CURLE_OK) {
         request.status_.store(status, std::memory_order_release);
-        pending_.fetch_sub(1, std::memory_order_acq_rel);
         request.done_.store(true, std::memory_order_release);
+        pending_.fetch_sub(1, std::memory_order_acq_rel);
     } else {
         request.status_.store(status, std::memory_order_release);
         fail(request);
@@ -157,9 +157,8 @@ void Web::finish(Transfer* transfer, int curlCode) {
 
 void Web::fail(WebRequest& request) {
     request.bytes_.store(0, std::memory_order_release);
-    // pending() drops before done() turns true, so a caller that sees done sees the count.
-    pending_.fetch_sub(1, std::memory_order_acq_rel);
     request.done_.store(true, std::memory_order_release);
+    pending_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 }  // namespace eng

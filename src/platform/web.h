@@ -46,7 +46,8 @@ using WebRequestRef = std::shared_ptr<WebRequest>;
 /// there is no overall time limit beyond curl's connect timeout.
 class Web {
 public:
-    Web();
+    /// userAgent: what each request names as its client; none when empty.
+    explicit Web(std::string userAgent = {});
     /// Stops the worker without waiting for slow transfers. Requests still unfinished
     /// end as failures (done, 0 bytes).
     ~Web();
@@ -55,7 +56,9 @@ public:
 
     /// Begins a GET of `url` at once; never blocks the caller.
     WebRequestRef get(const std::string& url);
-    /// Requests begun and not yet done.
+    /// Requests begun and not yet done. It falls only after the request's done() has turned
+    /// true, so once it reads 0 every request begun before is done (the other way round it may
+    /// lag a moment behind).
     size_t pending() const { return pending_.load(std::memory_order_acquire); }
 
 private:
@@ -65,6 +68,7 @@ private:
     void finish(Transfer* transfer, int curlCode);
     void fail(WebRequest& request);
 
+    const std::string userAgent_;
     void* multi_ = nullptr;  // CURLM*, kept out of the header
     std::mutex mutex_;
     std::vector<WebRequestRef> queued_;              // guarded by mutex_

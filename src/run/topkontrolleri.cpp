@@ -8,6 +8,7 @@
 #include "connectivity/probe.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "save/names.h"
 
 namespace {
 
@@ -23,19 +24,19 @@ void Topkontrolleri::startUp() {
     eng::PrefStore& kayıt = engine().prefs();
     startRoutine(internetbağlantıkontrolü());
     // The literal 3, not the field: every run starts with three lives in the store.
-    kayıt.setInt("başlangıçhakkı", 3);
+    kayıt.setInt(keys::başlangıçhakkı, 3);
     Top = getComponent<eng::RigidBody>();
     if (blokeklemegöstergesi) blokeklemegöstergesi->setActive(false);
     if (ölümsonrasıekran) ölümsonrasıekran->setActive(false);
-    altınsayısı = kayıt.getInt("altınıkaydet", kaydedilenaltınsayısı);
+    altınsayısı = kayıt.getInt(keys::altınıkaydet, kaydedilenaltınsayısı);
     // No frame has run yet: this records the scene's starting height.
-    kayıt.setFloat("enyüksekskor", yükseltideğeri);
+    kayıt.setFloat(keys::enyüksekskor, yükseltideğeri);
     Ödüllüreklamıoluşturveyükle();
 }
 
 void Topkontrolleri::frameUpdate() {
-    topdeğişti = engine().prefs().getInt("topdeğişti");
-    if (engine().activeBuildIndex() != 1) return;
+    topdeğişti = engine().prefs().getInt(keys::topdeğişti);
+    if (engine().activeBuildIndex() != sahneler::oyunsahnesi.sıra) return;
 
     // Skin 0, and any number outside 1..6, keeps the picture the scene gave the ball.
     const eng::SpriteRef* resimler[] = {&topresim1, &topresim2, &topresim3, &topresim4, &topresim5, &topresim6};
