@@ -95,6 +95,7 @@ void sürüklebırak::Bırak() {
     sürüklenen->setLocalScale(kDuranBoyut);
     sürüklenen->tag = tags::sabit;
     geçirgen(false);
+    engine().cues().emit(cues::blockFixed, 0.0f, sürüklenen->position());
 }
 
 void sürüklebırak::geçirgen(bool trigger) {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cues.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/main_thread.h"
@@ -82,6 +83,8 @@ public:
     PrefStore& prefs() { return *prefs_; }
     Input& input() { return input_; }
     MainThreadQueue& mainThread() { return mainThread_; }
+    /// The game's cues, for its presentation (sound, effects).
+    Cues& cues() { return cues_; }
     /// The web requests' user agent; set before the first request (the program's title).
     void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
     Web& web();
@@ -123,6 +126,7 @@ private:
     void finishFrame();
 
     Log log_;
+    Cues cues_;
     std::unique_ptr<PrefStore> prefs_;
     Random random_;
     MainThreadQueue mainThread_;

@@ -26,12 +26,16 @@ std::string_view etiketi(const eng::ObjectRef& o) { return o ? std::string_view(
 
 void Topkontrolleri::contactStart(const eng::Contact& contact) {
     const eng::ObjectRef& öteki = contact.other;
-    if (etiketi(öteki) == tags::zemin) zıpla = true;
+    if (etiketi(öteki) == tags::zemin) {
+        zıpla = true;
+        engine().cues().emit(cues::land, 0.0f, object().position());
+    }
     if (etiketi(öteki) == tags::diken || etiketi(öteki) == tags::bomba) {
         başlangıçhakkı -= 1;
         // The plain count; the next frame writes the "x" form again.
         if (haktexti) haktexti->setText(std::to_string(başlangıçhakkı));
         engine().prefs().setInt(keys::başlangıçhakkı, başlangıçhakkı);
+        engine().cues().emit(cues::hit, float(başlangıçhakkı), object().position());
 
         // Four tests in a row, each on the ball's position as the one before left it: a ball
         // that the middle-band tests push into an outer band is pushed back toward the middle.
@@ -61,6 +65,7 @@ void Topkontrolleri::contactEnd(const eng::Contact& contact) {
     if (etiketi(öteki) == tags::zemin) zıpla = false;
     // Chests pay when the ball leaves them.
     if (const int32_t altın = tags::değeri(etiketi(öteki), tags::sandıklar)) {
+        engine().cues().emit(cues::chest, float(altın), öteki->position());
         scene().destroy(*öteki);
         altınsayısı += altın;
         Oyunukaydet();
@@ -70,17 +75,20 @@ void Topkontrolleri::contactEnd(const eng::Contact& contact) {
 void Topkontrolleri::triggerEntry(eng::Collider& trigger) {
     const eng::ObjectRef öteki(&trigger.object());
     if (etiketi(öteki) == tags::hak) {
+        engine().cues().emit(cues::life, float(başlangıçhakkı + 1), öteki->position());
         scene().destroy(*öteki);
         // The lives key keeps its old value until the next hazard.
         başlangıçhakkı += 1;
     }
     if (etiketi(öteki) == tags::renklibloktopla) {
+        engine().cues().emit(cues::blockPickup, float(blokeklemesayısı + 1), öteki->position());
         scene().destroy(*öteki);
         const int32_t önce = blokeklemesayısı;
         blokeklemesayısı += 1;
         if (önce == 0 && blokeklemegöstergesi) blokeklemegöstergesi->setActive(true);
     }
     if (const int32_t altın = tags::değeri(etiketi(öteki), tags::altınlar)) {
+        engine().cues().emit(cues::coin, float(altın), öteki->position());
         scene().destroy(*öteki);
         altınsayısı += altın;
         Oyunukaydet();

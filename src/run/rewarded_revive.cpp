@@ -41,4 +41,5 @@ void Topkontrolleri::ödül() {
     if (Top) Top->setSimulated(true);
     if (reklamizlesimgebutonu) reklamizlesimgebutonu->setInteractable(false);
     if (reklamizleyazıbutonu) reklamizleyazıbutonu->setInteractable(false);
+    engine().cues().emit(cues::revive, 1.0f, object().position());
 }

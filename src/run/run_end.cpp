@@ -25,6 +25,7 @@ void Topkontrolleri::Ölmeekranı() {
         } else {
             if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(int(e)));
         }
+        engine().cues().emit(cues::runEnd, a, object().position());
     }
     // Every call, whatever the lives, as the very last step.
     kayıt.setFloat(keys::enyüksekskor, yükseltideğeri);

@@ -82,4 +82,5 @@ void Topkontrolleri::Zıplaa() {
     // One step of force: the jump's impulse is zıplamahızı times the fixed step.
     if (Top) Top->addForce({0.0f, zıplamahızı});
     zıpla = false;
+    engine().cues().emit(cues::jump, 0.0f, object().position());
 }

@@ -115,6 +115,7 @@ void market::satınal(int n) {
     // without its exit and must not give the coins back while the skin stays bought.
     prefs.setInt(keys::altınıkaydet, altınsayısı);
     prefs.flush();
+    engine().cues().emit(cues::purchase, float(n));
 }
 
 void market::Satınal1butonu() { satınal(1); }
@@ -133,6 +134,7 @@ void market::seç(int n) {
     önizleme(n == 0 ? topresimbaşlangıç : satır(n).resim);
     topdeğişti = n;
     engine().prefs().setInt(keys::topdeğişti, n);
+    engine().cues().emit(cues::select, float(n));
 }
 
 void market::Topbaşlangıçdeğişim() { seç(0); }
