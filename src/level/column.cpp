@@ -9,6 +9,7 @@
 
 #include "level/catalogue.h"
 #include "platform/components.h"
+#include "save/names.h"
 
 namespace level {
 
@@ -456,19 +457,11 @@ constexpr int kItemOrder = 1;
 
 const char* tagOf(Kind kind, int value) {
     switch (kind) {
-        case Kind::Spike: return "diken";
-        case Kind::Bomb: return "bomba";
-        case Kind::Life: return "hak";
-        case Kind::Coin:
-            return value >= 50   ? "altın50dolar"
-                   : value >= 10 ? "altın10dolar"
-                   : value >= 5  ? "altın5dolar"
-                                 : "altın1dolar";
-        case Kind::Chest:
-            return value == 4   ? "altındolusandık4"
-                   : value == 3 ? "altındolusandık3"
-                   : value == 2 ? "altındolusandık2"
-                                : "altındolusandık1";
+        case Kind::Spike: return tags::diken;
+        case Kind::Bomb: return tags::bomba;
+        case Kind::Life: return tags::hak;
+        case Kind::Coin: return tags::altınEtiketi(value);
+        case Kind::Chest: return tags::sandıklar[size_t(value - 1)].etiket;
     }
     return "";
 }
@@ -546,7 +539,7 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
 
 eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec& spec, eng::Object& gates) {
     eng::Object& block = s.createTemplate(spec.name);
-    block.tag = "zemin";
+    block.tag = tags::zemin;
     block.add<TekYönlüBlok>().yönetici = &gates;
     auto& look = block.add<eng::SpriteRenderer>();
     look.sprite = blockSprite(spec.look);
@@ -560,8 +553,8 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
         spawner.*p.field = &part;
     }
     if (spec.blockPickup) {
-        eng::Object& pickup = s.create("renklibloktopla", &block);
-        pickup.tag = "renklibloktopla";
+        eng::Object& pickup = s.create(tags::renklibloktopla, &block);
+        pickup.tag = tags::renklibloktopla;
         pickup.setLocalPosition({kPickupX * kBlockWidth * 0.5f, kTop + kFloat, 0.0f});
         picture(pickup, blockPickupSprite(), {0.44f * kItem, 0.44f * kItem});
         auto& trigger = pickup.add<eng::BoxCollider>();

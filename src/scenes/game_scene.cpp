@@ -11,6 +11,7 @@
 #include "platform/widgets.h"
 #include "run/kamerakontrolleri.h"
 #include "run/topkontrolleri.h"
+#include "save/names.h"
 #include "scenes/game_art.h"
 #include "scenes/pause_panel.h"
 #include "scenes/placed_block.h"
@@ -118,8 +119,8 @@ void gökyüzü(eng::Scene& s, eng::Object& kamera) {
 
 void zemin(eng::Scene& s) {
     constexpr float kalınlık = 6.0f;
-    eng::Object& z = s.create("zemin");
-    z.tag = "zemin";
+    eng::Object& z = s.create(tags::zemin);
+    z.tag = tags::zemin;
     z.setLocalPosition({0.0f, kZeminÜstü - kalınlık * 0.5f, 0.0f});
     auto& c = z.add<eng::BoxCollider>();
     c.size = {2.0f * (kDuvarİç + kDuvarKalınlığı), kalınlık};
@@ -155,7 +156,7 @@ void çıkıntılar(eng::Scene& s) {
     int k = 0;
     for (const Çıkıntı& ç : kÇıkıntılar) {
         eng::Object& o = s.create("çıkıntı" + std::to_string(++k), &grup);
-        o.tag = "zemin";
+        o.tag = tags::zemin;
         o.setLocalPosition({ç.x, ç.üst - kÇıkıntıKalınlığı * 0.5f, 0.0f});
         auto& c = o.add<eng::BoxCollider>();
         c.size = {ç.genişlik, kÇıkıntıKalınlığı};
@@ -237,16 +238,16 @@ eng::SpriteRef yerDikenResmi() {
 }
 
 void yerEşyaları(eng::Scene& s) {
-    eng::Object& blok = kuleParçası(s, "renklibloktopla", {kYerBlokX, kZeminÜstü + 0.36f, 0.0f}, yerBlokResmi(),
+    eng::Object& blok = kuleParçası(s, tags::renklibloktopla, {kYerBlokX, kZeminÜstü + 0.36f, 0.0f}, yerBlokResmi(),
                                     {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya);
-    blok.tag = "renklibloktopla";
+    blok.tag = tags::renklibloktopla;
     auto& tetik = blok.add<eng::BoxCollider>();
     tetik.size = {0.4f, 0.3f};
     tetik.isTrigger = true;
 
-    eng::Object& diken = kuleParçası(s, "diken", {kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f},
+    eng::Object& diken = kuleParçası(s, tags::diken, {kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f},
                                      yerDikenResmi(), kYerDikenBoyu, kSırEşya);
-    diken.tag = "diken";
+    diken.tag = tags::diken;
     // A little inside the picture's teeth, and down to the ground.
     diken.add<eng::BoxCollider>().size = {kYerDikenBoyu.x * 0.75f, kYerDikenBoyu.y * 0.85f};
 }

@@ -4,6 +4,7 @@
 #include "placement/suruklebirak.h"
 #include "platform/components.h"
 #include "platform/sprite.h"
+#include "save/names.h"
 
 namespace scenes {
 
@@ -102,7 +103,7 @@ eng::AnimationControllerRef okNabzı() {
 
 eng::Object& buildPlacedBlockTemplate(eng::Scene& s) {
     eng::Object& blok = s.createTemplate("renkliblokk");
-    blok.tag = "renkliblok";
+    blok.tag = tags::renkliblok;
     blok.setLocalScale(kDuranBoyut);
     auto& resim = blok.add<eng::SpriteRenderer>();
     resim.sprite = blokResmi();
@@ -112,7 +113,7 @@ eng::Object& buildPlacedBlockTemplate(eng::Scene& s) {
 
     // The first child: the block's top, which the ball may jump from.
     eng::Object& zemin = s.create("renkliblokzemini", &blok);
-    zemin.tag = "zemin";
+    zemin.tag = tags::zemin;
     zemin.setLocalPosition({0.0f, (kRenkliBlokYüksekliği - kZeminKalınlığı) * 0.5f, 0.0f});
     zemin.add<eng::BoxCollider>().size = {kRenkliBlokGenişliği, kZeminKalınlığı};
 
