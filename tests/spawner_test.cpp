@@ -29,7 +29,7 @@ public:
             camera = &s.create("kamera");
             camera->add<eng::Camera>();
             camera->setLocalPosition({0.0f, startHeight, 0.0f});
-            spawner = &level::buildColumn(s);
+            spawner = &level::buildColumn(s).spawner;
         });
         t.frames(1);  // start-up and a first pass at the start height
         seen = t.scene().roots().size();

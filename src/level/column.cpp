@@ -567,15 +567,15 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
 
 }  // namespace
 
-prefabyükle& buildColumn(eng::Scene& s) {
+Sütun buildColumn(eng::Scene& s) {
     eng::Camera* camera = s.mainCamera();
     eng::Object& holder = s.create("prefabyükle", camera ? &camera->object() : nullptr);
     holder.setLocalPosition({0.0f, kSpawnerAboveCamera, 0.0f});
     auto& spawner = holder.add<prefabyükle>();
     eng::Object& gates = s.create("tekyönlübloklar");
-    gates.add<TekYönlüBloklar>();
+    auto& oneWay = gates.add<TekYönlüBloklar>();
     for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b, gates);
-    return spawner;
+    return {spawner, oneWay};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -596,7 +596,6 @@ void TekYönlüBloklar::add(eng::Object& block) {
 }
 
 void TekYönlüBloklar::physicsStep() {
-    if (!top) top = scene().stateBall;
     if (!top || blocks_.empty()) return;
     const auto* ball = top->getComponent<eng::CircleCollider>();
     const float radius = ball ? ball->radius : 0.0f;

@@ -416,6 +416,7 @@ void buildGame(eng::Scene& s) {
     yerEşyaları(s);
 
     eng::Object& b = top(s);
+    // The ball that the automation's state dump reports.
     s.stateBall = &b;
     kamera.add<Kamerakontrolleri>().topkonumu = &b;
 
@@ -430,7 +431,7 @@ void buildGame(eng::Scene& s) {
     ctl.topresim6 = skins::picture(6);
 
     // The spawner rides on the camera, so the column comes after it.
-    level::buildColumn(s);
+    level::buildColumn(s).tekYönlüBloklar.top = &b;
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);
 
     göstergeler(s, ctl);
