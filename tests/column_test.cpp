@@ -116,7 +116,9 @@ TEST_F(ColumnTest, EveryWindowAndResetFindsItsChildInsideTheRulesTemplate) {
         }
     // The two parts whose names say so but no window switches them.
     EXPECT_EQ(field(&prefabyükle::hakaçıkm_yblok3).parent(), &field(&prefabyükle::açıkm_yblok3));
-    for (const level::Reset& r : level::catalogue::closingResets) {
+    for (const level::Step& step : level::catalogue::pass) {
+        if (step.rule) continue;
+        const level::Reset& r = step.reset;
         eng::Object& part = field(r.part);
         EXPECT_NE(part.child(size_t(r.child)), nullptr) << part.name << " " << r.child;
         ASSERT_NE(part.parent(), nullptr);

@@ -165,13 +165,15 @@ const std::vector<BlockSpec>& blocks() {
 /// How many children a part needs: one past the highest position any window or reset uses.
 int childrenNeeded(SpawnerField part) {
     int most = -1;
-    for (const BlockRule* r : catalogue::rules)
-        for (const Window& w : r->windows)
-            if (w.part == part) most = std::max(most, w.child);
-    for (const Reset& r : catalogue::closingResets)
-        if (r.part == part) most = std::max(most, r.child);
-    // The five resets inside the pass all switch child 1 of a bomb part.
-    return std::max(most, 1) + 1;
+    for (const Step& step : catalogue::pass) {
+        if (step.rule) {
+            for (const Window& w : step.rule->windows)
+                if (w.part == part) most = std::max(most, w.child);
+        } else if (step.reset.part == part) {
+            most = std::max(most, step.reset.child);
+        }
+    }
+    return most + 1;
 }
 
 // ---------------------------------------------------------------------------------------------
