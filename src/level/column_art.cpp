@@ -61,16 +61,12 @@ constexpr SpriteLayer kFace{.shape = Shape::Circle,
                             .outlineWidth = 0.07f,
                             .pattern = Pattern::VGradient,
                             .patternColor = rgb(0xffd95a)};
-constexpr SpriteLayer kSparklingFace{.shape = Shape::Circle,
-                                     .x = 0.17f,
-                                     .y = 0.17f,
-                                     .w = 0.66f,
-                                     .h = 0.66f,
-                                     .fill = rgb(0xf0b020),
-                                     .outline = rgb(0xc88a00),
-                                     .outlineWidth = 0.07f,
-                                     .pattern = Pattern::Sparkles,
-                                     .patternColor = rgb(0xffffff)};
+/// The dearest coin's face sparkles.
+constexpr SpriteLayer sparkling(SpriteLayer face) {
+    face.pattern = Pattern::Sparkles;
+    face.patternColor = rgb(0xffffff);
+    return face;
+}
 
 const std::array<CoinLook, 4> kCoins = {{
     {tags::altın1dolar,
@@ -87,7 +83,7 @@ const std::array<CoinLook, 4> kCoins = {{
      {.shape = Shape::Star, .x = 0.32f, .y = 0.32f, .w = 0.36f, .h = 0.36f, .fill = kEmblem}},
     {tags::altın50dolar,
      0.38f,
-     kSparklingFace,
+     sparkling(kFace),
      {.shape = Shape::Diamond,
       .x = 0.32f,
       .y = 0.32f,
@@ -121,11 +117,13 @@ SpriteRef block(const Look& look) {
                            .pattern = paint.pattern,
                            .patternColor = paint.patternColor,
                            .patternScale = paint.patternScale};
-    const SpriteLayer underside{
-        .shape = Shape::RoundedBox, .x = 0.05f, .y = 0.7f, .w = 0.9f, .h = 0.16f, .fill = rgb(0x000000, 45), .cornerRadius = 0.5f};
-    const SpriteLayer shine{
-        .shape = Shape::RoundedBox, .x = 0.05f, .y = 0.13f, .w = 0.9f, .h = 0.24f, .fill = rgb(0xffffff, 95), .cornerRadius = 0.5f};
-    s = eng::makeSprite({body, underside, shine}, level::kBlockWidth / level::kBlockHeight, 192);
+    // Soft bands across the body: a shadow low down, a shine along the top.
+    auto band = [](float y, float h, Color c) {
+        return SpriteLayer{
+            .shape = Shape::RoundedBox, .x = 0.05f, .y = y, .w = 0.9f, .h = h, .fill = c, .cornerRadius = 0.5f};
+    };
+    s = eng::makeSprite({body, band(0.7f, 0.16f, rgb(0x000000, 45)), band(0.13f, 0.24f, rgb(0xffffff, 95))},
+                        level::kBlockWidth / level::kBlockHeight, 192);
     return s;
 }
 
@@ -146,8 +144,8 @@ SpriteRef spike(float aspect) {
                            .patternColor = rgb(0xff5a4e)};
     };
     // A short tooth at each side, a tall one in front of them in the middle.
-    s = eng::makeSprite({tooth(0.0f, 0.3f, 0.45f, 0.7f), tooth(0.55f, 0.3f, 0.45f, 0.7f), tooth(0.2f, 0.0f, 0.6f, 1.0f)},
-                        aspect, 96);
+    s = eng::makeSprite(
+        {tooth(0.0f, 0.3f, 0.45f, 0.7f), tooth(0.55f, 0.3f, 0.45f, 0.7f), tooth(0.2f, 0.0f, 0.6f, 1.0f)}, aspect, 96);
     return s;
 }
 

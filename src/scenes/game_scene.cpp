@@ -368,12 +368,8 @@ void buildGame(eng::Scene& s) {
     Topkontrolleri& ctl = b.add<Topkontrolleri>();
     ctl.zıplamahızı = fizik::zıplamahızı;
     ctl.top = &b;
-    ctl.topresim1 = skins::picture(1);
-    ctl.topresim2 = skins::picture(2);
-    ctl.topresim3 = skins::picture(3);
-    ctl.topresim4 = skins::picture(4);
-    ctl.topresim5 = skins::picture(5);
-    ctl.topresim6 = skins::picture(6);
+    // Skin 0 is the ball's own picture.
+    skins::wireStoreSkins(ctl);
 
     // The spawner rides on the camera, so the column comes after it.
     level::buildColumn(s).tekYönlüBloklar.top = &b;
