@@ -43,7 +43,7 @@ struct Reset {
 };
 
 struct BlockRule {
-    const char* name;  ///< the rule's name in prefabyükle
+    const char* name;  ///< its name among the spawner's block rules
     float low, high;   ///< the band of camera heights
     SpawnerField blockTemplate;
     Placement placement;
