@@ -13,17 +13,16 @@ float prefabyükle::kamerayüksekliği() const { return scene().mainCamera()->ob
 void prefabyükle::startUp() { fark = kamerayüksekliği(); }
 
 void prefabyükle::frameUpdate() {
-    // Every rule of the pass sees the same camera height.
-    const float h = kamerayüksekliği();
     for (const level::Step& step : katalog::pass) {
         if (step.rule)
-            blokyap(*step.rule, h);
+            blokyap(*step.rule);
         else
             kapat(this->*step.reset.part, step.reset.child);
     }
 }
 
-void prefabyükle::blokyap(const BlockRule& rule, float h) {
+void prefabyükle::blokyap(const BlockRule& rule) {
+    const float h = kamerayüksekliği();
     if (h < rule.low || h > rule.high) return;
     // Single precision on purpose: a climb of exactly 1.1f passes.
     const float climb = h - fark;

@@ -42,9 +42,9 @@ public:
     float lastCopyHeight() const { return fark; }
 
 private:
-    /// A block rule at camera height h, the mechanism every rule shares: band test, spacing
-    /// test, windows, lane, copy, fark.
-    void blokyap(const level::BlockRule& rule, float h);
+    /// A block rule, the mechanism every rule shares: band test, spacing test, windows, lane,
+    /// copy, fark.
+    void blokyap(const level::BlockRule& rule);
     /// Switches child k of a template part off.
     void kapat(const eng::ObjectRef& part, int k);
     /// The main camera's world y.
