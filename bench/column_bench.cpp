@@ -47,7 +47,7 @@ struct ColumnOnly {
                                   camera = &s.create("kamera");
                                   camera->add<eng::Camera>();
                                   camera->setLocalPosition({0.0f, -14.5f, 0.0f});
-                                  spawner = &level::buildColumn(s);
+                                  spawner = &level::buildColumn(s).spawner;
                               }});
         engine.openScene("sütun");
         engine.frame(kFrame);

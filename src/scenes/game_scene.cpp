@@ -6,11 +6,13 @@
 #include <string>
 
 #include "level/column.h"
+#include "level/column_art.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "platform/widgets.h"
 #include "run/kamerakontrolleri.h"
 #include "run/topkontrolleri.h"
+#include "save/names.h"
 #include "scenes/game_art.h"
 #include "scenes/pause_panel.h"
 #include "scenes/placed_block.h"
@@ -118,8 +120,8 @@ void gökyüzü(eng::Scene& s, eng::Object& kamera) {
 
 void zemin(eng::Scene& s) {
     constexpr float kalınlık = 6.0f;
-    eng::Object& z = s.create("zemin");
-    z.tag = "zemin";
+    eng::Object& z = s.create(tags::zemin);
+    z.tag = tags::zemin;
     z.setLocalPosition({0.0f, kZeminÜstü - kalınlık * 0.5f, 0.0f});
     auto& c = z.add<eng::BoxCollider>();
     c.size = {2.0f * (kDuvarİç + kDuvarKalınlığı), kalınlık};
@@ -155,7 +157,7 @@ void çıkıntılar(eng::Scene& s) {
     int k = 0;
     for (const Çıkıntı& ç : kÇıkıntılar) {
         eng::Object& o = s.create("çıkıntı" + std::to_string(++k), &grup);
-        o.tag = "zemin";
+        o.tag = tags::zemin;
         o.setLocalPosition({ç.x, ç.üst - kÇıkıntıKalınlığı * 0.5f, 0.0f});
         auto& c = o.add<eng::BoxCollider>();
         c.size = {ç.genişlik, kÇıkıntıKalınlığı};
@@ -180,73 +182,17 @@ constexpr float kYerDikenX = 2.55f;
 constexpr eng::Vec2 kYerDikenBoyu{0.6f, 0.48f};
 constexpr int kSırEşya = 1;
 
-// The column's placeable-block pickup: a striped cube in a soft glow with a star at its corner.
-eng::SpriteRef yerBlokResmi() {
-    static const eng::SpriteRef resim = [] {
-        eng::SpriteLayer ışık;
-        ışık.shape = eng::Shape::Circle;
-        ışık.fill = eng::rgb(0xffffff, 0);
-        ışık.pattern = eng::Pattern::RadialGlow;
-        ışık.patternColor = eng::rgb(0xfff2a0, 150);
-        eng::SpriteLayer küp;
-        küp.shape = eng::Shape::RoundedBox;
-        küp.x = 0.16f;
-        küp.y = 0.28f;
-        küp.w = 0.68f;
-        küp.h = 0.44f;
-        küp.cornerRadius = 0.3f;
-        küp.fill = eng::rgb(0x44d3e6);
-        küp.pattern = eng::Pattern::Checker;
-        küp.patternColor = eng::rgb(0xff74b8);
-        küp.patternScale = 2.0f;
-        küp.outline = eng::rgb(0xffffff);
-        küp.outlineWidth = 0.12f;
-        eng::SpriteLayer yıldız;
-        yıldız.shape = eng::Shape::Star;
-        yıldız.x = 0.62f;
-        yıldız.y = 0.08f;
-        yıldız.w = yıldız.h = 0.3f;
-        yıldız.fill = eng::rgb(0xfff3b0);
-        return eng::makeSprite({ışık, küp, yıldız}, 1.0f, 96);
-    }();
-    return resim;
-}
-
-// The column's spike: three steel teeth reddening toward their tips.
-eng::SpriteRef yerDikenResmi() {
-    static const eng::SpriteRef resim = [] {
-        eng::SpriteLayer diş;
-        diş.shape = eng::Shape::Triangle;
-        diş.fill = eng::rgb(0xd5dbe6);
-        diş.outline = eng::rgb(0x3c4252);
-        diş.outlineWidth = 0.09f;
-        diş.pattern = eng::Pattern::VGradient;
-        diş.patternColor = eng::rgb(0xff5a4e);
-        eng::SpriteLayer sol = diş, sağ = diş, orta = diş;
-        sol.x = 0.0f;
-        sol.y = 0.3f;
-        sol.w = 0.45f;
-        sol.h = 0.7f;
-        sağ = sol;
-        sağ.x = 0.55f;
-        orta.x = 0.2f;
-        orta.w = 0.6f;
-        return eng::makeSprite({sol, sağ, orta}, kYerDikenBoyu.x / kYerDikenBoyu.y, 96);
-    }();
-    return resim;
-}
-
 void yerEşyaları(eng::Scene& s) {
-    eng::Object& blok = kuleParçası(s, "renklibloktopla", {kYerBlokX, kZeminÜstü + 0.36f, 0.0f}, yerBlokResmi(),
-                                    {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya);
-    blok.tag = "renklibloktopla";
+    eng::Object& blok = kuleParçası(s, tags::renklibloktopla, {kYerBlokX, kZeminÜstü + 0.36f, 0.0f},
+                                    column_art::blockPickup(), {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya);
+    blok.tag = tags::renklibloktopla;
     auto& tetik = blok.add<eng::BoxCollider>();
     tetik.size = {0.4f, 0.3f};
     tetik.isTrigger = true;
 
-    eng::Object& diken = kuleParçası(s, "diken", {kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f},
-                                     yerDikenResmi(), kYerDikenBoyu, kSırEşya);
-    diken.tag = "diken";
+    eng::Object& diken = kuleParçası(s, tags::diken, {kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f},
+                                     column_art::spike(kYerDikenBoyu.x / kYerDikenBoyu.y), kYerDikenBoyu, kSırEşya);
+    diken.tag = tags::diken;
     // A little inside the picture's teeth, and down to the ground.
     diken.add<eng::BoxCollider>().size = {kYerDikenBoyu.x * 0.75f, kYerDikenBoyu.y * 0.85f};
 }
@@ -415,21 +361,18 @@ void buildGame(eng::Scene& s) {
     yerEşyaları(s);
 
     eng::Object& b = top(s);
+    // The ball that the automation's state dump reports.
     s.stateBall = &b;
     kamera.add<Kamerakontrolleri>().topkonumu = &b;
 
     Topkontrolleri& ctl = b.add<Topkontrolleri>();
     ctl.zıplamahızı = fizik::zıplamahızı;
     ctl.top = &b;
-    ctl.topresim1 = skins::picture(1);
-    ctl.topresim2 = skins::picture(2);
-    ctl.topresim3 = skins::picture(3);
-    ctl.topresim4 = skins::picture(4);
-    ctl.topresim5 = skins::picture(5);
-    ctl.topresim6 = skins::picture(6);
+    // Skin 0 is the ball's own picture.
+    skins::wireStoreSkins(ctl);
 
     // The spawner rides on the camera, so the column comes after it.
-    level::buildColumn(s);
+    level::buildColumn(s).tekYönlüBloklar.top = &b;
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);
 
     göstergeler(s, ctl);

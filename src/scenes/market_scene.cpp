@@ -20,23 +20,20 @@ constexpr float kCardX[3] = {13.0f, 188.0f, 363.0f};
 constexpr float kCardY[2] = {310.0f, 582.0f};
 
 eng::SpriteRef card(float w, float h, eng::Color fill, eng::Color edge) {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::RoundedBox;
-    l.cornerRadius = 14.0f / std::min(w, h);
-    l.fill = fill;
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x34406a);
-    l.outline = edge;
-    l.outlineWidth = 2.5f / std::min(w, h);
-    return eng::makeSprite(l, w / h, 384);
+    // Corners of 14 and an edge of 2.5 logical pixels, whatever the card's size.
+    return eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::RoundedBox,
+                                            .fill = fill,
+                                            .outline = edge,
+                                            .outlineWidth = 2.5f / std::min(w, h),
+                                            .cornerRadius = 14.0f / std::min(w, h),
+                                            .pattern = eng::Pattern::VGradient,
+                                            .patternColor = eng::rgb(0x34406a)},
+                           w / h, 384);
 }
 
 eng::SpriteRef arrow() {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::Triangle;
-    l.rotationDeg = 270.0f;
-    l.fill = eng::rgb(0xffffff);
-    return eng::makeSprite(l, 1.0f, 64);
+    return eng::makeSprite(
+        eng::SpriteLayer{.shape = eng::Shape::Triangle, .fill = eng::rgb(0xffffff), .rotationDeg = 270.0f}, 1.0f, 64);
 }
 
 /// A tap button whose click calls the store's handler h.
@@ -49,22 +46,13 @@ void bind(eng::Button& b, eng::Ref<market> c, void (market::*h)()) {
 }  // namespace
 
 void buildMarket(eng::Scene& s) {
-    eng::Object& kamera = s.create("anakamera");
-    auto& cam = kamera.add<eng::Camera>();
-    cam.halfHeight = 8.0f;
-    cam.background = eng::rgb(0x141a3a);
+    ui::screenCamera(s, eng::rgb(0x141a3a));
     ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, ui::dottedBackdrop(eng::rgb(0x2b2360), eng::rgb(0x141a3a)), -100);
 
     eng::Object& o = s.create("market");
     auto& m = o.add<market>();
     const eng::Ref<market> c(&m);
-    m.topresimbaşlangıç = skins::picture(0);
-    m.topresim1 = skins::picture(1);
-    m.topresim2 = skins::picture(2);
-    m.topresim3 = skins::picture(3);
-    m.topresim4 = skins::picture(4);
-    m.topresim5 = skins::picture(5);
-    m.topresim6 = skins::picture(6);
+    skins::wireAllSkins(m);
 
     // --- header: back and balance ---
     eng::Button& geri = ui::button(s, "Markettençık", {14, 16, 140, 62}, "", ui::palette::neutral);

@@ -27,41 +27,37 @@ eng::AnimationControllerRef controller(const char* name, eng::Vec2 sway, float p
 }
 
 eng::SpriteRef sky() {
-    eng::SpriteLayer l;
-    l.fill = eng::rgb(0x27306a);
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x080b22);
-    eng::SpriteLayer stars;
-    stars.fill = eng::Color{0, 0, 0, 0};
-    stars.pattern = eng::Pattern::Sparkles;
-    stars.patternColor = eng::rgb(0xffffff, 110);
-    stars.patternScale = 12.0f;
-    stars.h = 0.75f;
-    eng::SpriteLayer far = stars;
-    far.patternColor = eng::rgb(0xb8c8ff, 45);
-    far.patternScale = 26.0f;
-    return eng::makeSprite({l, far, stars}, 600.0f / 1080.0f, 1024);
+    // A night gradient; near stars in the upper three quarters, fainter far ones behind them.
+    const eng::SpriteLayer gradient{
+        .fill = eng::rgb(0x27306a), .pattern = eng::Pattern::VGradient, .patternColor = eng::rgb(0x080b22)};
+    const eng::SpriteLayer far{.h = 0.75f,
+                               .fill = eng::Color{0, 0, 0, 0},
+                               .pattern = eng::Pattern::Sparkles,
+                               .patternColor = eng::rgb(0xb8c8ff, 45),
+                               .patternScale = 26.0f};
+    const eng::SpriteLayer near{.h = 0.75f,
+                                .fill = eng::Color{0, 0, 0, 0},
+                                .pattern = eng::Pattern::Sparkles,
+                                .patternColor = eng::rgb(0xffffff, 110),
+                                .patternScale = 12.0f};
+    return eng::makeSprite({gradient, far, near}, 600.0f / 1080.0f, 1024);
 }
 
 eng::SpriteRef block(eng::Color c) {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::RoundedBox;
-    l.cornerRadius = 0.25f;
-    l.fill = c;
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x3a4890, 90);
-    l.outline = eng::rgb(0x7f8fe0, 55);
-    l.outlineWidth = 0.1f;
-    return eng::makeSprite(l, 3.0f, 128);
+    return eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::RoundedBox,
+                                            .fill = c,
+                                            .outline = eng::rgb(0x7f8fe0, 55),
+                                            .outlineWidth = 0.1f,
+                                            .cornerRadius = 0.25f,
+                                            .pattern = eng::Pattern::VGradient,
+                                            .patternColor = eng::rgb(0x3a4890, 90)},
+                           3.0f, 128);
 }
 
 }  // namespace
 
 void buildMenu(eng::Scene& s) {
-    eng::Object& kamera = s.create("anakamera");
-    auto& cam = kamera.add<eng::Camera>();
-    cam.halfHeight = 8.0f;
-    cam.background = eng::rgb(0x0b0e26);
+    eng::Object& kamera = ui::screenCamera(s, eng::rgb(0x0b0e26));
     kamera.add<eng::Animator>().controller = controller("menükamerası", kCameraSway, kCameraSwayPeriod);
 
     // The sky reaches past the view so the sway never shows its edge.
@@ -93,13 +89,7 @@ void buildMenu(eng::Scene& s) {
     m.top = &ball.object();
     m.dönentoplar = skins::spinning();
     m.anakamera = &kamera;
-    m.topresimbaşlangıç = skins::picture(0);
-    m.topresim1 = skins::picture(1);
-    m.topresim2 = skins::picture(2);
-    m.topresim3 = skins::picture(3);
-    m.topresim4 = skins::picture(4);
-    m.topresim5 = skins::picture(5);
-    m.topresim6 = skins::picture(6);
+    skins::wireAllSkins(m);
     m.enyüksekskoryazmenüye = &skor;
 
     const eng::Ref<anamenü> c(&m);
