@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
 #include "platform/components.h"
@@ -101,7 +101,7 @@ void ColumnClimbSeeds(benchmark::State& state) {
             e.random().reseed(uint64_t(seed));
             scenes::registerAll(e);
             e.openScene("oyunsahnesi");
-            level::Autoplay player;
+            demo::Player player;
             const auto t0 = std::chrono::steady_clock::now();
             long f = 0;
             bool top = false;

@@ -1,0 +1,312 @@
+#include "demo/planner.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace demo {
+
+namespace {
+
+/// Blocks up to this much higher than the one stood on are tried.
+constexpr float kReach = 3.6f;
+/// Take-off points are tried this far apart along the block.
+constexpr float kTakeOffStep = 0.12f;
+/// Room kept between a landing spot and a spike, bomb or chest, besides the ball's radius.
+constexpr float kHazardRoom = 0.12f;
+/// Moves looked ahead when choosing the next.
+constexpr int kSearchDepth = 3;
+
+// Steers held after the jump before steering for the landing spot: none, or left or right for a
+// while (to go round the edge of a block above first).
+constexpr std::array<std::pair<int, int>, 9> kFirstSteers = {
+    {{0, 0}, {-1, 8}, {-1, 16}, {-1, 24}, {-1, 34}, {1, 8}, {1, 16}, {1, 24}, {1, 34}}};
+// In the air, looked at again every few frames: the same, shorter.
+constexpr std::array<std::pair<int, int>, 7> kAirSteers = {
+    {{0, 0}, {-1, 4}, {-1, 9}, {-1, 16}, {1, 4}, {1, 9}, {1, 16}}};
+
+}  // namespace
+
+std::vector<Planner::Tried> Planner::moves(const Block& from, float lo, float hi, float ballX, const Sight& sight,
+                                           const Motion& motion) const {
+    const float radius = sight.radius();
+    // Landing spots: on other blocks, clear of their spikes, bombs and chests.
+    struct Spot {
+        const Block* block;
+        float a, b;
+    };
+    std::vector<Spot> spots;
+    for (const Block& t : sight.blocks()) {
+        const float rise = t.box.top - from.box.top;
+        if (&t == &from || rise > kReach || rise < -3.0f) continue;
+        std::vector<std::pair<float, float>> free = {{std::max(t.box.left + 0.1f, sight.wallLeft() + radius),
+                                                      std::min(t.box.right - 0.1f, sight.wallRight() - radius)}};
+        for (const Box& o : t.obstacles) {
+            const float l = o.left - radius - kHazardRoom, r = o.right + radius + kHazardRoom;
+            std::vector<std::pair<float, float>> cut;
+            for (auto [a, b] : free) {
+                if (l > a) cut.push_back({a, std::min(b, l)});
+                if (r < b) cut.push_back({std::max(a, r), b});
+            }
+            free.clear();
+            for (auto f : cut)
+                if (f.second - f.first > 0.02f) free.push_back(f);
+        }
+        for (auto [a, b] : free) spots.push_back({&t, a, b});
+    }
+
+    const Surroundings world = around(sight);
+    std::vector<Tried> out;
+    const float runs[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f, -0.9f, 0.9f};
+    for (float x = lo;; x = std::min(hi, x + kTakeOffStep)) {
+        for (float run : runs) {
+            // A run-up ends at the take-off and must start on the block.
+            const float runFrom = x - run;
+            if (runFrom < lo - 1e-4f || runFrom > hi + 1e-4f) continue;
+            const float speed0 = run == 0.0f ? 0.0f : std::copysign(runUp(motion, std::fabs(run)), run);
+            for (const auto& [dir, frames] : kFirstSteers)
+                for (const Spot& spot : spots) {
+                    const float inset = std::min(0.2f, 0.5f * (spot.b - spot.a));
+                    const float landings[2] = {0.5f * (spot.a + spot.b), std::clamp(x, spot.a + inset, spot.b - inset)};
+                    for (float land : landings) {
+                        Move m{runFrom, x, speed0, dir, frames, land, spot.block->box.top, 0.0f};
+                        const Landing l = fly(m, launchFrom(m, from, radius), motion, world);
+                        if (!l.block || !safeLanding(*l.block, l.x, l.speed, radius, motion) || l.block == &from ||
+                            l.bumps > 1 || l.block->box.top > from.box.top + kReach)
+                            continue;
+                        m.expectTop = l.block->box.top;
+                        // Higher is better; every bump on the way makes the flight harder to
+                        // foresee, and a long walk first costs a little.
+                        const float score = l.block->box.top - 0.1f * std::fabs(l.speed) - 1.5f * float(l.bumps) -
+                                            0.03f * std::fabs(runFrom - ballX) - 0.1f * std::fabs(run);
+                        out.push_back({m, l.block, score, l.x});
+                    }
+                }
+        }
+        if (x >= hi) break;
+    }
+    std::sort(out.begin(), out.end(), [](const Tried& a, const Tried& b) { return a.score > b.score; });
+    return out;
+}
+
+bool Planner::robust(const Move& m, const Block& from, const Sight& sight, const Motion& motion) const {
+    // Still a safe landing when the ball does a little less, or more, than expected, or takes off
+    // a little off the mark.
+    std::array<Motion, 5> doubts = {motion, motion, motion, motion, motion};
+    doubts[0].jumpSpeed *= 0.985f;
+    doubts[0].airPush *= 0.92f;
+    doubts[1].jumpSpeed *= 1.01f;
+    doubts[1].airPush *= 1.07f;
+    doubts[2].drag *= 1.15f;
+    const float shifts[5] = {0.0f, 0.0f, 0.0f, -0.05f, 0.05f};
+    const float radius = sight.radius();
+    const Surroundings world = around(sight);
+    for (size_t i = 0; i < doubts.size(); ++i) {
+        Move shifted = m;
+        shifted.takeOff += shifts[i];
+        const Landing l = fly(shifted, launchFrom(shifted, from, radius), doubts[i], world);
+        if (!l.block || l.block == &from) return false;
+        for (const Box& o : l.block->obstacles)
+            if (l.x > o.left - radius && l.x < o.right + radius) return false;
+        if (l.x < l.block->box.left || l.x > l.block->box.right) return false;
+    }
+    return true;
+}
+
+bool Planner::steerInAir(eng::Vec2 ball, eng::Vec2 v, float spin, int framesIntoMove, const Sight& sight,
+                         const Motion& motion) {
+    near_.clear();
+    for (const Block& b : sight.blocks())
+        if (b.box.top > ball.y - 7.0f && b.box.bottom < ball.y + 5.0f) near_.push_back(&b);
+    const float radius = sight.radius();
+    const Surroundings world = around(sight);
+    const Launch now{ball.x, ball.y, v.x, v.y, spin, false, nullptr};
+    float bestScore = -1e9f;
+    Move best{};
+    auto consider = [&](const Move& m) {
+        const Landing l = fly(m, now, motion, world);
+        if (!l.block || l.bumps > 2 || !safeLanding(*l.block, l.x, l.speed, radius, motion)) return;
+        float score = l.block->box.top - 0.5f * float(l.bumps) - 0.1f * std::fabs(l.speed);
+        if (l.block->object == plannedTo_) score += 5.0f;  // keep to the plan
+        if (score > bestScore) {
+            bestScore = score;
+            best = m;
+            best.expectTop = l.block->box.top;
+        }
+    };
+    // The rest of the plan as it stands first.
+    Move rest = move_;
+    rest.firstFrames = std::max(0, move_.firstFrames - framesIntoMove);
+    consider(rest);
+    for (const Block* t : near_) {
+        if (t->box.top > ball.y + 3.0f) continue;
+        const float a = std::max(t->box.left + 0.1f, sight.wallLeft() + radius);
+        const float b = std::min(t->box.right - 0.1f, sight.wallRight() - radius);
+        if (a > b) continue;
+        const float landings[3] = {0.5f * (a + b), std::clamp(ball.x, a, b), std::clamp(move_.landing, a, b)};
+        for (float land : landings)
+            for (const auto& [dir, frames] : kAirSteers) {
+                Move m = move_;
+                m.firstSteer = dir;
+                m.firstFrames = frames;
+                m.landing = land;
+                m.ontoTop = t->box.top;
+                consider(m);
+            }
+    }
+    if (bestScore < -1e8f) return false;
+    move_ = best;
+    return true;
+}
+
+bool Planner::safeLanding(const Block& landed, float landX, float speed, float radius, const Motion& motion) const {
+    // Clear of what stands on it and of its edges, allowing for the roll until braked.
+    const float roll = speed * speed / (2.0f * motion.airPush * 0.55f);
+    const float end = landX + std::copysign(roll, speed);
+    const float lo = std::min(landX, end), hi = std::max(landX, end);
+    for (const Box& o : landed.obstacles)
+        if (hi > o.left - radius - 0.05f && lo < o.right + radius + 0.05f) return false;
+    return lo >= landed.box.left + 0.1f && hi <= landed.box.right - 0.1f;
+}
+
+std::vector<std::pair<float, float>> Planner::segments(const Block& b, const Sight& sight) const {
+    // Where the ball's centre can stand: along the block, between its spikes, bombs and chests.
+    const float radius = sight.radius();
+    std::vector<std::pair<float, float>> out = {{std::max(b.box.left + 0.03f, sight.wallLeft() + radius + 0.02f),
+                                                 std::min(b.box.right - 0.03f, sight.wallRight() - radius - 0.02f)}};
+    for (const Box& o : b.obstacles) {
+        const float l = o.left - radius - 0.04f, r = o.right + radius + 0.04f;
+        std::vector<std::pair<float, float>> cut;
+        for (auto [a, z] : out) {
+            if (l > a) cut.push_back({a, std::min(z, l)});
+            if (r < z) cut.push_back({std::max(a, r), z});
+        }
+        out.clear();
+        for (auto c : cut)
+            if (c.second >= c.first) out.push_back(c);
+    }
+    return out;
+}
+
+int Planner::segmentOf(const Block& b, float x, const Sight& sight) const {
+    const auto segs = segments(b, sight);
+    int best = -1;
+    float bestDistance = 1e9f;
+    for (size_t i = 0; i < segs.size(); ++i) {
+        const float d = x < segs[i].first ? segs[i].first - x : x > segs[i].second ? x - segs[i].second : 0.0f;
+        if (d < bestDistance) bestDistance = d, best = int(i);
+    }
+    return best;
+}
+
+std::vector<Planner::Edge>& Planner::edgesFrom(const Block& b, int segment, const Sight& sight, const Motion& motion) {
+    const Stance key{b.object, segment};
+    auto it = edges_.find(key);
+    // Blocks appear above the view as the climb goes on: a block near its top edge is looked at
+    // again once more of what lies above it has come into view.
+    if (it != edges_.end() && (b.box.top + kReach < it->second.seenUpTo || seenUpTo_ < it->second.seenUpTo + 1.0f))
+        return it->second.edges;
+    Known& known = edges_[key];
+    known.edges.clear();
+    known.seenUpTo = seenUpTo_;
+    const auto segs = segments(b, sight);
+    if (segment < 0 || segment >= int(segs.size())) return known.edges;
+    near_.clear();
+    for (const Block& n : sight.blocks())
+        if (n.box.top > b.box.top - 4.5f && n.box.bottom < b.box.top + 6.0f) near_.push_back(&n);
+    for (const Tried& t :
+         moves(b, segs[size_t(segment)].first, segs[size_t(segment)].second, b.box.centre(), sight, motion)) {
+        const int to = segmentOf(*t.landed, t.landX, sight);
+        bool have = false;
+        for (const Edge& e : known.edges) have = have || (e.to == t.landed->object && e.toSegment == to);
+        if (!have) known.edges.push_back({t.landed->object, to, t.move, t.score});
+    }
+    return known.edges;
+}
+
+bool Planner::plan(const Block& from, eng::Vec2 ball, const Sight& sight, const Motion& motion) {
+    // Sure first moves only; failing that, bold ones too. Back at the same place for the third
+    // time, the sure way is going round in circles: bold ones then.
+    const Stance here{from.object, segmentOf(from, ball.x, sight)};
+    const int visits = ++visits_[here];
+    if (visits < 3 && plan(from, ball, true, sight, motion)) return true;
+    return plan(from, ball, false, sight, motion);
+}
+
+bool Planner::plan(const Block& from, eng::Vec2 ball, bool sure, const Sight& sight, const Motion& motion) {
+    const int segment = segmentOf(from, ball.x, sight);
+    if (segment < 0) return false;
+    // Breadth first over what the ball can do from here, three moves deep: the first move of the
+    // way to the highest block, the shorter way when two reach as high. The first move must be a
+    // safe one; a move that went astray twice is not tried again.
+    struct Visit {
+        const Block* block;
+        int segment;
+        int depth;
+        int first;  // index of the first move in the edges from here
+    };
+    std::vector<Visit> open = {{&from, segment, 0, -1}};
+    std::vector<Stance> seen = {{from.object, segment}};
+    std::vector<Edge>& firsts = edgesFrom(from, segment, sight, motion);
+    float bestTop = from.box.top + 0.3f;
+    int bestDepth = 99, bestFirst = -1;
+    for (size_t i = 0; i < open.size(); ++i) {
+        const Visit v = open[i];
+        const bool higher = v.block->box.top > bestTop + 1e-3f;
+        const bool asHighSooner = v.block->box.top > bestTop - 1e-3f && v.depth < bestDepth;
+        if (v.depth > 0 && (higher || asHighSooner)) {
+            bestTop = v.block->box.top;
+            bestDepth = v.depth;
+            bestFirst = v.first;
+        }
+        if (v.depth >= kSearchDepth) continue;
+        std::vector<Edge>& out = v.depth == 0 ? firsts : edgesFrom(*v.block, v.segment, sight, motion);
+        for (size_t k = 0; k < out.size(); ++k) {
+            Edge& edge = out[k];
+            if (edge.failures >= 2) continue;
+            const Block* to = sight.blockOf(edge.to);
+            if (!to) continue;
+            const Stance key{edge.to, edge.toSegment};
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+            if (v.depth == 0 && sure) {
+                if (edge.robust < 0) edge.robust = robust(edge.move, from, sight, motion) ? 1 : 0;
+                if (edge.robust == 0) continue;
+            }
+            seen.push_back(key);
+            open.push_back({to, edge.toSegment, v.depth + 1, v.depth == 0 ? int(k) : v.first});
+        }
+    }
+    if (bestFirst < 0) return false;
+    move_ = firsts[size_t(bestFirst)].move;
+    plannedTo_ = firsts[size_t(bestFirst)].to;
+    trying_ = {from.object, segment};
+    tryingIndex_ = bestFirst;
+    return true;
+}
+
+void Planner::jumpWentAstray() {
+    auto it = edges_.find(trying_);
+    if (it != edges_.end() && tryingIndex_ >= 0 && tryingIndex_ < int(it->second.edges.size()))
+        ++it->second.edges[size_t(tryingIndex_)].failures;
+}
+
+void Planner::planDrop(const Block& from, eng::Vec2 ball, const Sight& sight) {
+    const float radius = sight.radius();
+    const float left = from.box.left - radius - 0.15f, right = from.box.right + radius + 0.15f;
+    const bool leftOk = left > sight.wallLeft() + radius;
+    const bool rightOk = right < sight.wallRight() - radius;
+    const bool goLeft = leftOk && (!rightOk || ball.x - from.box.left < from.box.right - ball.x);
+    dropTo_ = goLeft ? left : right;
+    plannedTo_ = nullptr;
+    tryingIndex_ = -1;
+}
+
+void Planner::jumpFromHere(float y) {
+    move_.expectTop = move_.ontoTop = y + 3.0f;
+    move_.firstFrames = 0;
+    move_.landing = 0.0f;
+    plannedTo_ = nullptr;
+    tryingIndex_ = -1;
+}
+
+}  // namespace demo

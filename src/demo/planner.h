@@ -1,0 +1,96 @@
+#pragma once
+// The demo player's plan: standing on a block, it tries jumps in its head (take-off points along
+// the block, a run-up or none, a steer to one side for a while, then a steer to a spot on another
+// block) and remembers which block each lands on. From these moves it looks three ahead and
+// makes the first move of the way to the highest block, a first move that still lands when the
+// ball jumps a little lower or steers a little weaker than it thinks (a bolder one only when there
+// is none). In the air it looks again every few frames and steers for the best landing from where
+// the ball really is.
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "demo/motion.h"
+#include "demo/sight.h"
+
+namespace demo {
+
+class Planner {
+public:
+    /// A new scene: what it worked out there is of no use.
+    void forget() { *this = Planner(); }
+    /// The view reaches this high now.
+    void sawUpTo(float y) { seenUpTo_ = std::max(seenUpTo_, y); }
+
+    /// Chooses the next move from the block stood on; false when there is none upward.
+    bool plan(const Block& from, eng::Vec2 ball, const Sight& sight, const Motion& motion);
+    /// In the air: the best way down from here. False when there is no safe one.
+    bool steerInAir(eng::Vec2 ball, eng::Vec2 velocity, float spin, int framesIntoMove, const Sight& sight,
+                    const Motion& motion);
+    /// Off the edge of the block, to the side with room, the nearer one first.
+    void planDrop(const Block& from, eng::Vec2 ball, const Sight& sight);
+    /// The move came down somewhere else than foreseen: it counts against that move.
+    void jumpWentAstray();
+
+    const Move& move() const { return move_; }
+    /// The move forgotten: fly as if jumping from here, to wherever is best.
+    void jumpFromHere(float y);
+    /// The block the move should end on (nullptr for none in particular).
+    const eng::Object* plannedTo() const { return plannedTo_; }
+    float dropTo() const { return dropTo_; }
+
+private:
+    /// A move tried in the head and where it came down.
+    struct Tried {
+        Move move;
+        const Block* landed = nullptr;
+        float score = 0.0f;
+        float landX = 0.0f;
+    };
+    /// Where the ball stands: a block, and the stretch of it between hazards.
+    struct Stance {
+        const eng::Object* block;
+        int segment;
+        bool operator==(const Stance& o) const { return block == o.block && segment == o.segment; }
+        bool operator<(const Stance& o) const { return block != o.block ? block < o.block : segment < o.segment; }
+    };
+    /// A move from a stance to another, as tried in the head.
+    struct Edge {
+        const eng::Object* to;
+        int toSegment;
+        Move move;
+        float score;
+        int robust = -1;  ///< not yet known
+        int failures = 0;
+    };
+    struct Known {
+        std::vector<Edge> edges;
+        float seenUpTo = 0.0f;  ///< how high the view reached when they were worked out
+    };
+
+    bool plan(const Block& from, eng::Vec2 ball, bool sure, const Sight& sight, const Motion& motion);
+    /// Every move from the block that comes down safely on another block, best first.
+    std::vector<Tried> moves(const Block& from, float lo, float hi, float ballX, const Sight& sight,
+                             const Motion& motion) const;
+    bool robust(const Move& m, const Block& from, const Sight& sight, const Motion& motion) const;
+    bool safeLanding(const Block& landed, float landX, float speed, float radius, const Motion& motion) const;
+    std::vector<std::pair<float, float>> segments(const Block& b, const Sight& sight) const;
+    int segmentOf(const Block& b, float x, const Sight& sight) const;
+    std::vector<Edge>& edgesFrom(const Block& b, int segment, const Sight& sight, const Motion& motion);
+    Surroundings around(const Sight& sight) const {
+        return {near_, sight.wallLeft(), sight.wallRight(), sight.radius()};
+    }
+
+    std::vector<const Block*> near_;  ///< the blocks a flight tried in the head can meet
+    Move move_{};
+    float dropTo_ = 0.0f;
+    std::map<Stance, Known> edges_;  ///< the moves worked out so far, by where they start
+    std::map<Stance, int> visits_;   ///< plans made from each stance
+    Stance trying_{nullptr, 0};      ///< the move being made
+    int tryingIndex_ = -1;
+    const eng::Object* plannedTo_ = nullptr;
+    float seenUpTo_ = -1e9f;
+};
+
+}  // namespace demo
