@@ -193,8 +193,8 @@ void Player::airborne(eng::Engine& e, const Block* under, eng::Vec2 p, eng::Vec2
         planner_.steerInAir(p, v, spin_, airFrame_, sight_, motion))
         airFrame_ = 0;
     const Move& move = planner_.move();
-    fingers_.steer(e, airFrame_ < move.firstFrames ? move.firstSteer
-                                                   : steerToward(move.landing, p.x, v.x, motion.airPush * 0.9f));
+    fingers_.steer(
+        e, airFrame_ < move.firstFrames ? move.firstSteer : steerToward(move.landing, p.x, v.x, motion.airPush * 0.9f));
     // Touching a block's side allows another jump.
     if (p.y < move.ontoTop && sight_.touchingSide(p)) fingers_.tap(e, Button::Jump);
 }

@@ -8,12 +8,15 @@
 #include "platform/components.h"
 #include "platform/scene.h"
 #include "run/topkontrolleri.h"
+#include "save/names.h"
 
 namespace demo {
 
 namespace {
 
-bool hurts(std::string_view tag) { return tag == "diken" || tag == "bomba" || tag.rfind("altındolusandık", 0) == 0; }
+bool hurts(std::string_view tag) {
+    return tag == tags::diken || tag == tags::bomba || tags::değeri(tag, tags::sandıklar) > 0;
+}
 
 /// The world box of an object's collider, if it has one.
 bool colliderBox(const eng::Object& o, Box& out) {
@@ -70,34 +73,67 @@ void Sight::findWalls(eng::Scene& s) {
     }
 }
 
+void Sight::measure(Seen& b, const eng::Object& o) {
+    b.at = o.position();
+    colliderBox(o, b.box);
+    b.obstacles.clear();
+    for (const auto& part : o.children()) {
+        if (!part->activeSelf()) continue;
+        auto add = [&](eng::Object& item) {
+            Box ob;
+            if (item.activeSelf() && hurts(item.tag) && colliderBox(item, ob)) b.obstacles.push_back({&item, ob});
+        };
+        add(*part);
+        for (const auto& item : part->children()) add(*item);
+    }
+}
+
+Sight::Seen& Sight::seen(eng::SpriteRenderer& r) {
+    eng::Object* o = r.objectPtr();
+    Seen& s = seen_[&r];
+    if (s.object.get() == o) return s;
+    // New, or a picture that took the place of one gone.
+    s = Seen{};
+    s.object = o;
+    Box box;
+    if (!o || o->tag != tags::zemin || !colliderBox(*o, box)) return s;
+    s.block = true;
+    s.oneWay = o->getComponent<level::TekYönlüBlok>() != nullptr;
+    s.order = r.drawSeq;
+    measure(s, *o);
+    return s;
+}
+
 void Sight::look(eng::Scene& s, eng::Vec2 ball) {
     if (!wallsFound_) findWalls(s);
-    blocks_.clear();
-    auto consider = [&](const eng::Object& o) {
-        if (!o.activeInHierarchy()) return;
-        Box box;
-        if (o.tag != "zemin" || !colliderBox(o, box)) return;
-        if (box.top < ball.y - 8.0f || box.bottom > ball.y + 8.0f) return;
-        Block b;
-        b.box = box;
-        b.object = &o;
-        b.oneWay = o.getComponent<level::TekYönlüBlok>() != nullptr;
-        for (const auto& part : o.children()) {
-            if (!part->activeSelf()) continue;
-            auto add = [&](const eng::Object& item) {
-                Box ob;
-                if (item.activeSelf() && hurts(item.tag) && colliderBox(item, ob)) b.obstacles.push_back(ob);
-            };
-            add(*part);
-            for (const auto& item : part->children()) add(*item);
-        }
-        blocks_.push_back(std::move(b));
-    };
-    for (const auto& r : s.roots()) {
-        if (r->isTemplateRoot() || r->isWidget()) continue;
-        consider(*r);
-        if (r->tag.empty())
-            for (const auto& c : r->children()) consider(*c);  // groups of ledges
+    // The blocks near the ball, from the pictures in the bands of the engine's render index; the
+    // margin covers a picture a little shorter than its block.
+    constexpr float kView = 8.0f, kMargin = 1.0f;
+    found_.clear();
+    s.renderIndex().query(ball.y - kView - kMargin, ball.y + kView + kMargin, found_);
+    inView_.clear();
+    for (eng::SpriteRenderer* r : found_) {
+        Seen& b = seen(*r);
+        if (!b.block) continue;
+        const eng::Object* o = b.object.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        const eng::Vec3 at = o->position();
+        if (at.x != b.at.x || at.y != b.at.y) measure(b, *o);  // moved
+        if (b.box.top < ball.y - kView || b.box.bottom > ball.y + kView) continue;
+        inView_.push_back(&b);
+    }
+    // In the order they came into the scene, low to high for the column's blocks.
+    std::sort(inView_.begin(), inView_.end(), [](const Seen* a, const Seen* b) { return a->order < b->order; });
+    blocks_.resize(inView_.size());
+    for (size_t i = 0; i < inView_.size(); ++i) {
+        const Seen& b = *inView_[i];
+        Block& out = blocks_[i];
+        out.box = b.box;
+        out.object = b.object.get();
+        out.oneWay = b.oneWay;
+        out.obstacles.clear();
+        for (const auto& [item, box] : b.obstacles)
+            if (item) out.obstacles.push_back(box);
     }
 }
 

@@ -3,6 +3,7 @@
 // the ball with the spikes, bombs and chests on them.
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -10,7 +11,7 @@
 
 namespace eng {
 class Scene;
-class CircleCollider;
+class SpriteRenderer;
 }  // namespace eng
 
 namespace demo {
@@ -57,12 +58,28 @@ public:
     const Block* blockOf(const eng::Object* o) const;
 
 private:
+    /// A picture in the scene, looked at once: a block to stand on or something else.
+    struct Seen {
+        eng::ObjectRef object;
+        bool block = false;
+        bool oneWay = false;
+        uint64_t order = 0;  ///< blocks came into the scene in this order
+        eng::Vec3 at{};      ///< where the block was when its boxes were worked out
+        Box box{};
+        /// Its spikes, bombs and chests (a chest goes when it pays).
+        std::vector<std::pair<eng::ObjectRef, Box>> obstacles;
+    };
     void findWalls(eng::Scene& s);
+    Seen& seen(eng::SpriteRenderer& r);
+    static void measure(Seen& b, const eng::Object& o);
 
     eng::ObjectRef ball_;
     bool ballLooked_ = false;
     bool wallsFound_ = false;
     std::vector<Block> blocks_;
+    std::unordered_map<const eng::SpriteRenderer*, Seen> seen_;
+    std::vector<eng::SpriteRenderer*> found_;
+    std::vector<const Seen*> inView_;
     float wallLeft_ = -3.3f, wallRight_ = 3.3f;
     float radius_ = 0.34f;
 };
