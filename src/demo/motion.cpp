@@ -39,6 +39,35 @@ void MotionLearner::watch(eng::Vec2 v, int held, bool free) {
     heldBefore_ = held;
 }
 
+Surroundings::Surroundings(const std::vector<const Block*>& blocks, float wallLeft, float wallRight, float radius)
+    : blocks_(blocks),
+      wallLeft_(wallLeft),
+      wallRight_(wallRight),
+      radius_(radius),
+      reach_(radius + kHazardWidth + 1e-3f) {
+    if (blocks.size() > 64) {
+        all_ = true;
+        return;
+    }
+    if (blocks.empty()) return;
+    float lo = blocks[0]->extent.bottom, hi = blocks[0]->extent.top;
+    for (const Block* b : blocks) lo = std::min(lo, b->extent.bottom), hi = std::max(hi, b->extent.top);
+    base_ = lo - reach_;
+    cells_.assign(size_t((hi + reach_ - base_) / kCell) + 1, 0);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const size_t c0 = size_t((blocks[i]->extent.bottom - reach_ - base_) / kCell);
+        const size_t c1 = std::min(cells_.size() - 1, size_t((blocks[i]->extent.top + reach_ - base_) / kCell));
+        for (size_t c = c0; c <= c1; ++c) cells_[c] |= uint64_t(1) << i;
+    }
+}
+
+uint64_t Surroundings::near(float y) const {
+    if (all_) return ~uint64_t(0);
+    if (!(y >= base_)) return 0;
+    const size_t c = size_t((y - base_) / kCell);
+    return c < cells_.size() ? cells_[c] : 0;
+}
+
 int steerToward(float target, float x, float vx, float accel) {
     const float d = target - x;
     const float stopping = vx * vx / (2.0f * accel);
@@ -54,13 +83,16 @@ Launch launchFrom(const Move& m, const Block& from, float radius) {
 
 Landing fly(const Move& m, const Launch& start, const Motion& mo, const Surroundings& around,
             std::vector<eng::Vec2>* path) {
-    const float r = around.radius;
+    const float r = around.radius();
     float x = start.x, y = start.y, vx = start.vx, vy = start.vy, w = start.spin;
     const float startY = start.y;
     bool canJump = false;
     const Block* touching = start.touching;
     bool side = false;
     Landing out;
+    const float damp = 1.0f / (1.0f + mo.drag * kFrame);
+    const float reach = around.reach();
+    const std::vector<const Block*>& blocks = around.blocks();
     for (int k = 0; k < kFlightFrames; ++k) {
         const int s = k < m.firstFrames ? m.firstSteer : steerToward(m.landing, x, vx, mo.airPush * 0.9f);
         if (k == 0 && start.jump) {
@@ -72,20 +104,23 @@ Landing fly(const Move& m, const Launch& start, const Motion& mo, const Surround
         // The engine's step: forces and gravity, then drag, then the move.
         vx += float(s) * mo.airPush * kFrame;
         vy -= mo.gravity * kFrame;
-        const float damp = 1.0f / (1.0f + mo.drag * kFrame);
         vx *= damp;
         vy *= damp;
         w /= 1.0f + kSpinDrag * kFrame;
         const float py = y;
         x += vx * kFrame;
         y += vy * kFrame;
-        if (x - r < around.wallLeft) x = around.wallLeft + r, vx = 0.0f;
-        if (x + r > around.wallRight) x = around.wallRight - r, vx = 0.0f;
+        if (x - r < around.wallLeft()) x = around.wallLeft() + r, vx = 0.0f;
+        if (x + r > around.wallRight()) x = around.wallRight() - r, vx = 0.0f;
 
         const Block* now = nullptr;
         bool nowSide = false;
-        for (const Block* bp : around.blocks) {
-            const Block& b = *bp;
+        for (uint64_t bits = around.near(y); bits != 0;) {
+            const int i = __builtin_ctzll(bits);
+            bits &= bits - 1;
+            const Block& b = *blocks[size_t(i)];
+            const Box& e = b.extent;
+            if (y - reach > e.top || y + reach < e.bottom || x - reach > e.right || x + reach < e.left) continue;
             for (const Box& o : b.obstacles)
                 if (touches(o, x, y, r + kHazardWidth)) {
                     if (path) path->push_back({x, y});
@@ -106,6 +141,8 @@ Landing fly(const Move& m, const Launch& start, const Motion& mo, const Surround
             }
             x = cx + nx * r;
             y = cy + ny * r;
+            // Pushed out: the blocks after this one are looked at from the new place.
+            if (i < 63) bits |= around.near(y) & (~uint64_t(0) << (i + 1));
             // The impact takes the speed into the surface; the rub at the touching point brings it
             // to rest along the surface, up to the grip times that speed. A third of the point's
             // speed comes off the centre, two thirds off the spin.

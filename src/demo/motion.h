@@ -2,6 +2,7 @@
 // The demo player's motion model: how the ball moves, learnt by watching it, and flights tried in
 // the head with the engine's step, contacts, spin and rub.
 
+#include <cstdint>
 #include <vector>
 
 #include "demo/sight.h"
@@ -54,10 +55,29 @@ struct Launch {
     const Block* touching;  ///< the block touched at the start
 };
 
-/// What a flight can meet: the blocks near it and the walls.
-struct Surroundings {
-    const std::vector<const Block*>& blocks;
-    float wallLeft, wallRight, radius;
+/// What a flight can meet: the blocks near it and the walls, with an index of the blocks by
+/// height, so that a step of a flight looks only at the one or two it may touch.
+class Surroundings {
+public:
+    Surroundings(const std::vector<const Block*>& blocks, float wallLeft, float wallRight, float radius);
+
+    const std::vector<const Block*>& blocks() const { return blocks_; }
+    float wallLeft() const { return wallLeft_; }
+    float wallRight() const { return wallRight_; }
+    float radius() const { return radius_; }
+    /// Nothing nearer than this to a block or what stands on it can touch them.
+    float reach() const { return reach_; }
+    /// The blocks (bits by their place in blocks()) that a ball at height y may touch; all of
+    /// them when there are too many for the bits.
+    uint64_t near(float y) const;
+
+private:
+    static constexpr float kCell = 0.25f;
+    const std::vector<const Block*>& blocks_;
+    float wallLeft_, wallRight_, radius_, reach_;
+    float base_ = 0.0f;
+    std::vector<uint64_t> cells_;
+    bool all_ = false;
 };
 
 /// Where a flight came down.

@@ -79,7 +79,7 @@ private:
     int segmentOf(const Block& b, float x, const Sight& sight) const;
     std::vector<Edge>& edgesFrom(const Block& b, int segment, const Sight& sight, const Motion& motion);
     Surroundings around(const Sight& sight) const {
-        return {near_, sight.wallLeft(), sight.wallRight(), sight.radius()};
+        return Surroundings(near_, sight.wallLeft(), sight.wallRight(), sight.radius());
     }
 
     std::vector<const Block*> near_;  ///< the blocks a flight tried in the head can meet

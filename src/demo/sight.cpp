@@ -132,8 +132,13 @@ void Sight::look(eng::Scene& s, eng::Vec2 ball) {
         out.object = b.object.get();
         out.oneWay = b.oneWay;
         out.obstacles.clear();
+        out.extent = b.box;
         for (const auto& [item, box] : b.obstacles)
-            if (item) out.obstacles.push_back(box);
+            if (item) {
+                out.obstacles.push_back(box);
+                out.extent = {std::min(out.extent.left, box.left), std::max(out.extent.right, box.right),
+                              std::min(out.extent.bottom, box.bottom), std::max(out.extent.top, box.top)};
+            }
     }
 }
 

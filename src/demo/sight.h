@@ -30,6 +30,7 @@ bool touches(const Box& b, float x, float y, float r);
 struct Block {
     Box box;
     std::vector<Box> obstacles;
+    Box extent;  ///< the block and its obstacles together
     const eng::Object* object = nullptr;
     bool oneWay = false;  ///< the ball passes up through it and lands on top
 };
