@@ -184,6 +184,17 @@ Landing fly(const Move& m, const Launch& start, const Motion& mo, const Surround
     return out;
 }
 
+float jumpHeight(const Motion& mo) {
+    const float damp = 1.0f / (1.0f + mo.drag * kFrame);
+    float y = 0.0f, vy = mo.jumpSpeed;
+    for (int k = 0; k < kFlightFrames; ++k) {
+        vy = (vy - mo.gravity * kFrame) * damp;
+        if (vy <= 0.0f) break;
+        y += vy * kFrame;
+    }
+    return y;
+}
+
 float runUp(const Motion& motion, float distance) {
     // Rolling: the push also spins the ball up, so it gains speed at two thirds of the rate.
     float x = 0.0f, v = 0.0f;

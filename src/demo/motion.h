@@ -98,6 +98,8 @@ Landing fly(const Move& m, const Launch& start, const Motion& motion, const Surr
 /// The launch of a move from standing on a block: the run-up's speed, the ball rolling, and the jump
 /// in the first step.
 Launch launchFrom(const Move& m, const Block& from, float radius);
+/// How high a jump from standing lifts the ball.
+float jumpHeight(const Motion& motion);
 /// The speed a run-up over this distance gives.
 float runUp(const Motion& motion, float distance);
 

@@ -57,33 +57,57 @@ std::vector<Planner::Tried> Planner::moves(const Block& from, float lo, float hi
 
     const Surroundings world = around(sight);
     std::vector<Tried> out;
-    const float runs[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f, -0.9f, 0.9f};
-    for (float x = lo;; x = std::min(hi, x + kTakeOffStep)) {
-        for (float run : runs) {
-            // A run-up ends at the take-off and must start on the block.
-            const float runFrom = x - run;
-            if (runFrom < lo - 1e-4f || runFrom > hi + 1e-4f) continue;
-            const float speed0 = run == 0.0f ? 0.0f : std::copysign(runUp(motion, std::fabs(run)), run);
-            for (const auto& [dir, frames] : kFirstSteers)
-                for (const Spot& spot : spots) {
-                    const float inset = std::min(0.2f, 0.5f * (spot.b - spot.a));
-                    const float landings[2] = {0.5f * (spot.a + spot.b), std::clamp(x, spot.a + inset, spot.b - inset)};
-                    for (float land : landings) {
-                        Move m{runFrom, x, speed0, dir, frames, land, spot.block->box.top, 0.0f};
-                        const Landing l = fly(m, launchFrom(m, from, radius), motion, world);
-                        if (!l.block || !safeLanding(*l.block, l.x, l.speed, radius, motion) || l.block == &from ||
-                            l.bumps > 1 || l.block->box.top > from.box.top + kReach)
-                            continue;
-                        m.expectTop = l.block->box.top;
-                        // Higher is better; every bump on the way makes the flight harder to
-                        // foresee, and a long walk first costs a little.
-                        const float score = l.block->box.top - 0.1f * std::fabs(l.speed) - 1.5f * float(l.bumps) -
-                                            0.03f * std::fabs(runFrom - ballX) - 0.1f * std::fabs(run);
-                        out.push_back({m, l.block, score, l.x});
-                    }
+    // Each spot is tried with the plainest moves first: a standing jump steering straight for it;
+    // then a steer round something first; then a run-up too. A spot reached cleanly is done.
+    const float apex = jumpHeight(motion);
+    const std::array<float, 1> standing = {0.0f};
+    const std::array<float, 6> runUps = {-0.3f, 0.3f, -0.6f, 0.6f, -0.9f, 0.9f};
+    struct Stage {
+        const float* runs;
+        size_t runCount;
+        size_t steerFrom, steerTo;
+    };
+    const std::array<Stage, 3> stages = {{{standing.data(), standing.size(), 0, 1},
+                                          {standing.data(), standing.size(), 1, kFirstSteers.size()},
+                                          {runUps.data(), runUps.size(), 0, kFirstSteers.size()}}};
+    for (const Spot& spot : spots) {
+        const float rise = spot.block->box.top - from.box.top;
+        if (rise > apex) continue;  // out of reach
+        // Down is seldom the way: a lower block gets the plainest moves only.
+        const size_t tried = rise < 0.0f ? 1 : stages.size();
+        for (size_t k = 0; k < tried; ++k) {
+            const Stage& stage = stages[k];
+            bool reached = false;
+            for (float x = lo;; x = std::min(hi, x + kTakeOffStep)) {
+                const float inset = std::min(0.2f, 0.5f * (spot.b - spot.a));
+                const float landings[2] = {0.5f * (spot.a + spot.b), std::clamp(x, spot.a + inset, spot.b - inset)};
+                for (size_t ri = 0; ri < stage.runCount; ++ri) {
+                    const float run = stage.runs[ri];
+                    // A run-up ends at the take-off and must start on the block.
+                    const float runFrom = x - run;
+                    if (runFrom < lo - 1e-4f || runFrom > hi + 1e-4f) continue;
+                    const float speed0 = run == 0.0f ? 0.0f : std::copysign(runUp(motion, std::fabs(run)), run);
+                    for (size_t si = stage.steerFrom; si < stage.steerTo; ++si)
+                        for (float land : landings) {
+                            const auto [dir, frames] = kFirstSteers[si];
+                            Move m{runFrom, x, speed0, dir, frames, land, spot.block->box.top, 0.0f};
+                            const Landing l = fly(m, launchFrom(m, from, radius), motion, world);
+                            if (!l.block || !safeLanding(*l.block, l.x, l.speed, radius, motion) || l.block == &from ||
+                                l.bumps > 1 || l.block->box.top > from.box.top + kReach)
+                                continue;
+                            m.expectTop = l.block->box.top;
+                            reached = reached || (l.block == spot.block && l.bumps == 0);
+                            // Higher is better; every bump on the way makes the flight harder to
+                            // foresee, and a long walk first costs a little.
+                            const float score = l.block->box.top - 0.1f * std::fabs(l.speed) - 1.5f * float(l.bumps) -
+                                                0.03f * std::fabs(runFrom - ballX) - 0.1f * std::fabs(run);
+                            out.push_back({m, l.block, score, l.x});
+                        }
                 }
+                if (x >= hi) break;
+            }
+            if (reached) break;
         }
-        if (x >= hi) break;
     }
     std::sort(out.begin(), out.end(), [](const Tried& a, const Tried& b) { return a.score > b.score; });
     return out;
@@ -115,9 +139,7 @@ bool Planner::robust(const Move& m, const Block& from, const Sight& sight, const
 
 bool Planner::steerInAir(eng::Vec2 ball, eng::Vec2 v, float spin, int framesIntoMove, const Sight& sight,
                          const Motion& motion) {
-    near_.clear();
-    for (const Block& b : sight.blocks())
-        if (b.box.top > ball.y - 7.0f && b.box.bottom < ball.y + 5.0f) near_.push_back(&b);
+    nearTo(ball, sight);
     const float radius = sight.radius();
     const Surroundings world = around(sight);
     const Launch now{ball.x, ball.y, v.x, v.y, spin, false, nullptr};
@@ -156,7 +178,30 @@ bool Planner::steerInAir(eng::Vec2 ball, eng::Vec2 v, float spin, int framesInto
     }
     if (bestScore < -1e8f) return false;
     move_ = best;
+    course_.clear();
+    fly(move_, now, motion, world, &course_);
     return true;
+}
+
+void Planner::nearTo(eng::Vec2 ball, const Sight& sight) {
+    near_.clear();
+    for (const Block& b : sight.blocks())
+        if (b.box.top > ball.y - 7.0f && b.box.bottom < ball.y + 5.0f) near_.push_back(&b);
+}
+
+void Planner::foresee(const Launch& start, const Sight& sight, const Motion& motion) {
+    nearTo({start.x, start.y}, sight);
+    course_.clear();
+    fly(move_, start, motion, around(sight), &course_);
+}
+
+bool Planner::onCourse(eng::Vec2 ball, int frames) const {
+    // Near enough that the landing foreseen still holds: well inside the room kept from the edges
+    // of blocks and from what stands on them.
+    constexpr float kOff = 0.04f;
+    if (frames < 1 || size_t(frames) > course_.size()) return false;
+    const eng::Vec2 at = course_[size_t(frames - 1)];
+    return std::fabs(at.x - ball.x) < kOff && std::fabs(at.y - ball.y) < kOff;
 }
 
 bool Planner::safeLanding(const Block& landed, float landX, float speed, float radius, const Motion& motion) const {

@@ -28,6 +28,10 @@ public:
     /// In the air: the best way down from here. False when there is no safe one.
     bool steerInAir(eng::Vec2 ball, eng::Vec2 velocity, float spin, int framesIntoMove, const Sight& sight,
                     const Motion& motion);
+    /// Foresees the flight of the move from this launch: where the ball should be, frame by frame.
+    void foresee(const Launch& start, const Sight& sight, const Motion& motion);
+    /// The ball is still where the flight foreseen has it, this many frames after the launch.
+    bool onCourse(eng::Vec2 ball, int frames) const;
     /// Off the edge of the block, to the side with room, the nearer one first.
     void planDrop(const Block& from, eng::Vec2 ball, const Sight& sight);
     /// The move came down somewhere else than foreseen: it counts against that move.
@@ -82,8 +86,11 @@ private:
         return Surroundings(near_, sight.wallLeft(), sight.wallRight(), sight.radius());
     }
 
+    void nearTo(eng::Vec2 ball, const Sight& sight);
+
     std::vector<const Block*> near_;  ///< the blocks a flight tried in the head can meet
     Move move_{};
+    std::vector<eng::Vec2> course_;  ///< the flight of the move as foreseen
     float dropTo_ = 0.0f;
     std::map<Stance, Known> edges_;  ///< the moves worked out so far, by where they start
     std::map<Stance, int> visits_;   ///< plans made from each stance

@@ -162,6 +162,8 @@ void Player::positioning(eng::Engine& e, const Block* under, eng::Vec2 p, eng::V
         runningUp_ = false;
         enter(Phase::Airborne);
         airFrame_ = 0;
+        planner_.foresee({p.x, p.y, v.x, v.y, spin_, true, under}, sight_, learner_.motion());
+        foreseenAt_ = 0;
         fingers_.steer(e, move.firstFrames > 0 ? move.firstSteer : steerToward(move.landing, p.x, v.x, push * 0.9f));
         return;
     }
@@ -189,9 +191,12 @@ void Player::airborne(eng::Engine& e, const Block* under, eng::Vec2 p, eng::Vec2
     }
     ++airFrame_;
     const Motion& motion = learner_.motion();
-    if (framesInPhase_ > 2 && framesInPhase_ % kAirReplan == 0 &&
-        planner_.steerInAir(p, v, spin_, airFrame_, sight_, motion))
+    // Off the course foreseen: the best way down from where the ball really is.
+    if (framesInPhase_ > 2 && framesInPhase_ % kAirReplan == 0 && !planner_.onCourse(p, framesInPhase_ - foreseenAt_) &&
+        planner_.steerInAir(p, v, spin_, airFrame_, sight_, motion)) {
         airFrame_ = 0;
+        foreseenAt_ = framesInPhase_;
+    }
     const Move& move = planner_.move();
     fingers_.steer(
         e, airFrame_ < move.firstFrames ? move.firstSteer : steerToward(move.landing, p.x, v.x, motion.airPush * 0.9f));

@@ -69,6 +69,7 @@ private:
     int failedJumps_ = 0;
     bool runningUp_ = false;  ///< the run-up has started
     int airFrame_ = 0;        ///< frames since the steering in the air was last chosen
+    int foreseenAt_ = 0;      ///< framesInPhase_ when the flight was last foreseen
     int stillFrames_ = 0;     ///< frames resting on nothing it can stand on
 
     int cooldown_ = 0;
