@@ -11,8 +11,6 @@ namespace {
 constexpr int kFlightFrames = 150;
 /// Grip between the ball and a block, as it looks when the ball bumps into one.
 constexpr float kRub = 0.5f;
-/// Flights in the head keep this far from spikes, bombs and chests.
-constexpr float kHazardWidth = 0.12f;
 /// How fast a spinning ball stops spinning in the air, per second.
 constexpr float kSpinDrag = 1.5f;
 
@@ -39,12 +37,14 @@ void MotionLearner::watch(eng::Vec2 v, int held, bool free) {
     heldBefore_ = held;
 }
 
-Surroundings::Surroundings(const std::vector<const Block*>& blocks, float wallLeft, float wallRight, float radius)
+Surroundings::Surroundings(const std::vector<const Block*>& blocks, float wallLeft, float wallRight, float radius,
+                           float clearance)
     : blocks_(blocks),
       wallLeft_(wallLeft),
       wallRight_(wallRight),
       radius_(radius),
-      reach_(radius + kHazardWidth + 1e-3f) {
+      clearance_(clearance),
+      reach_(radius + std::max(clearance, 0.0f) + 1e-3f) {
     if (blocks.size() > 64) {
         all_ = true;
         return;
@@ -122,7 +122,7 @@ Landing fly(const Move& m, const Launch& start, const Motion& mo, const Surround
             const Box& e = b.extent;
             if (y - reach > e.top || y + reach < e.bottom || x - reach > e.right || x + reach < e.left) continue;
             for (const Box& o : b.obstacles)
-                if (touches(o, x, y, r + kHazardWidth)) {
+                if (touches(o, x, y, r + around.clearance())) {
                     if (path) path->push_back({x, y});
                     out.block = nullptr;
                     return out;

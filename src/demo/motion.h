@@ -59,12 +59,17 @@ struct Launch {
 /// height, so that a step of a flight looks only at the one or two it may touch.
 class Surroundings {
 public:
-    Surroundings(const std::vector<const Block*>& blocks, float wallLeft, float wallRight, float radius);
+    /// Flights keep this far from spikes, bombs and chests, besides the ball's radius.
+    static constexpr float kClearance = 0.12f;
+
+    Surroundings(const std::vector<const Block*>& blocks, float wallLeft, float wallRight, float radius,
+                 float clearance = kClearance);
 
     const std::vector<const Block*>& blocks() const { return blocks_; }
     float wallLeft() const { return wallLeft_; }
     float wallRight() const { return wallRight_; }
     float radius() const { return radius_; }
+    float clearance() const { return clearance_; }
     /// Nothing nearer than this to a block or what stands on it can touch them.
     float reach() const { return reach_; }
     /// The blocks (bits by their place in blocks()) that a ball at height y may touch; all of
@@ -74,7 +79,7 @@ public:
 private:
     static constexpr float kCell = 0.25f;
     const std::vector<const Block*>& blocks_;
-    float wallLeft_, wallRight_, radius_, reach_;
+    float wallLeft_, wallRight_, radius_, clearance_, reach_;
     float base_ = 0.0f;
     std::vector<uint64_t> cells_;
     bool all_ = false;

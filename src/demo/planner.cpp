@@ -27,8 +27,8 @@ constexpr std::array<std::pair<int, int>, 7> kAirSteers = {
 
 }  // namespace
 
-std::vector<Planner::Tried> Planner::moves(const Block& from, float lo, float hi, float ballX, const Sight& sight,
-                                           const Motion& motion) const {
+std::vector<Planner::Tried> Planner::moves(const Block& from, float lo, float hi, float ballX, float clearance,
+                                           const Sight& sight, const Motion& motion) const {
     const float radius = sight.radius();
     // Landing spots: on other blocks, clear of their spikes, bombs and chests.
     struct Spot {
@@ -55,7 +55,7 @@ std::vector<Planner::Tried> Planner::moves(const Block& from, float lo, float hi
         for (auto [a, b] : free) spots.push_back({&t, a, b});
     }
 
-    const Surroundings world = around(sight);
+    const Surroundings world = around(sight, clearance);
     std::vector<Tried> out;
     // Each spot is tried with the plainest moves first: a standing jump steering straight for it;
     // then a steer round something first; then a run-up too. A spot reached cleanly is done.
@@ -92,7 +92,7 @@ std::vector<Planner::Tried> Planner::moves(const Block& from, float lo, float hi
                             const auto [dir, frames] = kFirstSteers[si];
                             Move m{runFrom, x, speed0, dir, frames, land, spot.block->box.top, 0.0f};
                             const Landing l = fly(m, launchFrom(m, from, radius), motion, world);
-                            if (!l.block || !safeLanding(*l.block, l.x, l.speed, radius, motion) || l.block == &from ||
+                            if (!l.block || !safeLanding(*l.block, l.x, l.speed, sight, motion) || l.block == &from ||
                                 l.bumps > 1 || l.block->box.top > from.box.top + kReach)
                                 continue;
                             m.expectTop = l.block->box.top;
@@ -141,13 +141,13 @@ bool Planner::steerInAir(eng::Vec2 ball, eng::Vec2 v, float spin, int framesInto
                          const Motion& motion) {
     nearTo(ball, sight);
     const float radius = sight.radius();
-    const Surroundings world = around(sight);
+    const Surroundings world = around(sight, clearance_);
     const Launch now{ball.x, ball.y, v.x, v.y, spin, false, nullptr};
     float bestScore = -1e9f;
     Move best{};
     auto consider = [&](const Move& m) {
         const Landing l = fly(m, now, motion, world);
-        if (!l.block || l.bumps > 2 || !safeLanding(*l.block, l.x, l.speed, radius, motion)) return;
+        if (!l.block || l.bumps > 2 || !safeLanding(*l.block, l.x, l.speed, sight, motion)) return;
         float score = l.block->box.top - 0.5f * float(l.bumps) - 0.1f * std::fabs(l.speed);
         if (l.block->object == plannedTo_) score += 5.0f;  // keep to the plan
         if (score > bestScore) {
@@ -192,7 +192,7 @@ void Planner::nearTo(eng::Vec2 ball, const Sight& sight) {
 void Planner::foresee(const Launch& start, const Sight& sight, const Motion& motion) {
     nearTo({start.x, start.y}, sight);
     course_.clear();
-    fly(move_, start, motion, around(sight), &course_);
+    fly(move_, start, motion, around(sight, clearance_), &course_);
 }
 
 bool Planner::onCourse(eng::Vec2 ball, int frames) const {
@@ -204,14 +204,20 @@ bool Planner::onCourse(eng::Vec2 ball, int frames) const {
     return std::fabs(at.x - ball.x) < kOff && std::fabs(at.y - ball.y) < kOff;
 }
 
-bool Planner::safeLanding(const Block& landed, float landX, float speed, float radius, const Motion& motion) const {
-    // Clear of what stands on it and of its edges, allowing for the roll until braked.
+bool Planner::safeLanding(const Block& landed, float landX, float speed, const Sight& sight,
+                          const Motion& motion) const {
+    // Clear of what stands on it and of its edges, allowing for the roll until braked. An edge
+    // nearer the wall than the ball is wide lets no ball fall: it rolls to the wall and stops.
+    const float radius = sight.radius();
     const float roll = speed * speed / (2.0f * motion.airPush * 0.55f);
     const float end = landX + std::copysign(roll, speed);
     const float lo = std::min(landX, end), hi = std::max(landX, end);
     for (const Box& o : landed.obstacles)
         if (hi > o.left - radius - 0.05f && lo < o.right + radius + 0.05f) return false;
-    return lo >= landed.box.left + 0.1f && hi <= landed.box.right - 0.1f;
+    const float left = landed.box.left - sight.wallLeft() < 2.0f * radius ? sight.wallLeft() : landed.box.left + 0.1f;
+    const float right =
+        sight.wallRight() - landed.box.right < 2.0f * radius ? sight.wallRight() : landed.box.right - 0.1f;
+    return lo >= left && hi <= right;
 }
 
 std::vector<std::pair<float, float>> Planner::segments(const Block& b, const Sight& sight) const {
@@ -256,11 +262,9 @@ std::vector<Planner::Edge>& Planner::edgesFrom(const Block& b, int segment, cons
     known.seenUpTo = seenUpTo_;
     const auto segs = segments(b, sight);
     if (segment < 0 || segment >= int(segs.size())) return known.edges;
-    near_.clear();
-    for (const Block& n : sight.blocks())
-        if (n.box.top > b.box.top - 4.5f && n.box.bottom < b.box.top + 6.0f) near_.push_back(&n);
-    for (const Tried& t :
-         moves(b, segs[size_t(segment)].first, segs[size_t(segment)].second, b.box.centre(), sight, motion)) {
+    nearBlock(b, sight);
+    for (const Tried& t : moves(b, segs[size_t(segment)].first, segs[size_t(segment)].second, b.box.centre(),
+                                Surroundings::kClearance, sight, motion)) {
         const int to = segmentOf(*t.landed, t.landX, sight);
         bool have = false;
         for (const Edge& e : known.edges) have = have || (e.to == t.landed->object && e.toSegment == to);
@@ -269,13 +273,41 @@ std::vector<Planner::Edge>& Planner::edgesFrom(const Block& b, int segment, cons
     return known.edges;
 }
 
+void Planner::nearBlock(const Block& b, const Sight& sight) {
+    near_.clear();
+    for (const Block& n : sight.blocks())
+        if (n.box.top > b.box.top - 4.5f && n.box.bottom < b.box.top + 6.0f) near_.push_back(&n);
+}
+
 bool Planner::plan(const Block& from, eng::Vec2 ball, const Sight& sight, const Motion& motion) {
     // Sure first moves only; failing that, bold ones too. Back at the same place for the third
-    // time, the sure way is going round in circles: bold ones then.
+    // time, the sure way is going round in circles: bold ones then. Back with no way up at all,
+    // a daring one.
     const Stance here{from.object, segmentOf(from, ball.x, sight)};
     const int visits = ++visits_[here];
     if (visits < 3 && plan(from, ball, true, sight, motion)) return true;
-    return plan(from, ball, false, sight, motion);
+    if (plan(from, ball, false, sight, motion)) return true;
+    return visits >= 2 && planDaring(from, ball, sight, motion);
+}
+
+bool Planner::planDaring(const Block& from, eng::Vec2 ball, const Sight& sight, const Motion& motion) {
+    // Past a spike or bomb with a little room only: the flights in the head are seldom further
+    // off than that.
+    constexpr float kTight = 0.03f;
+    const auto segs = segments(from, sight);
+    const int segment = segmentOf(from, ball.x, sight);
+    if (segment < 0) return false;
+    nearBlock(from, sight);
+    for (const Tried& t :
+         moves(from, segs[size_t(segment)].first, segs[size_t(segment)].second, ball.x, kTight, sight, motion)) {
+        if (t.landed->box.top < from.box.top + 0.3f) continue;
+        clearance_ = kTight;  // in the air too
+        move_ = t.move;
+        plannedTo_ = t.landed->object;
+        tryingIndex_ = -1;
+        return true;
+    }
+    return false;
 }
 
 bool Planner::plan(const Block& from, eng::Vec2 ball, bool sure, const Sight& sight, const Motion& motion) {
@@ -322,6 +354,7 @@ bool Planner::plan(const Block& from, eng::Vec2 ball, bool sure, const Sight& si
         }
     }
     if (bestFirst < 0) return false;
+    clearance_ = Surroundings::kClearance;
     move_ = firsts[size_t(bestFirst)].move;
     plannedTo_ = firsts[size_t(bestFirst)].to;
     trying_ = {from.object, segment};
@@ -335,18 +368,41 @@ void Planner::jumpWentAstray() {
         ++it->second.edges[size_t(tryingIndex_)].failures;
 }
 
-void Planner::planDrop(const Block& from, eng::Vec2 ball, const Sight& sight) {
+void Planner::jumpHurt() {
+    jumpWentAstray();
+    jumpWentAstray();
+}
+
+bool Planner::planDrop(const Block& from, eng::Vec2 ball, const Sight& sight, const Motion& motion) {
     const float radius = sight.radius();
     const float left = from.box.left - radius - 0.15f, right = from.box.right + radius + 0.15f;
-    const bool leftOk = left > sight.wallLeft() + radius;
-    const bool rightOk = right < sight.wallRight() - radius;
-    const bool goLeft = leftOk && (!rightOk || ball.x - from.box.left < from.box.right - ball.x);
+    // Only past no spike or bomb: the stretch the ball stands on must reach the edge.
+    const auto segs = segments(from, sight);
+    const int segment = segmentOf(from, ball.x, sight);
+    const bool leftOpen = segment >= 0 && segs[size_t(segment)].first < from.box.left + 0.05f;
+    const bool rightOpen = segment >= 0 && segs[size_t(segment)].second > from.box.right - 0.05f;
+    // Beside the edge, in the head: the block it comes down on.
+    nearBlock(from, sight);
+    const Surroundings world = around(sight);
+    auto caught = [&](float x) {
+        const Move fall{x, x, 0.0f, 0, 0, x, from.box.top, 0.0f};
+        const Landing l = fly(fall, {x, from.box.top + radius, 0.0f, 0.0f, 0.0f, false, &from}, motion, world);
+        return l.block && safeLanding(*l.block, l.x, l.speed, sight, motion);
+    };
+    const bool leftRoom = left > sight.wallLeft() + radius, rightRoom = right < sight.wallRight() - radius;
+    const bool leftOk = leftRoom && leftOpen && caught(left), rightOk = rightRoom && rightOpen && caught(right);
+    const bool nearerLeft = ball.x - from.box.left < from.box.right - ball.x;
+    bool goLeft = leftOk && (!rightOk || nearerLeft);
+    if (!leftOk && !rightOk) goLeft = leftRoom && (!rightRoom || nearerLeft);  // a long fall then
     dropTo_ = goLeft ? left : right;
+    clearance_ = Surroundings::kClearance;
     plannedTo_ = nullptr;
     tryingIndex_ = -1;
+    return leftOk || rightOk;
 }
 
 void Planner::jumpFromHere(float y) {
+    clearance_ = Surroundings::kClearance;
     move_.expectTop = move_.ontoTop = y + 3.0f;
     move_.firstFrames = 0;
     move_.landing = 0.0f;

@@ -32,10 +32,15 @@ public:
     void foresee(const Launch& start, const Sight& sight, const Motion& motion);
     /// The ball is still where the flight foreseen has it, this many frames after the launch.
     bool onCourse(eng::Vec2 ball, int frames) const;
-    /// Off the edge of the block, to the side with room, the nearer one first.
-    void planDrop(const Block& from, eng::Vec2 ball, const Sight& sight);
+    /// Off the edge of the block, to a side with room and a block below to catch the ball, the
+    /// nearer one first; false when no block below is seen to catch it (a long fall then).
+    bool planDrop(const Block& from, eng::Vec2 ball, const Sight& sight, const Motion& motion);
+    /// The highest block one move away, passing spikes and bombs closer than usual.
+    bool planDaring(const Block& from, eng::Vec2 ball, const Sight& sight, const Motion& motion);
     /// The move came down somewhere else than foreseen: it counts against that move.
     void jumpWentAstray();
+    /// The move ran into a spike or bomb: it is not made again.
+    void jumpHurt();
 
     const Move& move() const { return move_; }
     /// The move forgotten: fly as if jumping from here, to wherever is best.
@@ -74,23 +79,26 @@ private:
     };
 
     bool plan(const Block& from, eng::Vec2 ball, bool sure, const Sight& sight, const Motion& motion);
-    /// Every move from the block that comes down safely on another block, best first.
-    std::vector<Tried> moves(const Block& from, float lo, float hi, float ballX, const Sight& sight,
+    /// Every move from the block that comes down safely on another block, best first, its flights
+    /// keeping this clearance from spikes, bombs and chests.
+    std::vector<Tried> moves(const Block& from, float lo, float hi, float ballX, float clearance, const Sight& sight,
                              const Motion& motion) const;
+    void nearBlock(const Block& b, const Sight& sight);
     bool robust(const Move& m, const Block& from, const Sight& sight, const Motion& motion) const;
-    bool safeLanding(const Block& landed, float landX, float speed, float radius, const Motion& motion) const;
+    bool safeLanding(const Block& landed, float landX, float speed, const Sight& sight, const Motion& motion) const;
     std::vector<std::pair<float, float>> segments(const Block& b, const Sight& sight) const;
     int segmentOf(const Block& b, float x, const Sight& sight) const;
     std::vector<Edge>& edgesFrom(const Block& b, int segment, const Sight& sight, const Motion& motion);
-    Surroundings around(const Sight& sight) const {
-        return Surroundings(near_, sight.wallLeft(), sight.wallRight(), sight.radius());
+    Surroundings around(const Sight& sight, float clearance = Surroundings::kClearance) const {
+        return Surroundings(near_, sight.wallLeft(), sight.wallRight(), sight.radius(), clearance);
     }
 
     void nearTo(eng::Vec2 ball, const Sight& sight);
 
     std::vector<const Block*> near_;  ///< the blocks a flight tried in the head can meet
     Move move_{};
-    std::vector<eng::Vec2> course_;  ///< the flight of the move as foreseen
+    std::vector<eng::Vec2> course_;               ///< the flight of the move as foreseen
+    float clearance_ = Surroundings::kClearance;  ///< kept from hazards by the move's flights
     float dropTo_ = 0.0f;
     std::map<Stance, Known> edges_;  ///< the moves worked out so far, by where they start
     std::map<Stance, int> visits_;   ///< plans made from each stance

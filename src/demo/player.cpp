@@ -92,7 +92,10 @@ void Player::play(eng::Engine& e, eng::Scene& s) {
         v = {(p.x - last_.x) / kFrame, (p.y - last_.y) / kFrame};
         // A knock-aside moves the ball at once and leaves the held button pushing nothing: lift
         // the finger and press again.
-        if (std::fabs(p.x - last_.x) > 0.3f) fingers_.pressAgain(e);
+        if (std::fabs(p.x - last_.x) > 0.3f) {
+            fingers_.pressAgain(e);
+            if (phase_ == Phase::Airborne) planner_.jumpHurt();
+        }
         learner_.watch(v, fingers_.held(), sight_.inFreeFlight(p));
     }
     last_ = p;
@@ -138,8 +141,14 @@ void Player::idle(eng::Engine& e, const Block* under, eng::Vec2 p, eng::Vec2 v) 
         runningUp_ = false;
     } else if (std::any_of(sight_.blocks().begin(), sight_.blocks().end(),
                            [&](const Block& b) { return b.box.top > under->box.top + 0.3f; })) {
-        planner_.planDrop(*under, p, sight_);
-        enter(Phase::Dropping);
+        // No way up from here: down off an edge, or, when that would be a long fall, past a
+        // spike or bomb with less room than usual.
+        if (!planner_.planDrop(*under, p, sight_, motion) && planner_.planDaring(*under, p, sight_, motion)) {
+            enter(Phase::Positioning);
+            runningUp_ = false;
+        } else {
+            enter(Phase::Dropping);
+        }
     } else {
         // Nothing higher in sight: the top of the tower. Stay there.
         enter(Phase::Idle);
