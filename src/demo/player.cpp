@@ -136,22 +136,23 @@ void Player::idle(eng::Engine& e, const Block* under, eng::Vec2 p, eng::Vec2 v) 
     stillFrames_ = 0;
     from_ = under->object;
     const Motion& motion = learner_.motion();
+    if (std::none_of(sight_.blocks().begin(), sight_.blocks().end(),
+                     [&](const Block& b) { return b.box.top > under->box.top + 0.3f; })) {
+        enter(Phase::Idle);  // nothing higher in sight: the top of the tower, stay there
+        return;
+    }
     if (planner_.plan(*under, p, sight_, motion)) {
         enter(Phase::Positioning);
         runningUp_ = false;
-    } else if (std::any_of(sight_.blocks().begin(), sight_.blocks().end(),
-                           [&](const Block& b) { return b.box.top > under->box.top + 0.3f; })) {
-        // No way up from here: down off an edge, or, when that would be a long fall, past a
-        // spike or bomb with less room than usual.
-        if (!planner_.planDrop(*under, p, sight_, motion) && planner_.planDaring(*under, p, sight_, motion)) {
-            enter(Phase::Positioning);
-            runningUp_ = false;
-        } else {
-            enter(Phase::Dropping);
-        }
+        return;
+    }
+    // No way up from here: down off an edge, or, when that would be a long fall, past a spike or
+    // bomb with less room than usual.
+    if (!planner_.planDrop(*under, p, sight_, motion) && planner_.planDaring(*under, p, sight_, motion)) {
+        enter(Phase::Positioning);
+        runningUp_ = false;
     } else {
-        // Nothing higher in sight: the top of the tower. Stay there.
-        enter(Phase::Idle);
+        enter(Phase::Dropping);
     }
 }
 
