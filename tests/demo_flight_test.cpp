@@ -81,7 +81,8 @@ protected:
         for (const auto& r : t.scene().roots())
             if (r->isTemplateRoot() && r->name == "morblok1") plain = r.get();
         EXPECT_NE(plain, nullptr);
-        return t.scene().copy(*plain, {kColumnBlockX, kColumnBlockTop - level::kBlockHeight * 0.5f, level::kBlockDepth});
+        return t.scene().copy(*plain,
+                              {kColumnBlockX, kColumnBlockTop - level::kBlockHeight * 0.5f, level::kBlockDepth});
     }
 
     float radius() { return ball().getComponent<eng::CircleCollider>()->radius; }
@@ -103,8 +104,8 @@ protected:
     /// Presses the steering a move chooses at its frame k from where the real ball is.
     void steerAsMoves(const demo::Move& m, int k) {
         const eng::Vec2 p = at(), v = body().velocity();
-        fingers.steer(t.engine, k < m.firstFrames ? m.firstSteer
-                                                  : demo::steerToward(m.landing, p.x, v.x, motion.airPush * 0.9f));
+        fingers.steer(t.engine,
+                      k < m.firstFrames ? m.firstSteer : demo::steerToward(m.landing, p.x, v.x, motion.airPush * 0.9f));
     }
 
     demo::Motion motion;
@@ -152,11 +153,11 @@ TEST_F(FlightInTheHead, TheRealBallFliesAsForeseen) {
             if (k == 0) fingers.tap(t.engine, demo::Button::Jump);
             if (c.again > 0 && k == c.again) {
                 // The rest foreseen again from the real ball in the air.
-                move = demo::Move{first.runFrom, first.takeOff,  first.runSpeed,  c.againSteer,
+                move = demo::Move{first.runFrom, first.takeOff,  first.runSpeed, c.againSteer,
                                   c.againFrames, c.againLanding, kSecondTop};
                 look();
-                const demo::Launch now{at().x, at().y, body().velocity().x, body().velocity().y,
-                                       body().angularVelocity(), false, nullptr};
+                const demo::Launch now{
+                    at().x, at().y, body().velocity().x, body().velocity().y, body().angularVelocity(), false, nullptr};
                 course.clear();
                 foreseen = demo::fly(move, now, motion, around(), &course);
                 courseFrom = k;

@@ -407,7 +407,6 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
         if (e.scenesLoaded() != lastLoads) {
             // A new scene: in the run, the demo player sometimes plays it for a while, so that runs
             // end on the result screen and rewarded videos are watched; elsewhere the fingers go on.
-            // (It thinks hard about every jump, so its share is kept small.)
             lastLoads = e.scenesLoaded();
             framesInScene = 0;
             autoplayed = e.activeSceneName() == "oyunsahnesi" && monkey.chance(0.25);
