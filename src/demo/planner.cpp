@@ -325,6 +325,7 @@ bool Planner::plan(const Block& from, eng::Vec2 ball, bool sure, const Sight& si
     std::vector<Visit> open = {{&from, segment, 0, -1}};
     std::vector<Stance> seen = {{from.object, segment}};
     std::vector<Edge>& firsts = edgesFrom(from, segment, sight, motion);
+    nearBlock(from, sight);  // for the sureness of the first moves
     float bestTop = from.box.top + 0.3f;
     int bestDepth = 99, bestFirst = -1;
     for (size_t i = 0; i < open.size(); ++i) {

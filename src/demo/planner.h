@@ -1,11 +1,13 @@
 #pragma once
-// The demo player's plan: standing on a block, it tries jumps in its head (take-off points along
-// the block, a run-up or none, a steer to one side for a while, then a steer to a spot on another
-// block) and remembers which block each lands on. From these moves it looks three ahead and
-// makes the first move of the way to the highest block, a first move that still lands when the
-// ball jumps a little lower or steers a little weaker than it thinks (a bolder one only when there
-// is none). In the air it looks again every few frames and steers for the best landing from where
-// the ball really is.
+// The demo player's plan. Standing on a block, it tries jumps in its head to every spot on the
+// blocks within a jump's height, the plainest first: a standing jump steering for the spot, then
+// one that steers to one side for a while first (to go round the edge of a block above), then one
+// from a run-up; a spot reached cleanly is done with. It remembers which block each move lands
+// on, looks three moves ahead and makes the first move of the way to the highest block, a first
+// move that still lands when the ball jumps a little lower or steers a little weaker than it
+// thinks (a bolder one only when there is none, a daring one when it keeps coming back with no
+// way up). In the air it checks the ball against the flight it foresaw, and once the two part it
+// steers for the best landing from where the ball really is.
 
 #include <map>
 #include <utility>
