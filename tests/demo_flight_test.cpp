@@ -143,8 +143,10 @@ TEST_F(FlightInTheHead, TheRealBallFliesAsForeseen) {
         }
         // The flight foreseen from the take-off the planner assumed, and the real one.
         std::vector<eng::Vec2> course;
-        demo::Landing foreseen =
+        // The block foreseen is kept as its object: the player's view of it lasts only till it looks again.
+        const demo::Landing landing =
             demo::fly(first, demo::launchFrom(first, *from, sight.radius()), motion, around(), &course);
+        const eng::Object* foreseenOn = landing.block ? landing.block->object : nullptr;
         demo::Move move = first;
         int courseFrom = 0;
         std::vector<eng::Vec2> real;
@@ -159,7 +161,8 @@ TEST_F(FlightInTheHead, TheRealBallFliesAsForeseen) {
                 const demo::Launch now{
                     at().x, at().y, body().velocity().x, body().velocity().y, body().angularVelocity(), false, nullptr};
                 course.clear();
-                foreseen = demo::fly(move, now, motion, around(), &course);
+                const demo::Landing again = demo::fly(move, now, motion, around(), &course);
+                foreseenOn = again.block ? again.block->object : nullptr;
                 courseFrom = k;
             }
             steerAsMoves(move, k - courseFrom);
@@ -170,7 +173,7 @@ TEST_F(FlightInTheHead, TheRealBallFliesAsForeseen) {
         fingers.steer(t.engine, 0);
         t.frames(60);
 
-        ASSERT_NE(foreseen.block, nullptr) << "the model foresees no landing";
+        ASSERT_NE(foreseenOn, nullptr) << "the model foresees no landing";
         const eng::Object* expected = c.onto == Onto::ColumnBlock ? columnBlock : nullptr;
         if (!expected) {
             look();
@@ -178,7 +181,7 @@ TEST_F(FlightInTheHead, TheRealBallFliesAsForeseen) {
             for (const demo::Block& b : sight.blocks())
                 if (std::fabs(b.box.top - top) < 1e-3f) expected = b.object;
         }
-        EXPECT_EQ(foreseen.block->object, expected) << "foreseen on the wrong block";
+        EXPECT_EQ(foreseenOn, expected) << "foreseen on the wrong block";
         float worst = 0.0f;
         size_t worstAt = 0;
         for (size_t k = 0; k < course.size(); ++k) {
