@@ -25,6 +25,24 @@ constexpr std::array<std::pair<int, int>, 9> kFirstSteers = {
 constexpr std::array<std::pair<int, int>, 7> kAirSteers = {
     {{0, 0}, {-1, 4}, {-1, 9}, {-1, 16}, {1, 4}, {1, 9}, {1, 16}}};
 
+/// The stretches of [lo, hi] that keep room from every obstacle, none shorter than shortest.
+std::vector<std::pair<float, float>> clearStretches(float lo, float hi, const std::vector<Box>& obstacles, float room,
+                                                    float shortest) {
+    std::vector<std::pair<float, float>> out = {{lo, hi}}, cut;
+    for (const Box& o : obstacles) {
+        const float l = o.left - room, r = o.right + room;
+        cut.clear();
+        for (auto [a, b] : out) {
+            if (l > a) cut.push_back({a, std::min(b, l)});
+            if (r < b) cut.push_back({std::max(a, r), b});
+        }
+        out.clear();
+        for (auto c : cut)
+            if (c.second - c.first >= shortest) out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<Planner::Tried> Planner::moves(const Block& from, float lo, float hi, float ballX, float clearance,
@@ -39,20 +57,10 @@ std::vector<Planner::Tried> Planner::moves(const Block& from, float lo, float hi
     for (const Block& t : sight.blocks()) {
         const float rise = t.box.top - from.box.top;
         if (&t == &from || rise > kReach || rise < -3.0f) continue;
-        std::vector<std::pair<float, float>> free = {{std::max(t.box.left + 0.1f, sight.wallLeft() + radius),
-                                                      std::min(t.box.right - 0.1f, sight.wallRight() - radius)}};
-        for (const Box& o : t.obstacles) {
-            const float l = o.left - radius - kHazardRoom, r = o.right + radius + kHazardRoom;
-            std::vector<std::pair<float, float>> cut;
-            for (auto [a, b] : free) {
-                if (l > a) cut.push_back({a, std::min(b, l)});
-                if (r < b) cut.push_back({std::max(a, r), b});
-            }
-            free.clear();
-            for (auto f : cut)
-                if (f.second - f.first > 0.02f) free.push_back(f);
-        }
-        for (auto [a, b] : free) spots.push_back({&t, a, b});
+        const float lo = std::max(t.box.left + 0.1f, sight.wallLeft() + radius);
+        const float hi = std::min(t.box.right - 0.1f, sight.wallRight() - radius);
+        for (auto [a, b] : clearStretches(lo, hi, t.obstacles, radius + kHazardRoom, 0.02f))
+            spots.push_back({&t, a, b});
     }
 
     const Surroundings world = around(sight, clearance);
@@ -223,20 +231,9 @@ bool Planner::safeLanding(const Block& landed, float landX, float speed, const S
 std::vector<std::pair<float, float>> Planner::segments(const Block& b, const Sight& sight) const {
     // Where the ball's centre can stand: along the block, between its spikes, bombs and chests.
     const float radius = sight.radius();
-    std::vector<std::pair<float, float>> out = {{std::max(b.box.left + 0.03f, sight.wallLeft() + radius + 0.02f),
-                                                 std::min(b.box.right - 0.03f, sight.wallRight() - radius - 0.02f)}};
-    for (const Box& o : b.obstacles) {
-        const float l = o.left - radius - 0.04f, r = o.right + radius + 0.04f;
-        std::vector<std::pair<float, float>> cut;
-        for (auto [a, z] : out) {
-            if (l > a) cut.push_back({a, std::min(z, l)});
-            if (r < z) cut.push_back({std::max(a, r), z});
-        }
-        out.clear();
-        for (auto c : cut)
-            if (c.second >= c.first) out.push_back(c);
-    }
-    return out;
+    const float lo = std::max(b.box.left + 0.03f, sight.wallLeft() + radius + 0.02f);
+    const float hi = std::min(b.box.right - 0.03f, sight.wallRight() - radius - 0.02f);
+    return clearStretches(lo, hi, b.obstacles, radius + 0.04f, 0.0f);
 }
 
 int Planner::segmentOf(const Block& b, float x, const Sight& sight) const {
