@@ -125,6 +125,7 @@ Landing fly(const Move& m, const Launch& start, const Motion& mo, const Surround
                 if (touches(o, x, y, r + around.clearance())) {
                     if (path) path->push_back({x, y});
                     out.block = nullptr;
+                    out.hurt = true;
                     return out;
                 }
             // The contact: from the nearest point of the box to the centre.

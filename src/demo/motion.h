@@ -91,6 +91,7 @@ struct Landing {
     float x = 0.0f;
     float speed = 0.0f;  ///< across, on touching down
     int bumps = 0;       ///< contacts on the way
+    bool hurt = false;   ///< it ran into a spike, bomb or chest
 };
 
 /// Which way to steer to come to rest at target: towards it, or against the motion once the

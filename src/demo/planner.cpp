@@ -145,12 +145,11 @@ bool Planner::robust(const Move& m, const Block& from, const Sight& sight, const
     return true;
 }
 
-bool Planner::steerInAir(eng::Vec2 ball, eng::Vec2 v, float spin, int framesIntoMove, const Sight& sight,
-                         const Motion& motion) {
+bool Planner::steerAnew(const Launch& now, int framesIntoMove, const Sight& sight, const Motion& motion) {
+    const eng::Vec2 ball{now.x, now.y};
     nearTo(ball, sight);
     const float radius = sight.radius();
     const Surroundings world = around(sight, clearance_);
-    const Launch now{ball.x, ball.y, v.x, v.y, spin, false, nullptr};
     float bestScore = -1e9f;
     Move best{};
     auto consider = [&](const Move& m) {
@@ -197,10 +196,10 @@ void Planner::nearTo(eng::Vec2 ball, const Sight& sight) {
         if (b.box.top > ball.y - 7.0f && b.box.bottom < ball.y + 5.0f) near_.push_back(&b);
 }
 
-void Planner::foresee(const Launch& start, const Sight& sight, const Motion& motion) {
+bool Planner::foresee(const Launch& start, const Sight& sight, const Motion& motion) {
     nearTo({start.x, start.y}, sight);
     course_.clear();
-    fly(move_, start, motion, around(sight, clearance_), &course_);
+    return !fly(move_, start, motion, around(sight, clearance_), &course_).hurt;
 }
 
 bool Planner::onCourse(eng::Vec2 ball, int frames) const {

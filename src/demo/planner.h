@@ -27,11 +27,12 @@ public:
 
     /// Chooses the next move from the block stood on; false when there is none upward.
     bool plan(const Block& from, eng::Vec2 ball, const Sight& sight, const Motion& motion);
-    /// In the air: the best way down from here. False when there is no safe one.
-    bool steerInAir(eng::Vec2 ball, eng::Vec2 velocity, float spin, int framesIntoMove, const Sight& sight,
-                    const Motion& motion);
+    /// The best way down from this launch (the ball in the air, or jumping now), the steering of
+    /// the move chosen again and its flight foreseen. False when there is no safe one.
+    bool steerAnew(const Launch& now, int framesIntoMove, const Sight& sight, const Motion& motion);
     /// Foresees the flight of the move from this launch: where the ball should be, frame by frame.
-    void foresee(const Launch& start, const Sight& sight, const Motion& motion);
+    /// False when it runs into a spike, bomb or chest.
+    bool foresee(const Launch& start, const Sight& sight, const Motion& motion);
     /// The ball is still where the flight foreseen has it, this many frames after the launch.
     bool onCourse(eng::Vec2 ball, int frames) const;
     /// Off the edge of the block, to a side with room and a block below to catch the ball, the

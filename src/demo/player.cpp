@@ -172,7 +172,11 @@ void Player::positioning(eng::Engine& e, const Block* under, eng::Vec2 p, eng::V
         runningUp_ = false;
         enter(Phase::Airborne);
         airFrame_ = 0;
-        planner_.foresee({p.x, p.y, v.x, v.y, spin_, true, under}, sight_, learner_.motion());
+        // Look before the leap: the move was worked out from the take-off point, and the ball is
+        // only near it. Should it run into a spike or bomb from here, the steering is chosen again.
+        const Launch launch{p.x, p.y, v.x, v.y, spin_, true, under};
+        if (!planner_.foresee(launch, sight_, learner_.motion()))
+            planner_.steerAnew(launch, 0, sight_, learner_.motion());
         foreseenAt_ = 0;
         fingers_.steer(e, move.firstFrames > 0 ? move.firstSteer : steerToward(move.landing, p.x, v.x, push * 0.9f));
         return;
@@ -203,7 +207,7 @@ void Player::airborne(eng::Engine& e, const Block* under, eng::Vec2 p, eng::Vec2
     const Motion& motion = learner_.motion();
     // Off the course foreseen: the best way down from where the ball really is.
     if (framesInPhase_ > 2 && framesInPhase_ % kAirReplan == 0 && !planner_.onCourse(p, framesInPhase_ - foreseenAt_) &&
-        planner_.steerInAir(p, v, spin_, airFrame_, sight_, motion)) {
+        planner_.steerAnew({p.x, p.y, v.x, v.y, spin_, false, nullptr}, airFrame_, sight_, motion)) {
         airFrame_ = 0;
         foreseenAt_ = framesInPhase_;
     }
