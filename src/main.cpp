@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "connectivity/probe.h"
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "platform/ads.h"
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         scenes::registerAll(engine);
     };
     // The demo player presses the on-screen buttons before each frame's events, as a finger would.
-    static level::Autoplay demo;
+    static demo::Player demo;
     hooks.beforeFrame = [](eng::Engine& engine) {
         if (game.autoplay) demo.tick(engine);
     };

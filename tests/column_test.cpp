@@ -13,7 +13,7 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "level/catalogue.h"
 #include "level/column.h"
 #include "platform/ads.h"
@@ -360,7 +360,7 @@ TEST(ColumnClimb, TheDemoPlayerClimbsIntoTheColumnPressingOnlyTheButtons) {
         adverts.attach(t.engine);
         scenes::registerAll(t.engine);
         t.engine.openScene(0);  // from the menu, whose play button it presses
-        level::Autoplay player;
+        demo::Player player;
         float highest = -100.0f;
         for (int f = 0; f < 6000 && highest < 60.0f; ++f) {
             player.tick(t.engine);

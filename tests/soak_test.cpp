@@ -24,7 +24,7 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -393,7 +393,7 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
     const long frames = envNumber("TOPKULE_SOAK_FRAMES", 100000);
     constexpr int kCheckEvery = 30;
     Monkey monkey(t.engine, seed + 1);
-    level::Autoplay autoplay;
+    demo::Player autoplay;
     eng::Engine& e = t.engine;
     std::map<std::string, long> framesIn;
     std::string lastScene;
@@ -407,11 +407,10 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
         if (e.scenesLoaded() != lastLoads) {
             // A new scene: in the run, the demo player sometimes plays it for a while, so that runs
             // end on the result screen and rewarded videos are watched; elsewhere the fingers go on.
-            // (It thinks hard about every jump, so its share is kept small.)
             lastLoads = e.scenesLoaded();
             framesInScene = 0;
             autoplayed = e.activeSceneName() == "oyunsahnesi" && monkey.chance(0.25);
-            autoplay = level::Autoplay();
+            autoplay = demo::Player();
             chooseProbe(monkey);
             eng::ads::AdNetwork::instance().setFill(monkey.chance(0.7)   ? eng::ads::Fill::Fill
                                                     : monkey.chance(0.5) ? eng::ads::Fill::NoFill
