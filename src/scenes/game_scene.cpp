@@ -331,7 +331,7 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
     };
     ctl.reklamizlesimgebutonu = &ikonDüğmesi;
     eng::Button& yazıDüğmesi = ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "WATCH  +1 LIFE",
-                                          ui::palette::action, &reklamŞeridi, 28);
+                                          ui::palette::action, &reklamŞeridi, 25);
     yazıDüğmesi.onClick = [c] {
         if (c) c->ödüllüreklamıgöster();
     };
