@@ -168,14 +168,14 @@ void RunEffects::frameUpdate() {
     const float dt = engine().deltaTime();
     if (top && top->Top) fallSpeed_ = std::max(0.0f, -top->Top->velocity().y);
     checkTop();
-    animateFlash(dt);
+    animateHit(dt);
     animateHeart(dt);
     animateSquash(dt);
     animateFlights(dt);
     animateTop(dt);
 }
 
-void RunEffects::animateFlash(float dt) {
+void RunEffects::animateHit(float dt) {
     if (flash_ > 0.0f) {
         flash_ = std::max(0.0f, flash_ - dt);
         if (kenarparlaması) {

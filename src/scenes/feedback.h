@@ -69,7 +69,7 @@ private:
     void onCue(const eng::Cue& cue);
     void fly(float value, eng::Vec3 where);
     void checkTop();
-    void animateFlash(float dt);
+    void animateHit(float dt);
     void animateHeart(float dt);
     void animateSquash(float dt);
     void animateFlights(float dt);
