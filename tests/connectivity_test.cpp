@@ -274,6 +274,41 @@ TEST_F(ConnectionCheckScreen, MessageStaysAfterTheConnectionReturnsUntilRetry) {
     ASSERT_TRUE(framesUntil([&] { return t.engine.activeSceneName() == "anamenü"; }));
 }
 
+TEST_F(ConnectionCheckScreen, ACheckUnderWayShowsUntilItsAnswerAndTheFailureReplacesIt) {
+    auto checking = [&] { return t.scene().find("kontroldurumu")->activeInHierarchy(); };
+    auto messageShown = [&] { return t.scene().find("mesaj")->activeInHierarchy(); };
+    auto spinner = [&] { return t.scene().find("kontroldöneni")->getComponent<eng::Image>()->angle; };
+
+    server.route("/", {204, "", {}, true, {}});  // held, then offline
+    enter(server.url("/"));
+    ASSERT_TRUE(server.waitForHeld(1));
+    t.frames(10);
+    EXPECT_TRUE(checking()) << "the creation's probe";
+    EXPECT_FALSE(messageShown());
+    const float before = spinner();
+    t.frames(5);
+    EXPECT_NE(spinner(), before) << "the spinner turns";
+
+    server.release();
+    ASSERT_TRUE(framesUntil([&] { return mesaj() == kFailed; }));
+    t.frames(1);
+    EXPECT_FALSE(checking());
+    EXPECT_TRUE(messageShown());
+
+    // A retry shows the check again until its answer; the failure takes its place once more.
+    server.holdAgain();
+    t.click("kontrolbutonu");
+    ASSERT_TRUE(server.waitForHeld(1));
+    t.frames(1);
+    EXPECT_TRUE(checking());
+    EXPECT_FALSE(messageShown());
+    EXPECT_EQ(mesaj(), kFailed) << "the message itself is left as the probe set it";
+    server.release();
+    ASSERT_TRUE(framesUntil([&] { return !checking(); }));
+    EXPECT_TRUE(messageShown());
+    EXPECT_EQ(mesaj(), kFailed);
+}
+
 TEST_F(ConnectionCheckScreen, FirstOnlineAnswerLoadsTheMenuOnceAndDropsTheOthers) {
     server.route("/", {200, "ok", {}, true, {}});
     enter(server.url("/"));

@@ -130,7 +130,9 @@ std::string keyName(SDL_Keycode k) {
         case SDLK_RIGHT: return "right";
         case SDLK_UP: return "up";
         case SDLK_SPACE: return "space";
-        case SDLK_ESCAPE: return "escape";
+        // The phone's back button is the desktop's Escape.
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return "escape";
         default: return {};
     }
 }

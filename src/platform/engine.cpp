@@ -151,26 +151,59 @@ Color dimmed(Color c, bool dim) {
     return Color{uint8_t(c.r * 0.55f), uint8_t(c.g * 0.55f), uint8_t(c.b * 0.55f), uint8_t(c.a * 0.75f)};
 }
 
-void drawWidget(Canvas& canvas, const Object& o, bool dim) {
+// How a widget and everything on it is drawn: dimmed (a button that does not answer), or pressed
+// (a button held down: darker and a little smaller about its centre).
+struct WidgetLook {
+    bool dim = false;
+    bool pressed = false;
+    float scale = 1.0f;
+    float cx = 0.0f, cy = 0.0f;
+
+    static constexpr float kPressedScale = 0.93f;
+    static constexpr float kPressedShade = 0.78f;
+
+    RectF place(RectF r) const {
+        if (!pressed) return r;
+        return {cx + (r.x - cx) * scale, cy + (r.y - cy) * scale, r.w * scale, r.h * scale};
+    }
+    Color colour(Color c) const {
+        c = dimmed(c, dim);
+        if (!pressed) return c;
+        return Color{uint8_t(c.r * kPressedShade), uint8_t(c.g * kPressedShade), uint8_t(c.b * kPressedShade), c.a};
+    }
+    int textSize(int size) const { return pressed ? int(std::lround(float(size) * scale)) : size; }
+};
+
+void drawWidget(Canvas& canvas, const Object& o, WidgetLook look) {
     if (!o.activeSelf()) return;
     if (o.isWidget()) {
-        if (auto* b = o.getComponent<Button>()) dim = dim || !b->interactable;
-        RectF r = o.screenRect();
+        if (auto* b = o.getComponent<Button>()) {
+            look.dim = look.dim || !b->interactable;
+            if (b->interactable && b->held() && !look.pressed) {
+                const RectF r = o.screenRect();
+                look.pressed = true;
+                look.scale = WidgetLook::kPressedScale;
+                look.cx = r.centerX();
+                look.cy = r.centerY();
+            }
+        }
+        const RectF r = look.place(o.screenRect());
         if (auto* img = o.getComponent<Image>()) {
             if (img->sprite)
-                canvas.drawSprite(*img->sprite, r, img->angle, dimmed(img->color, dim));
+                canvas.drawSprite(*img->sprite, r, img->angle, look.colour(img->color));
             else
-                canvas.fillRect(r, dimmed(img->color, dim));
+                canvas.fillRect(r, look.colour(img->color));
         }
         if (auto* t = o.getComponent<Text>(); t && !t->text.empty()) {
+            const int size = look.textSize(t->size);
             if (t->shadow) {
                 RectF s{r.x + 2.0f, r.y + 2.0f, r.w, r.h};
-                canvas.drawText(t->text, s, t->size, Color{0, 0, 0, uint8_t(t->color.a * 0.6f)}, t->align, t->bold);
+                canvas.drawText(t->text, s, size, Color{0, 0, 0, uint8_t(t->color.a * 0.6f)}, t->align, t->bold);
             }
-            canvas.drawText(t->text, r, t->size, dimmed(t->color, dim), t->align, t->bold);
+            canvas.drawText(t->text, r, size, look.colour(t->color), t->align, t->bold);
         }
     }
-    for (const auto& c : o.children()) drawWidget(canvas, *c, dim);
+    for (const auto& c : o.children()) drawWidget(canvas, *c, look);
 }
 
 }  // namespace
@@ -214,14 +247,15 @@ void Engine::render() {
                 const Object& o = r->object();
                 Vec3 p = o.position();
                 Vec2 s = o.worldScale();
-                float w = std::fabs(r->size.x * s.x) * ppu, h = std::fabs(r->size.y * s.y) * ppu;
-                Vec2 centre = cam->worldToScreen({p.x + r->offset.x * s.x, p.y + r->offset.y * s.y});
+                float w = std::fabs(r->size.x * s.x * r->drawScale.x) * ppu,
+                      h = std::fabs(r->size.y * s.y * r->drawScale.y) * ppu;
+                Vec2 centre = cam->worldToScreen({p.x + r->offset.x * s.x, p.y + r->offset.y * s.y}) + cam->drawOffset;
                 canvas.drawSprite(*r->sprite, RectF{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, o.worldAngle(),
                                   r->tint);
             }
         }
         for (const auto& root : scene_->roots())
-            if (root->isWidget() && !root->isTemplateRoot()) drawWidget(canvas, *root, false);
+            if (root->isWidget() && !root->isTemplateRoot()) drawWidget(canvas, *root, {});
     } else {
         canvas.clear(Color{0, 0, 0, 255});
     }

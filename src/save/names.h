@@ -124,6 +124,7 @@ inline constexpr const char* purchase = "purchase";  ///< a skin bought in the s
 inline constexpr const char* select = "select";      ///< a skin chosen in the store; value: its number
 inline constexpr const char* runEnd = "run-end";     ///< the last life lost; value: the run's height
 inline constexpr const char* revive = "revive";      ///< the rewarded video gave the run back
+inline constexpr const char* top = "top";            ///< the ball stands on the column's last block, once a run
 
 }  // namespace cues
 

@@ -3,6 +3,7 @@
 
 #include "connectivity/internetkontrolu.h"
 #include "platform/components.h"
+#include "scenes/feedback.h"
 #include "scenes/scenes.h"
 #include "scenes/ui.h"
 
@@ -63,8 +64,8 @@ void buildConnectionCheck(eng::Scene& s) {
 
     eng::Object& kart = ui::panel(s, "bağlantıkartı", {50, 210, 440, 540}, ui::palette::card);
     ui::picture(s, "simgeparıltısı", {90, 0, 260, 260}, ui::glow(eng::rgb(0x3a86ff, 90)), &kart);
-    ui::picture(s, "bağlantısimgesi", {130, 40, 180, 180}, offlineGlobe(), &kart);
-    ui::label(s, "başlık", {0, 236, 440, 44}, "İNTERNET BAĞLANTISI", 30, ui::palette::gold, &kart).shadow = true;
+    eng::Image& simge = ui::picture(s, "bağlantısimgesi", {130, 40, 180, 180}, offlineGlobe(), &kart);
+    ui::label(s, "başlık", {0, 236, 440, 44}, "INTERNET CONNECTION", 30, ui::palette::gold, &kart).shadow = true;
     auto& mesaj = ui::label(s, "mesaj", {20, 290, 400, 60}, "Checking your connection…", 24, eng::rgb(0xdfe5f7), &kart);
 
     eng::Object& o = s.create("internetkontrolü");
@@ -72,12 +73,13 @@ void buildConnectionCheck(eng::Scene& s) {
     k.mesaj = &mesaj;
 
     const eng::Ref<internetkontrolü> c(&k);
-    ui::button(s, "kontrolbutonu", {70, 372, 300, 84}, "TEKRAR DENE", ui::palette::play, &kart, 32).onClick = [c] {
+    ui::button(s, "kontrolbutonu", {70, 372, 300, 84}, "TRY AGAIN", ui::palette::play, &kart, 32).onClick = [c] {
         if (c) c->kontrolbutonu();
     };
-    ui::button(s, "iptalbutonu", {120, 468, 200, 56}, "İPTAL", ui::palette::neutral, &kart, 24).onClick = [c] {
+    ui::button(s, "iptalbutonu", {120, 468, 200, 56}, "QUIT", ui::palette::neutral, &kart, 24).onClick = [c] {
         if (c) c->iptalbutonu();
     };
+    feedback::forConnection(s, mesaj.object(), simge.object());
 }
 
 }  // namespace scenes

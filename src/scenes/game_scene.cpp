@@ -13,6 +13,7 @@
 #include "run/kamerakontrolleri.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
+#include "scenes/feedback.h"
 #include "scenes/game_art.h"
 #include "scenes/pause_panel.h"
 #include "scenes/placed_block.h"
@@ -314,9 +315,9 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
     ctl.ölümsonrasıekran = &ekran;
     eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 210, 460, 560}, ui::palette::card, &ekran);
 
-    ui::label(s, "sonuçbaşlığı", {0, 28, 460, 64}, "OYUN BİTTİ", 50, ui::palette::gold, &kart).shadow = true;
-    ui::label(s, "şimdikiskorbaşlığı", {10, 112, 220, 34}, "YÜKSEKLİK", 24, eng::rgb(0xb9c2e0), &kart);
-    ui::label(s, "enyüksekskorbaşlığı", {230, 112, 220, 34}, "EN İYİ", 24, eng::rgb(0xb9c2e0), &kart);
+    ui::label(s, "sonuçbaşlığı", {0, 28, 460, 64}, "GAME OVER", 50, ui::palette::gold, &kart).shadow = true;
+    ui::label(s, "şimdikiskorbaşlığı", {10, 112, 220, 34}, "HEIGHT", 24, eng::rgb(0xb9c2e0), &kart);
+    ui::label(s, "enyüksekskorbaşlığı", {230, 112, 220, 34}, "BEST", 24, eng::rgb(0xb9c2e0), &kart);
     ctl.şimdikiskoruyaz = &sayı(s, "şimdikiskoruyaz", {10, 146, 220, 84}, 72, ui::palette::ink, &kart);
     ctl.enyüksekskoryaz = &sayı(s, "enyüksekskoryaz", {230, 146, 220, 84}, 72, ui::palette::gold, &kart);
 
@@ -329,15 +330,15 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
         if (c) c->ödüllüreklamıgöster();
     };
     ctl.reklamizlesimgebutonu = &ikonDüğmesi;
-    eng::Button& yazıDüğmesi = ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "İZLE  +1 CAN",
-                                          ui::palette::action, &reklamŞeridi, 28);
+    eng::Button& yazıDüğmesi = ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "WATCH  +1 LIFE",
+                                          ui::palette::action, &reklamŞeridi, 25);
     yazıDüğmesi.onClick = [c] {
         if (c) c->ödüllüreklamıgöster();
     };
     ctl.reklamizleyazıbutonu = &yazıDüğmesi;
 
     eng::Button& yeniden =
-        ui::button(s, "Yenidenbaşlatbutonu", {60, 418, 340, 100}, "YENİDEN BAŞLA", ui::palette::play, &kart, 36);
+        ui::button(s, "Yenidenbaşlatbutonu", {60, 418, 340, 100}, "PLAY AGAIN", ui::palette::play, &kart, 36);
     yeniden.onClick = [c] {
         if (c) c->Yenidenbaşlatbutonu();
     };
@@ -372,12 +373,14 @@ void buildGame(eng::Scene& s) {
     skins::wireStoreSkins(ctl);
 
     // The spawner rides on the camera, so the column comes after it.
-    level::buildColumn(s).tekYönlüBloklar.top = &b;
+    const level::Sütun sütun = level::buildColumn(s);
+    sütun.tekYönlüBloklar.top = &b;
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);
 
     göstergeler(s, ctl);
     kontroller(s, ctl);
     blokGöstergesi(s, ctl);
+    feedback::forRun(s, {ctl, b, kamera, sütun.spawner});
     // Over the HUD and the controls, under the result screen.
     buildPausePanel(s);
     sonuçEkranı(s, ctl);

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "platform/components.h"
+#include "platform/engine.h"
+#include "scenes/feedback.h"
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
 #include "scenes/ui.h"
@@ -57,8 +59,10 @@ void buildMarket(eng::Scene& s) {
     // --- header: back and balance ---
     eng::Button& geri = ui::button(s, "Markettençık", {14, 16, 140, 62}, "", ui::palette::neutral);
     bind(geri, c, &market::Markettençık);
+    // The back key leaves as the button does.
+    s.engine().bindKey({"escape", "Markettençık", false});
     ui::picture(s, "Markettençık.ok", {18, 19, 24, 24}, arrow(), &geri.object());
-    ui::label(s, "Markettençık.yazı", {46, -2, 86, 62}, "GERİ", 26, ui::palette::ink, &geri.object()).shadow = true;
+    ui::label(s, "Markettençık.yazı", {46, -2, 86, 62}, "BACK", 26, ui::palette::ink, &geri.object()).shadow = true;
 
     eng::Object& kese = ui::panel(s, "altınkesesi", {314, 16, 212, 62}, eng::rgb(0x0e1330, 220));
     ui::picture(s, "altınkesesi.simge", {12, 10, 42, 42}, ui::coinSprite(), &kese);
@@ -69,14 +73,14 @@ void buildMarket(eng::Scene& s) {
     // --- the selected ball and the starting ball ---
     ui::worldSprite(s, "önizlemekartı", {14, 94, 512, 204}, card(512, 204, eng::rgb(0x1f2740), eng::rgb(0x5b6ab0)),
                     -10);
-    ui::label(s, "önizlemebaşlığı", {24, 102, 240, 28}, "SEÇİLİ TOP", 20, eng::rgb(0xaab4d0));
+    ui::label(s, "önizlemebaşlığı", {24, 102, 240, 28}, "SELECTED BALL", 20, eng::rgb(0xaab4d0));
     ui::worldSprite(s, "önizlemeparıltısı", {40, 110, 220, 220}, ui::glow(eng::rgb(0xffd75e, 110)), -5);
     auto& önizleme = ui::worldSprite(s, "topmarketgösterimi", {75, 142, 150, 150}, skins::picture(0), 10);
     m.topmarketgösterimi = &önizleme.object();
 
     ui::worldSprite(s, "başlangıçtopu", {362, 110, 76, 76}, skins::picture(0), 10);
     ui::label(s, "başlangıçadı", {290, 192, 220, 28}, skins::name(0), 22, eng::rgb(0xdfe5f7));
-    bind(ui::button(s, "Topbaşlangıçdeğişim", {325, 230, 150, 50}, "SEÇ", ui::palette::action, nullptr, 24), c,
+    bind(ui::button(s, "Topbaşlangıçdeğişim", {325, 230, 150, 50}, "SELECT", ui::palette::action, nullptr, 24), c,
          &market::Topbaşlangıçdeğişim);
 
     // --- the six skins for sale ---
@@ -109,7 +113,7 @@ void buildMarket(eng::Scene& s) {
         m.*kilitler[i] = &kilit.object();
 
         // Under the buy button: seen once the skin is bought and the button is gone.
-        ui::label(s, "sahipyazısı" + num, {x + 8, y + 168, kCardW - 16, 44}, "SENİN", 24, ui::palette::play);
+        ui::label(s, "sahipyazısı" + num, {x + 8, y + 168, kCardW - 16, 44}, "OWNED", 24, ui::palette::play);
 
         // The coin icon carries the price, and a dark slot under the buy button that keeps the
         // caption above from showing through a disabled button: all go when the skin is bought.
@@ -123,16 +127,18 @@ void buildMarket(eng::Scene& s) {
                     &simge.object());
         m.*simgeler[i] = &simge.object();
 
-        eng::Button& al = ui::button(s, "satınalbuton" + num, {x + 8, y + 168, kCardW - 16, 46}, "SATIN AL",
+        eng::Button& al = ui::button(s, "satınalbuton" + num, {x + 8, y + 168, kCardW - 16, 46}, "BUY",
                                      ui::palette::play, nullptr, 22);
         bind(al, c, alışlar[i]);
         m.*butonlar[i] = &al.object();
         m.*satınallar[i] = &al;
 
-        bind(ui::button(s, "Top" + num + "değişim", {x + 22, y + 218, kCardW - 44, 38}, "SEÇ", ui::palette::action,
+        bind(ui::button(s, "Top" + num + "değişim", {x + 22, y + 218, kCardW - 44, 38}, "SELECT", ui::palette::action,
                         nullptr, 20),
              c, seçimler[i]);
     }
+
+    feedback::forStore(s);
 }
 
 }  // namespace scenes

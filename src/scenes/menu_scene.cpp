@@ -76,13 +76,13 @@ void buildMenu(eng::Scene& s) {
 
     auto& title = ui::label(s, "başlık", {0, 54, 540, 120}, "TOPKULE", 96, ui::palette::gold);
     title.shadow = true;
-    ui::label(s, "altbaşlık", {0, 160, 540, 40}, "Yukarı tırman, altınları topla!", 24, eng::rgb(0xb8c2e8));
+    ui::label(s, "altbaşlık", {0, 160, 540, 40}, "Climb up, collect the coins!", 24, eng::rgb(0xb8c2e8));
 
     eng::Object& kart = ui::panel(s, "skorkartı", {120, 512, 300, 136}, eng::rgb(0x161d3a, 240));
-    ui::label(s, "skorbaşlığı", {0, 12, 300, 30}, "EN İYİ YÜKSEKLİK", 22, eng::rgb(0xaab4d0), &kart);
+    ui::label(s, "skorbaşlığı", {0, 12, 300, 30}, "BEST HEIGHT", 22, eng::rgb(0xaab4d0), &kart);
     auto& skor = ui::label(s, "enyüksekskoryazmenüye", {0, 40, 300, 62}, "0", 56, ui::palette::gold, &kart);
     skor.shadow = true;
-    ui::label(s, "skorbirimi", {0, 100, 300, 26}, "metre", 20, eng::rgb(0xaab4d0), &kart);
+    ui::label(s, "skorbirimi", {0, 100, 300, 26}, "metres", 20, eng::rgb(0xaab4d0), &kart);
 
     eng::Object& menü = s.create("anamenü");
     auto& m = menü.add<anamenü>();
@@ -93,13 +93,13 @@ void buildMenu(eng::Scene& s) {
     m.enyüksekskoryazmenüye = &skor;
 
     const eng::Ref<anamenü> c(&m);
-    ui::button(s, "Oynabutonu", {110, 676, 320, 104}, "OYNA", ui::palette::play, nullptr, 48).onClick = [c] {
+    ui::button(s, "Oynabutonu", {110, 676, 320, 104}, "PLAY", ui::palette::play, nullptr, 48).onClick = [c] {
         if (c) c->Oynabutonu();
     };
-    ui::button(s, "Marketbutonu", {130, 798, 280, 78}, "MARKET", ui::palette::action, nullptr, 34).onClick = [c] {
+    ui::button(s, "Marketbutonu", {130, 798, 280, 78}, "STORE", ui::palette::action, nullptr, 34).onClick = [c] {
         if (c) c->Marketbutonu();
     };
-    ui::button(s, "Çıkbutonu", {170, 892, 200, 54}, "ÇIKIŞ", ui::palette::neutral, nullptr, 26).onClick = [c] {
+    ui::button(s, "Çıkbutonu", {170, 892, 200, 54}, "QUIT", ui::palette::neutral, nullptr, 26).onClick = [c] {
         if (c) c->Çıkbutonu();
     };
 

@@ -79,10 +79,10 @@ void buildPausePanel(eng::Scene& s) {
     ui::picture(s, "devamsimgesi", kToggle, playIcon(), &panel);
 
     eng::Object& kart = ui::panel(s, "durdurmakartı", {70, 300, 400, 340}, eng::rgb(0x1f2740), &panel);
-    ui::label(s, "durdurmabaşlığı", {0, 34, 400, 60}, "DURAKLATILDI", 44, ui::palette::gold, &kart).shadow = true;
-    ui::label(s, "devamyazısı", {0, 110, 400, 34}, "Devam etmek için sağ üstteki", 24, eng::rgb(0xdfe5f7), &kart);
-    ui::label(s, "devamyazısı2", {0, 142, 400, 34}, "düğmeye dokun", 24, eng::rgb(0xdfe5f7), &kart);
-    ui::button(s, "Anamenüyedönbutonu", {60, 220, 280, 84}, "ANA MENÜ", ui::palette::danger, &kart, 32).onClick = [c] {
+    ui::label(s, "durdurmabaşlığı", {0, 34, 400, 60}, "PAUSED", 44, ui::palette::gold, &kart).shadow = true;
+    ui::label(s, "devamyazısı", {0, 110, 400, 34}, "Tap the button at the top right", 24, eng::rgb(0xdfe5f7), &kart);
+    ui::label(s, "devamyazısı2", {0, 142, 400, 34}, "to carry on", 24, eng::rgb(0xdfe5f7), &kart);
+    ui::button(s, "Anamenüyedönbutonu", {60, 220, 280, 84}, "MAIN MENU", ui::palette::danger, &kart, 32).onClick = [c] {
         if (c) c->Anamenüyedönbutonu();
     };
 

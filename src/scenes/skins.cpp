@@ -177,8 +177,8 @@ eng::SpriteRef locked(int n) {
 }
 
 const char* name(int n) {
-    static constexpr std::array<const char*, kCount> names = {"Başlangıç", "Mavi Benek", "Şeker",     "Alev Girdabı",
-                                                              "Galaksi",   "Disko",      "Altın Kral"};
+    static constexpr std::array<const char*, kCount> names = {"Classic", "Blue Dots", "Candy",    "Fire Swirl",
+                                                              "Galaxy",  "Disco",     "Gold King"};
     return (n >= 0 && n < kCount) ? names[size_t(n)] : "";
 }
 

@@ -114,6 +114,12 @@ public:
         changed_.notify_all();
     }
 
+    /// Holds the replies marked held again, from the next request on (after a release).
+    void holdAgain() {
+        std::lock_guard lock(mutex_);
+        released_ = false;
+    }
+
     /// Waits until `count` requests are being held at once; false after `limit`.
     bool waitForHeld(size_t count, std::chrono::seconds limit = std::chrono::seconds(10)) {
         std::unique_lock lock(mutex_);
