@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
 #include "platform/components.h"
@@ -249,7 +249,7 @@ TEST_F(RunFeedback, TheRunPlaysTheSameWithoutItsEffects) {
         t.prefs().setInt(keys::altınıkaydet, 0);
         t.prefs().setFloat(keys::eskiskor, 0.0f);
         t.engine.openScene(sahneler::oyunsahnesi.ad);
-        level::Autoplay player;
+        demo::Player player;
         std::vector<std::string> trace;
         size_t scene = 0;
         for (int f = 0; f < 2400; ++f) {
