@@ -154,8 +154,9 @@ TEST_F(RunEnd, RestartWhilePausedReloadsAFreshRunAtTimeScaleOne) {
     EXPECT_FALSE(shown("ölümsonrasıekran"));
     EXPECT_TRUE(body().simulated());
     EXPECT_EQ(t.engine.timeScale(), 1.0f);
-    // The probes of the first run, of the restart, and of the new run.
-    EXPECT_TRUE(testsupport::pollUntil([&] { return server.requestsSeen() >= 3; }));
+    // The probes of the first run and of the new run; the restart's own is cancelled with the
+    // scene it started in, mostly before it gets to the server.
+    EXPECT_TRUE(testsupport::pollUntil([&] { return server.requestsSeen() >= 2; }));
 }
 
 TEST_F(RunEnd, RestartShowsTheFullScreenAdvertWhenLoadedAndReloadsEitherWay) {

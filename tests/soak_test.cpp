@@ -1,6 +1,8 @@
 // Long runs in one process over the real scenes: a thousand scene loads and restarts with random
-// input between them, watching the resident memory; and random taps, holds and drags over every
-// screen, watching that the player can always get out of where the game has put them.
+// input between them, watching the resident memory; a thousand trips through the run and back
+// while the probe's server never answers, watching the descriptors; and random taps, holds and
+// drags over every screen, watching that the player can always get out of where the game has
+// put them.
 //
 // TOPKULE_SOAK_LOADS and TOPKULE_SOAK_FRAMES make the runs longer (tools/soak.sh), TOPKULE_SOAK_SEED
 // picks another seed.
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -387,6 +390,104 @@ TEST_F(SoakTest, AThousandSceneLoadsAndRestartsWithRandomInputKeepTheMemoryFlat)
     EXPECT_LE(growthMiB, 2.0) << "resident memory grew across " << loads << " scene loads";
 #endif
     EXPECT_GT(probes.answered(), 0u);
+}
+
+/// Descriptors this process holds open.
+size_t openDescriptors() { return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); }
+
+/// The game on a probe server that accepts every connection and never answers, without adverts
+/// (they would cover the buttons): every screen change leaves its probes behind unanswered.
+class StalledProbeSoak : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousProbe_ = connectivity::probeAddress();
+        connectivity::setProbeAddress(silent.url());
+        reklam::reklamsınıfı.reset();
+        auto& ads = eng::ads::AdNetwork::instance();
+        ads.reset();
+        ads.setFill(eng::ads::Fill::NoFill);
+        ads.attach(t.engine);
+        scenes::registerAll(t.engine);
+        t.prefs().setInt(keys::altınıkaydet, 500);
+        t.engine.openScene(0);
+    }
+    void TearDown() override {
+        eng::ads::AdNetwork::instance().detach();
+        eng::ads::AdNetwork::instance().reset();
+        reklam::reklamsınıfı.reset();
+        connectivity::setProbeAddress(previousProbe_);
+    }
+
+    /// A tap on the named button, then frames until the scene asked for has run its first frame.
+    void tapInto(const std::string& button, const std::string& scene) {
+        const size_t loads = t.engine.scenesLoaded();
+        t.click(button);
+        for (int n = 0; n < 10 && t.engine.scenesLoaded() == loads; ++n) t.frames(1);
+        t.frames(1);
+        ASSERT_EQ(t.engine.activeSceneName(), scene) << "after " << button;
+    }
+
+    testsupport::SilentServer silent;
+    std::string dir = testing_support::freshDir("stalled");
+    TestEngine t{dir};
+
+private:
+    std::string previousProbe_;
+};
+
+TEST_F(StalledProbeSoak, AThousandTripsThroughTheRunKeepDescriptorsAndMemoryFlatAndAPurchaseIsSaved) {
+    const long trips = envNumber("TOPKULE_SOAK_TRIPS", 1000);
+    // Each screen stays until its probes have connected, as it would for a player: the run's one,
+    // then the menu's two.
+    auto enter = [&](const std::string& button, const std::string& scene, size_t probes) {
+        const size_t before = silent.accepted();
+        tapInto(button, scene);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (silent.accepted() < before + probes && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ASSERT_GE(silent.accepted(), before + probes) << "the probes of " << scene << " never connected";
+    };
+    auto trip = [&] {
+        enter("Oynabutonu", "oyunsahnesi", 1);
+        t.click("Oyunudurdurvedeametbutonu");
+        t.frames(1);
+        enter("Anamenüyedönbutonu", "anamenü", 2);
+    };
+    for (int i = 0; i < 50; ++i) trip();
+    const size_t descriptorsBefore = openDescriptors(), residentBefore = residentBytes();
+    for (long i = 50; i < trips && !HasFatalFailure(); ++i) trip();
+    t.frames(2);
+    const size_t descriptorsAfter = openDescriptors(), residentAfter = residentBytes();
+    const double growthMiB = (double(residentAfter) - double(residentBefore)) / (1024.0 * 1024.0);
+    std::printf(
+        "[ soak ] %ld trips menu -> run -> pause -> menu, %zu probe connections made, %zu open at the end; "
+        "descriptors %zu -> %zu; resident %.1f -> %.1f MiB (%+.2f MiB)\n",
+        trips, silent.accepted(), silent.open(), descriptorsBefore, descriptorsAfter,
+        double(residentBefore) / 1048576.0, double(residentAfter) / 1048576.0, growthMiB);
+
+    EXPECT_GE(silent.accepted(), size_t(trips) * 3) << "the probes did reach the server";
+    // The menu on screen holds its own two probes; everything earlier was let go.
+    EXPECT_LE(silent.open(), 2u);
+    EXPECT_LE(t.engine.web().pending(), 2u);
+    EXPECT_LE(descriptorsAfter, descriptorsBefore + 2);
+#ifdef TOPKULE_UNDER_ASAN
+    std::printf("[ soak ] memory check skipped: AddressSanitizer keeps freed memory in quarantine\n");
+#else
+    EXPECT_LE(growthMiB, 2.0);
+#endif
+
+    // A purchase afterwards reaches the disk.
+    tapInto("Marketbutonu", "market");
+    t.click("satınalbuton1");
+    t.frames(1);
+    tapInto("Markettençık", "anamenü");
+    ASSERT_TRUE(t.prefs().flush());
+    eng::Log log;
+    log.setEcho(false);
+    const eng::PrefStore saved(dir, log);
+    EXPECT_EQ(saved.getInt(keys::topalındı), 1);
+    EXPECT_EQ(saved.getInt(keys::top1alındı), 1);
+    EXPECT_EQ(saved.getInt(keys::altınıkaydet), 500 - 100);
 }
 
 TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {

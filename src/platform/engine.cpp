@@ -28,7 +28,7 @@ Engine::~Engine() {
 }
 
 Web& Engine::web() {
-    if (!web_) web_ = std::make_unique<Web>(userAgent_);
+    if (!web_) web_ = std::make_unique<Web>(userAgent_, webLimits_);
     return *web_;
 }
 

@@ -21,13 +21,13 @@
 #include "platform/main_thread.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "platform/web.h"
 
 namespace eng {
 
 class PrefStore;
 class PrefFileOps;
 class Display;
-class Web;
 class RoutineScheduler;
 
 struct KeyBinding {
@@ -87,6 +87,8 @@ public:
     Cues& cues() { return cues_; }
     /// The web requests' user agent; set before the first request (the program's title).
     void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
+    /// The web requests' time limits; set before the first request.
+    void setWebLimits(WebLimits limits) { webLimits_ = limits; }
     Web& web();
     RoutineScheduler& routines() { return *routines_; }
 
@@ -132,6 +134,7 @@ private:
     MainThreadQueue mainThread_;
     Input input_;
     std::string userAgent_;
+    WebLimits webLimits_;
     std::unique_ptr<Web> web_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<Display> display_;
