@@ -61,6 +61,16 @@ std::vector<std::string> filesStartingWith(const std::string& dir, const std::st
     return found;
 }
 
+/// What unfinished saves may leave: the names of the folder ending in ".tmp".
+std::vector<std::string> tempFiles(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) found.push_back(name);
+    }
+    return found;
+}
+
 /// What the next launch finds: the values, or "damaged" / "unreadable" with the log line.
 struct NextLaunch {
     bool clean = false;
@@ -193,7 +203,7 @@ TEST(KilledWhileSaving, TwoHundredKillsNeverLoseAFlushedBalanceOrTheFile) {
             << "round " << round << ": the child ended by itself, status " << status;
         ASSERT_GE(reports, 1) << "round " << round << ": no coin was saved";
         ++kills;
-        killedMidFlush += fs::exists(dir + "/prefs.json.tmp");
+        killedMidFlush += !tempFiles(dir).empty();
 
         NextLaunch next = nextLaunch(dir);
         ASSERT_TRUE(next.clean) << "round " << round << ": " << next.problem;
@@ -273,14 +283,39 @@ TEST_F(BadFolderRun, ADamagedFileIsMovedAsideWithItsBytesAndTheGameStartsAfresh)
     }
 }
 
-TEST_F(BadFolderRun, AValueOfTheOtherTypeIsReadAsAbsentAndKept) {
-    const std::string dir = freshDir("othertype");
-    writeFile(dir + "/prefs.json", R"({"format": 1, "values": {"altınıkaydet": {"float": 120.5}}})");
-    auto r = run(dir);
-    expectPlayed(r);
-    EXPECT_EQ(readJson(work + "/state.json")["texts"]["altınsayısıtexti"], "0$");
-    EXPECT_EQ(readJson(dir + "/prefs.json")["values"][keys::altınıkaydet]["float"], 120.5);
-    EXPECT_TRUE(filesStartingWith(dir, "prefs.json.damaged").empty());
+TEST_F(BadFolderRun, ABadValueReadsAsAbsentTheOthersLoadAndTheFileIsKeptBeside) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* key;
+    } cases[] = {
+        {"coins of the other type",
+         R"({"format": 1, "values": {"altınıkaydet": {"float": 120.5}, "eskiskor": {"float": 37.5}}})",
+         keys::altınıkaydet},
+        {"coins below 0", R"({"format": 1, "values": {"altınıkaydet": {"int": -500}, "eskiskor": {"float": 37.5}}})",
+         keys::altınıkaydet},
+        {"a best height past the top",
+         R"({"format": 1, "values": {"altınıkaydet": {"int": 120}, "eskiskor": {"float": 3e38}}})", keys::eskiskor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = freshDir("badvalue");
+        writeFile(dir + "/prefs.json", c.bytes);
+        auto r = run(dir);
+        expectPlayed(r);
+        EXPECT_NE(r.err.find(dir + "/prefs.json: \"" + c.key + "\""), std::string::npos) << r.err;
+        auto aside = filesStartingWith(dir, "prefs.json.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(readBytes(aside[0]) == c.bytes);
+        nlohmann::json state = readJson(work + "/state.json");
+        EXPECT_FALSE(state["prefs"].contains(c.key));
+        // The good value of the file is the one the run shows.
+        if (std::string(c.key) == keys::altınıkaydet)
+            EXPECT_EQ(state["prefs"][keys::eskiskor], 37.5);
+        else
+            EXPECT_EQ(state["texts"]["altınsayısıtexti"], "120$");
+        EXPECT_FALSE(readJson(dir + "/prefs.json")["values"].contains(c.key)) << "saved without the bad value";
+    }
 }
 
 TEST_F(BadFolderRun, AFolderWhereTheFileShouldBeIsLeftAloneAndTheGamePlaysInMemory) {
@@ -357,7 +392,7 @@ TEST_F(BadFolderRun, AFullDiskIsReportedAndTheSavedFileIsUntouched) {
     EXPECT_NE(r.err.find("cannot save " + dir + "/prefs.json"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << r.err;
     EXPECT_EQ(readBytes(dir + "/prefs.json"), kSaved);
-    EXPECT_FALSE(fs::exists(dir + "/prefs.json.tmp")) << "a failed save leaves no half-written file";
+    EXPECT_TRUE(tempFiles(dir).empty()) << "a failed save leaves no half-written file";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ namespace eng {
 
 class PrefStore;
 class PrefFileOps;
+struct PrefRule;
 class Display;
 class RoutineScheduler;
 
@@ -81,6 +82,9 @@ public:
     Random& random() { return random_; }
     Log& log() { return log_; }
     PrefStore& prefs() { return *prefs_; }
+    /// Replaces the store by the one of dataDir, checked by rules; before the first scene opens (the
+    /// runner opens the folder only once the command line has proved good).
+    void openPrefs(std::string dataDir, std::vector<PrefRule> rules);
     Input& input() { return input_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     /// The game's cues, for its presentation (sound, effects).
@@ -100,6 +104,8 @@ public:
     bool headless() const { return headless_; }
     /// A PNG of this frame once it is drawn; in headless mode an offscreen display is made.
     void requestScreenshot(std::string path);
+    /// Screenshots asked for that could not be written (each logged).
+    size_t failedScreenshots() const { return failedScreenshots_; }
     /// Draws the current scene now (used by the frame and the benchmarks).
     void render();
     void addOverlay(Overlay* overlay);
@@ -153,6 +159,7 @@ private:
     bool quit_ = false;
     uint64_t frames_ = 0;
     size_t scenesLoaded_ = 0;
+    size_t failedScreenshots_ = 0;
 
     friend class Scene;
 };
