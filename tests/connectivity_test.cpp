@@ -173,10 +173,10 @@ TEST_F(ConnectivityProbe, AProbeLeftBehindClosesItsConnection) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.how);
         t.open("sınama", 5, [](eng::Scene&) {});
+        const size_t before = silent.accepted();
         Sonda& gone = addProbe("gone", silent.url());
         addProbe("stays", silent.url()).başlat();
         gone.başlat();
-        const size_t before = silent.accepted();
         ASSERT_TRUE(pollUntil([&] { return silent.accepted() == before + 2 && silent.open() == 2; }));
         way.leave(gone);
         t.frames(2);

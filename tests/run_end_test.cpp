@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -43,7 +44,9 @@ TEST_F(RunEnd, ResultScreenShowsTheRecordedHeightAndKeepsTheBest) {
                    {37.9f, 20.0f, "37", "37", 37.9f},
                    {20.0f, 20.0f, "20", "20", 20.0f},
                    {19.6f, 20.4f, "19", "20", 20.4f},
-                   {0.4f, 0.0f, "0", "0", 0.4f}}) {
+                   {0.4f, 0.0f, "0", "0", 0.4f},
+                   {3e9f, 20.0f, "2147483647", "2147483647", 3e9f},
+                   {std::numeric_limits<float>::quiet_NaN(), 20.0f, "0", "20", 20.0f}}) {
         SCOPED_TRACE(c.recorded);
         ctl().ölümsonrasıekran->setActive(false);
         body().setSimulated(true);

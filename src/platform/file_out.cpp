@@ -51,12 +51,13 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
         setError(error, std::strerror(errno));
         return false;
     }
-    const bool written = writeAll(fd, bytes, error);
+    bool written = writeAll(fd, bytes, error);
     // Some file systems report a failed write only here (NFS, quotas).
     if (::close(fd) != 0 && written) {
         setError(error, std::strerror(errno));
-        return false;
+        written = false;
     }
+    if (!written) ::unlink(path.c_str());  // no file cut short is left behind
     return written;
 }
 

@@ -13,7 +13,7 @@ namespace eng {
 bool writeAll(int fd, const std::string& bytes, std::string* error);
 
 /// Makes path hold exactly bytes (created or replaced); false with the reason when a write or the
-/// close fails (a full disk, a folder that is not there).
+/// close fails (a full disk, a folder that is not there), and then no file is left at path.
 bool writeWholeFile(const std::string& path, const std::string& bytes, std::string* error);
 
 /// Encodes the surface as PNG and writes it with writeWholeFile.
