@@ -3,19 +3,17 @@
 // index.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <vector>
 
 #include "platform/components.h"
 #include "platform/numbers.h"
 #include "platform/scene.h"
+#include "support/inspect.h"
 #include "support/test_engine.h"
 
 namespace {
@@ -56,20 +54,12 @@ TEST(SaturatingAdd, StopsAtTheBoundsInsteadOfWrappingRound) {
     for (const Case& c : cases) EXPECT_EQ(eng::saturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
 }
 
-size_t residentBytes() {
-    ::malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * size_t(::sysconf(_SC_PAGESIZE));
-}
-
 TEST(RenderIndexBounds, SpritesFarPastTheColumnAreFoundWithoutAnIndexOfTheirSize) {
     testing_support::TestEngine t;
     const eng::SpriteRef picture = eng::makeSprite(eng::SpriteLayer{});
     std::vector<eng::SpriteRenderer*> sprites;
     const float far[] = {1e11f, -1e30f, 3e38f, kInf, std::numeric_limits<float>::quiet_NaN(), 5.0f};
-    const size_t before = residentBytes();
+    const size_t before = testsupport::residentBytes();
     t.open("uzak", 5, [&](eng::Scene& s) {
         for (float y : far) {
             eng::Object& o = s.create("blok");
@@ -85,7 +75,7 @@ TEST(RenderIndexBounds, SpritesFarPastTheColumnAreFoundWithoutAnIndexOfTheirSize
     dragged.setLocalPosition({0.0f, 1e12f, 0.0f});
     dragged.setLocalPosition({0.0f, -1e12f, 0.0f});
     dragged.setLocalPosition({0.0f, 6.0f, 0.0f});
-    EXPECT_LT(residentBytes(), before + (size_t(8) << 20)) << "the index grew with the distance";
+    EXPECT_LT(testsupport::residentBytes(), before + (size_t(8) << 20)) << "the index grew with the distance";
 
     eng::RenderIndex& index = t.scene().renderIndex();
     EXPECT_EQ(index.size(), std::size(far));

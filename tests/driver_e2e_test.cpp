@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -163,6 +165,23 @@ TEST_F(OutsidePlayer, AMalformedLineStopsTheRunThereWithItsNumber) {
     EXPECT_TRUE(rest.empty()) << "nothing after the bad line ran";
     const std::string err = game.err();
     EXPECT_NE(err.find("topkule: -: script line 4: unknown command 'fly'"), std::string::npos) << err;
+}
+
+TEST_F(OutsidePlayer, ASecondCopyOnTheSameFolderSaysSoAndPlaysWithoutSaving) {
+    Driven first(args());
+    first.send("state -\n");
+    ASSERT_TRUE(first.state().is_object()) << first.err();  // started, holding the folder
+
+    auto second = testing_support::runGame(
+        {"--headless", "--frames", "30", "--scene", "oyunsahnesi", "--data-dir", dir, "--probe-url", silent.url()});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("another copy of the game is using " + dir), std::string::npos) << second.err;
+    EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/prefs.json")) << "the second copy saved";
+
+    std::vector<std::string> rest;
+    EXPECT_EQ(first.finish(rest), 0) << first.err();
+    EXPECT_TRUE(std::filesystem::exists(dir + "/prefs.json")) << "the first copy saves as ever";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "platform/widgets.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
+#include "support/inspect.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/run_binary.h"
@@ -57,16 +58,6 @@ std::vector<std::string> filesStartingWith(const std::string& dir, const std::st
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) == 0) found.push_back(entry.path().string());
-    }
-    return found;
-}
-
-/// What unfinished saves may leave: the names of the folder ending in ".tmp".
-std::vector<std::string> tempFiles(const std::string& dir) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) found.push_back(name);
     }
     return found;
 }
@@ -203,7 +194,7 @@ TEST(KilledWhileSaving, TwoHundredKillsNeverLoseAFlushedBalanceOrTheFile) {
             << "round " << round << ": the child ended by itself, status " << status;
         ASSERT_GE(reports, 1) << "round " << round << ": no coin was saved";
         ++kills;
-        killedMidFlush += !tempFiles(dir).empty();
+        killedMidFlush += !testsupport::tempFiles(dir).empty();
 
         NextLaunch next = nextLaunch(dir);
         ASSERT_TRUE(next.clean) << "round " << round << ": " << next.problem;
@@ -392,7 +383,7 @@ TEST_F(BadFolderRun, AFullDiskIsReportedAndTheSavedFileIsUntouched) {
     EXPECT_NE(r.err.find("cannot save " + dir + "/prefs.json"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << r.err;
     EXPECT_EQ(readBytes(dir + "/prefs.json"), kSaved);
-    EXPECT_TRUE(tempFiles(dir).empty()) << "a failed save leaves no half-written file";
+    EXPECT_TRUE(testsupport::tempFiles(dir).empty()) << "a failed save leaves no half-written file";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 
 #include "save/names.h"
 #include "save/rules.h"
+#include "support/inspect.h"
 
 namespace {
 
@@ -73,16 +74,6 @@ int linesContaining(const eng::Log& log, const std::string& text) {
     int n = 0;
     for (const auto& line : log.lines()) n += line.find(text) != std::string::npos;
     return n;
-}
-
-/// What unfinished saves may leave: every name of the folder ending in ".tmp".
-std::vector<std::string> tempFiles(const std::string& dir) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) found.push_back(name);
-    }
-    return found;
 }
 
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
@@ -323,6 +314,10 @@ public:
     bool removeFile(const std::string& p) override {
         ++calls_;
         return real_->removeFile(p);
+    }
+    bool linkFile(const std::string& e, const std::string& n) override {
+        ++calls_;
+        return real_->linkFile(e, n);
     }
 
 private:
@@ -616,7 +611,7 @@ TEST(PrefStoreHostile, AnythingButAFileAtATempNameIsSetAsideAndNothingIsWrittenO
             EXPECT_TRUE(store.flush());
             EXPECT_EQ(whatIsSaved(dir.path()), "new");
             expectOutsideUntouched(elsewhere / "target");
-            EXPECT_TRUE(tempFiles(dir.path()).empty());
+            EXPECT_TRUE(testsupport::tempFiles(dir.path()).empty());
         }
     }
 }
@@ -739,6 +734,9 @@ public:
     bool removeFile(const std::string& p) override {
         return step("removeFile", [&] { return real_->removeFile(p); });
     }
+    bool linkFile(const std::string& e, const std::string& n) override {
+        return step("linkFile", [&] { return real_->linkFile(e, n); });
+    }
 
 private:
     template <class Op>
@@ -796,7 +794,7 @@ TEST(PrefStoreFaults, AFailureAtAnyStepKeepsTheOldFileWholeAndTheValuesInMemory)
             EXPECT_TRUE(store.dirty());
             EXPECT_TRUE(holds(store, kNew));
             EXPECT_EQ(linesContaining(log, "cannot save"), 1);
-            EXPECT_TRUE(tempFiles(dir.path()).empty()) << "a failed flush removes its temp file";
+            EXPECT_TRUE(testsupport::tempFiles(dir.path()).empty()) << "a failed flush removes its temp file";
 
             // Until the rename is done the old state stands; after it, the new one.
             bool renamed = flushOps[k] == "fsyncDir";
@@ -940,6 +938,42 @@ TEST(PrefStoreRules, TwoBadValuesAreNamedEachAndTheFileIsKeptOnce) {
     EXPECT_EQ(readBytes(aside[0]), original);
 }
 
+/// The real operations, but every hard link fails with err.
+class LinksFail : public CountingOps {
+public:
+    explicit LinksFail(int err) : CountingOps(calls_), err_(err) {}
+    bool linkFile(const std::string&, const std::string&) override {
+        errno = err_;
+        return false;
+    }
+
+private:
+    int calls_ = 0;
+    int err_;
+};
+
+TEST(PrefStoreRules, WithoutHardLinksTheFileIsCopiedAsideAndWhenNeitherWorksNothingIsSaved) {
+    for (int err : {EPERM, ENOTSUP, EIO}) {
+        SCOPED_TRACE(std::strerror(err));
+        const bool copies = err != EIO;  // no links on this file system: a copy does instead
+        TempDir dir;
+        QuietLog log;
+        const std::string original = fileWith(keys::altınıkaydet, R"({"int": -500})");
+        writeBytes(dir / "prefs.json", original);
+        eng::PrefStore store(dir.path(), log, std::make_unique<LinksFail>(err), keys::kurallar());
+        EXPECT_TRUE(keepsTheGoodKeys(store));
+        EXPECT_EQ(store.getInt(keys::altınıkaydet, -7), -7);
+        const auto aside = filesStartingWith(dir.path(), "prefs.json.damaged-");
+        ASSERT_EQ(aside.size(), copies ? 1u : 0u);
+        if (copies) {
+            EXPECT_EQ(readBytes(aside[0]), original);
+        }
+        EXPECT_EQ(store.flush(), copies);
+        EXPECT_EQ(readBytes(dir / "prefs.json") == original, !copies) << "saved over only once it is kept";
+        EXPECT_TRUE(testsupport::tempFiles(dir.path()).empty());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // One bound for what is read and what is written
 
@@ -1037,7 +1071,7 @@ TEST(PrefStoreUnreadable, AFileThatCannotBeReadIsNeitherMovedNorReplaced) {
     ::chmod(file.c_str(), 0600);
     EXPECT_EQ(readBytes(file), saved);
     EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.damaged").empty());
-    EXPECT_TRUE(tempFiles(dir.path()).empty());
+    EXPECT_TRUE(testsupport::tempFiles(dir.path()).empty());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,11 +4,10 @@
 // drags over every screen, watching that the player can always get out of where the game has
 // put them.
 //
-// TOPKULE_SOAK_LOADS and TOPKULE_SOAK_FRAMES make the runs longer (tools/soak.sh), TOPKULE_SOAK_SEED
-// picks another seed.
+// TOPKULE_SOAK_LOADS, TOPKULE_SOAK_TRIPS and TOPKULE_SOAK_FRAMES make the runs longer (tools/soak.sh),
+// TOPKULE_SOAK_SEED picks another seed.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -35,6 +33,7 @@
 #include "platform/widgets.h"
 #include "save/names.h"
 #include "scenes/scenes.h"
+#include "support/inspect.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/test_engine.h"
@@ -115,16 +114,6 @@ private:
     std::atomic<size_t> answered_{0};
     std::thread worker_;
 };
-
-/// Resident memory of this process, after handing the allocator's free pages back, so the figure
-/// is what the program holds rather than what malloc keeps in reserve.
-size_t residentBytes() {
-    ::malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * size_t(::sysconf(_SC_PAGESIZE));
-}
 
 // ---------------------------------------------------------------------------------------------
 // What the player can reach
@@ -296,28 +285,38 @@ private:
     bool closeIgnored_ = false;
 };
 
+/// The game as the program runs it, opened on its first scene: every scene registered, the advert
+/// network attached with that fill, the probe pointed at probeUrl, and coins saved. Returns the
+/// probe address to put back.
+std::string openTheGame(TestEngine& t, const std::string& probeUrl, eng::ads::Fill fill, int coins) {
+    std::string previous = connectivity::probeAddress();
+    connectivity::setProbeAddress(probeUrl);
+    reklam::reklamsınıfı.reset();
+    auto& ads = eng::ads::AdNetwork::instance();
+    ads.reset();
+    ads.setFill(fill);
+    ads.attach(t.engine);
+    scenes::registerAll(t.engine);
+    t.prefs().setInt(keys::altınıkaydet, coins);
+    t.engine.openScene(0);
+    return previous;
+}
+
+void closeTheGame(const std::string& previousProbe) {
+    eng::ads::AdNetwork::instance().detach();
+    eng::ads::AdNetwork::instance().reset();
+    reklam::reklamsınıfı.reset();
+    connectivity::setProbeAddress(previousProbe);
+}
+
 const char* const kSceneNames[] = {"anamenü", "oyunsahnesi", "market", "girişinternetkontrolü"};
 
-/// The game as the program runs it: every scene registered, the advert network attached, the
-/// probe answered at once by a local server, and enough coins saved to buy skins in the store.
+/// The game with the probe answered at once by a local server, and enough coins saved to buy skins
+/// in the store.
 class SoakTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousProbe_ = connectivity::probeAddress();
-        connectivity::setProbeAddress(probes.url(true));
-        reklam::reklamsınıfı.reset();
-        eng::ads::AdNetwork::instance().reset();
-        eng::ads::AdNetwork::instance().attach(t.engine);
-        scenes::registerAll(t.engine);
-        t.prefs().setInt(keys::altınıkaydet, 20000);
-        t.engine.openScene(0);
-    }
-    void TearDown() override {
-        eng::ads::AdNetwork::instance().detach();
-        eng::ads::AdNetwork::instance().reset();
-        reklam::reklamsınıfı.reset();
-        connectivity::setProbeAddress(previousProbe_);
-    }
+    void SetUp() override { previousProbe_ = openTheGame(t, probes.url(true), eng::ads::Fill::Fill, 20000); }
+    void TearDown() override { closeTheGame(previousProbe_); }
 
     /// Mostly online; now and then offline, which sends the play screens to the check screen.
     void chooseProbe(Monkey& m) { connectivity::setProbeAddress(probes.url(!m.chance(0.15))); }
@@ -344,7 +343,7 @@ TEST_F(SoakTest, AThousandSceneLoadsAndRestartsWithRandomInputKeepTheMemoryFlat)
             return e.web().pending() == 0;
         });
         EXPECT_TRUE(idle) << e.web().pending() << " probes never came back";
-        return residentBytes();
+        return testsupport::residentBytes();
     };
     const size_t first = e.scenesLoaded();
     size_t before = 0;
@@ -392,31 +391,12 @@ TEST_F(SoakTest, AThousandSceneLoadsAndRestartsWithRandomInputKeepTheMemoryFlat)
     EXPECT_GT(probes.answered(), 0u);
 }
 
-/// Descriptors this process holds open.
-size_t openDescriptors() { return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); }
-
 /// The game on a probe server that accepts every connection and never answers, without adverts
 /// (they would cover the buttons): every screen change leaves its probes behind unanswered.
 class StalledProbeSoak : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousProbe_ = connectivity::probeAddress();
-        connectivity::setProbeAddress(silent.url());
-        reklam::reklamsınıfı.reset();
-        auto& ads = eng::ads::AdNetwork::instance();
-        ads.reset();
-        ads.setFill(eng::ads::Fill::NoFill);
-        ads.attach(t.engine);
-        scenes::registerAll(t.engine);
-        t.prefs().setInt(keys::altınıkaydet, 500);
-        t.engine.openScene(0);
-    }
-    void TearDown() override {
-        eng::ads::AdNetwork::instance().detach();
-        eng::ads::AdNetwork::instance().reset();
-        reklam::reklamsınıfı.reset();
-        connectivity::setProbeAddress(previousProbe_);
-    }
+    void SetUp() override { previousProbe_ = openTheGame(t, silent.url(), eng::ads::Fill::NoFill, 500); }
+    void TearDown() override { closeTheGame(previousProbe_); }
 
     /// A tap on the named button, then frames until the scene asked for has run its first frame.
     void tapInto(const std::string& button, const std::string& scene) {
@@ -454,10 +434,10 @@ TEST_F(StalledProbeSoak, AThousandTripsThroughTheRunKeepDescriptorsAndMemoryFlat
         enter("Anamenüyedönbutonu", "anamenü", 2);
     };
     for (int i = 0; i < 50; ++i) trip();
-    const size_t descriptorsBefore = openDescriptors(), residentBefore = residentBytes();
+    const size_t descriptorsBefore = testsupport::openDescriptors(), residentBefore = testsupport::residentBytes();
     for (long i = 50; i < trips && !HasFatalFailure(); ++i) trip();
     t.frames(2);
-    const size_t descriptorsAfter = openDescriptors(), residentAfter = residentBytes();
+    const size_t descriptorsAfter = testsupport::openDescriptors(), residentAfter = testsupport::residentBytes();
     const double growthMiB = (double(residentAfter) - double(residentBefore)) / (1024.0 * 1024.0);
     std::printf(
         "[ soak ] %ld trips menu -> run -> pause -> menu, %zu probe connections made, %zu open at the end; "

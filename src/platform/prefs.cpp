@@ -74,6 +74,10 @@ public:
 
     bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
+    bool linkFile(const std::string& existing, const std::string& name) override {
+        return ::link(existing.c_str(), name.c_str()) == 0;
+    }
+
 private:
     static bool closeAfterFailure(int fd) {
         int err = errno;
@@ -352,25 +356,16 @@ void PrefStore::load() {
         if (mine) moveAside("cannot be read: " + errorText(err));
         return;
     }
-    if (!mine) {
-        // Whatever the file holds, it is the other copy's to repair.
-        backing_ = Backing::Refused;
-        Values loaded;
-        if (parse(bytes, loaded).empty()) values_ = std::move(loaded);
-        for (const PrefRule& rule : rules_) {
-            auto it = values_.find(rule.key);
-            if (it != values_.end() &&
-                !ruleProblem(rule, it->second.type == Type::Int, it->second.i, it->second.f).empty())
-                values_.erase(it);
-        }
-        return;
-    }
     Values loaded;
     if (std::string problem = parse(bytes, loaded); !problem.empty()) {
-        moveAside(problem);
+        if (mine) moveAside(problem);  // else it is the other copy's to repair
         return;
     }
     checkRules(loaded);
+    if (!mine) {
+        values_ = std::move(loaded);
+        return;
+    }
     values_ = std::move(loaded);
     if (serialize().size() > kMaxFileBytes) {
         values_.clear();
@@ -406,6 +401,7 @@ void PrefStore::checkRules(Values& values) {
         if (it == values.end()) continue;
         const std::string problem = ruleProblem(rule, it->second.type == Type::Int, it->second.i, it->second.f);
         if (problem.empty()) continue;
+        // Kept by the copy of the game that may save; another only reads.
         if (kept.empty() && backing_ == Backing::File) {
             kept = keepCopy();
             if (kept.empty()) {
@@ -507,7 +503,7 @@ std::string PrefStore::keepCopy() {
     // A second name for the same bytes; the next save puts a new file under the first.
     for (int n = 0; n < 1000; ++n) {
         std::string aside = n == 0 ? base : base + "-" + std::to_string(n);
-        if (::link(path_.c_str(), aside.c_str()) == 0) {
+        if (ops_->linkFile(path_, aside)) {
             syncFolder(dir_);
             return aside;
         }

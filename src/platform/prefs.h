@@ -33,6 +33,9 @@ public:
     virtual bool fsyncDir(const std::string& dir) = 0;
     /// True when the file is gone afterwards (also when it never existed).
     virtual bool removeFile(const std::string& path) = 0;
+    /// A second name for an existing file (a hard link); errno EEXIST when the name is taken, EPERM
+    /// or ENOTSUP where the file system has no links.
+    virtual bool linkFile(const std::string& existing, const std::string& name) = 0;
 };
 
 std::unique_ptr<PrefFileOps> makePosixFileOps();
