@@ -8,6 +8,7 @@
 #include "platform/ads.h"
 #include "platform/app.h"
 #include "platform/engine.h"
+#include "save/rules.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     hooks.title = "Topkule";
     hooks.command = "topkule";
     hooks.options = gameOptions();
+    hooks.prefRules = keys::kurallar();
     hooks.setup = [](eng::Engine& engine) {
         if (!game.probeUrl.empty()) connectivity::setProbeAddress(game.probeUrl);
         auto& ads = eng::ads::AdNetwork::instance();

@@ -47,7 +47,10 @@ protected:
 };
 
 TEST_F(RunnerOptions, TheProgramsOptionsGetTheirValuesAmongTheRunnersOwn) {
-    EXPECT_EQ(parse({"--seed", "7", "--level", "2", "--headless", "--fast", "--frames", "30", "--data-dir", "d"}), "");
+    EXPECT_EQ(parse({"--seed", "7", "--level", "2", "--headless", "--fast", "--frames", "30", "--data-dir", "d",
+                     "--window", "8192x100"}),
+              "");
+    EXPECT_EQ(options.windowW, 8192);
     EXPECT_EQ(taken, (std::vector<std::string>{"--level=2", "--fast="}));
     EXPECT_TRUE(options.seedGiven);
     EXPECT_EQ(options.seed, 7u);
@@ -69,7 +72,8 @@ TEST_F(RunnerOptions, BadInputStopsAtItsOneLine) {
         {{"level"}, "unknown option 'level' (see --help)"},
         {{"--frames", "-1"}, "--frames takes a whole number of frames"},
         {{"--seed", "7x"}, "--seed takes a whole number"},
-        {{"--window", "99x960"}, "--window takes WxH, e.g. 540x960"},
+        {{"--window", "99x960"}, "--window takes WxH, each side 100 to 8192, e.g. 540x960"},
+        {{"--window", "540x8193"}, "--window takes WxH, each side 100 to 8192, e.g. 540x960"},
         {{"--data-dir", ""}, "--data-dir takes a folder"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +156,35 @@ TEST_F(ConnectivityProbe, OwnerDestroyedBeforeTheAnswerIsLookedAtDecidesNothing)
     EXPECT_EQ(t.engine.routines().pending(), 0u);
 }
 
+// The routine of a gone owner is dropped with the request it waits on: the transfer is cancelled and
+// its connection closed at once, not left to hang on a server that never answers.
+TEST_F(ConnectivityProbe, AProbeLeftBehindClosesItsConnection) {
+    testsupport::SilentServer silent;
+    t.engine.registerScene({"başkaekran", 7, [](eng::Scene&) {}});
+    struct Way {
+        const char* how;
+        std::function<void(Sonda&)> leave;
+        size_t stillOpen;  // the other probe's connection, when its scene stays
+    };
+    const Way ways[] = {
+        {"its object destroyed", [this](Sonda& p) { t.scene().destroy(p.object()); }, 1},
+        {"its scene replaced", [this](Sonda&) { t.engine.loadScene("başkaekran"); }, 0},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.how);
+        t.open("sınama", 5, [](eng::Scene&) {});
+        const size_t before = silent.accepted();
+        Sonda& gone = addProbe("gone", silent.url());
+        addProbe("stays", silent.url()).başlat();
+        gone.başlat();
+        ASSERT_TRUE(pollUntil([&] { return silent.accepted() == before + 2 && silent.open() == 2; }));
+        way.leave(gone);
+        t.frames(2);
+        EXPECT_TRUE(pollUntil([&] { return silent.open() == way.stillOpen; })) << silent.open() << " open";
+        EXPECT_TRUE(pollUntil([&] { return t.engine.web().pending() == way.stillOpen; }));
+    }
+}
+
 // --- the connection check screen ----------------------------------------------------------------
 
 class ConnectionCheckScreen : public ConnectivityTest {
@@ -237,6 +268,17 @@ TEST_F(ConnectionCheckScreen, OfflineShowsTheMessageAndStays) {
     EXPECT_TRUE(onScreen());
     EXPECT_EQ(mesaj(), kFailed);
     EXPECT_EQ(t.engine.scenesLoaded(), 1u);
+}
+
+TEST_F(ConnectionCheckScreen, AServerThatNeverAnswersEndsInTheMessage) {
+    testsupport::SilentServer silent;
+    t.engine.setWebLimits({std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+    enter(silent.url());
+    ASSERT_TRUE(pollUntil([&] { return silent.accepted() == 1; }));
+    EXPECT_EQ(mesaj(), initialText_);
+    ASSERT_TRUE(framesUntil([&] { return mesaj() == kFailed; }));
+    EXPECT_TRUE(onScreen());
+    EXPECT_TRUE(pollUntil([&] { return silent.open() == 0; }));
 }
 
 TEST_F(ConnectionCheckScreen, RetryPressedOftenWhileOfflineLeavesOneMessage) {

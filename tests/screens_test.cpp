@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,8 +155,11 @@ TEST_F(MenuTest, BestHeightIsShownTruncatedWithoutSuffix) {
         std::optional<float> stored;
         const char* shown;
     };
-    for (const Row& row :
-         {Row{std::nullopt, "0"}, Row{57.9f, "57"}, Row{99.9f, "99"}, Row{0.4f, "0"}, Row{480.99f, "480"}}) {
+    // Values past what an int holds show as the nearest it can hold (no file brings them; a run could).
+    for (const Row& row : {Row{std::nullopt, "0"}, Row{57.9f, "57"}, Row{99.9f, "99"}, Row{0.4f, "0"},
+                           Row{480.99f, "480"}, Row{3e9f, "2147483647"}, Row{-3e38f, "-2147483648"},
+                           Row{std::numeric_limits<float>::infinity(), "2147483647"},
+                           Row{std::numeric_limits<float>::quiet_NaN(), "0"}}) {
         t = std::make_unique<TestEngine>();
         if (row.stored) t->prefs().setFloat("eskiskor", *row.stored);
         openMenu();

@@ -1,9 +1,11 @@
 #include "platform/app.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,9 @@
 namespace eng {
 
 namespace {
+
+/// A window's longest side: past it the game crawls along and eats gigabytes for nothing.
+constexpr int kMaxWindowSide = 8192;
 
 /// The runner's own options, writing into o, in the order of --help.
 std::vector<OptionDef> runnerOptions(AppOptions& o) {
@@ -56,7 +61,7 @@ std::vector<OptionDef> runnerOptions(AppOptions& o) {
         int w = 0, h = 0;
         char x = 0, extra = 0;
         if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 100 || h < 100 ||
-            w > 16384 || h > 16384)
+            w > kMaxWindowSide || h > kMaxWindowSide)
             return false;
         o.windowW = w;
         o.windowH = h;
@@ -70,8 +75,10 @@ std::vector<OptionDef> runnerOptions(AppOptions& o) {
         {"--headless", "", "no window; frames run back to back, each exactly 1/60 s", flag(o.headless), ""},
         {"--frames", "N", "quit after N frames", frames, "--frames takes a whole number of frames"},
         {"--seed", "N", "seed of the random generator", seed, "--seed takes a whole number"},
-        {"--script", "FILE", "run an automation script (see the README)", text(o.script), "--script takes a file"},
-        {"--window", "WxH", "window size in pixels (default 540x960)", window, "--window takes WxH, e.g. 540x960"},
+        {"--script", "FILE", "run an automation script; - reads it from standard input (see the README)",
+         text(o.script), "--script takes a file"},
+        {"--window", "WxH", "window size in pixels, each side 100 to 8192 (default 540x960)", window,
+         "--window takes WxH, each side 100 to " + std::to_string(kMaxWindowSide) + ", e.g. 540x960"},
     };
 }
 
@@ -193,6 +200,49 @@ void pollEvents(Engine& engine, const Display* display) {
     }
 }
 
+namespace {
+
+// Set by the handler of SIGTERM, SIGINT and SIGHUP; the loop ends at the next frame, as a closed
+// window ends it, and the store is flushed on the way out.
+volatile std::sig_atomic_t quitSignal = 0;
+
+extern "C" void onQuitSignal(int signal) { quitSignal = signal; }
+
+void catchQuitSignals() {
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    // A driver that has gone away shows as a failed write of the state, not as sudden death.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Ours stay: SDL would otherwise put its own on SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+/// Reads a whole script file; false with the one error line.
+bool readScript(const std::string& path, std::vector<ScriptCommand>& commands, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = "cannot read script " + path + " (it is a folder)";
+        return false;
+    }
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream text;
+    if (f) text << f.rdbuf();
+    if (!f || f.bad()) {
+        error = "cannot read script " + path;
+        return false;
+    }
+    if (!parseScript(text.str(), commands, &error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int runApp(int argc, char** argv, const AppHooks& hooks) {
     const char* command = hooks.command.c_str();
     AppOptions opt;
@@ -206,61 +256,71 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         return 0;
     }
     // Everything that can be wrong with the input is checked before the preference store opens.
+    // "-" is standard input, read as it arrives.
+    const bool scriptFromInput = opt.script == "-";
     std::vector<ScriptCommand> commands;
-    if (!opt.script.empty()) {
-        std::ifstream f(opt.script, std::ios::binary);
-        if (!f) {
-            std::fprintf(stderr, "%s: cannot read script %s\n", command, opt.script.c_str());
-            return 2;
-        }
-        std::stringstream ss;
-        ss << f.rdbuf();
-        if (!parseScript(ss.str(), commands, &error)) {
-            std::fprintf(stderr, "%s: %s: %s\n", command, opt.script.c_str(), error.c_str());
-            return 2;
-        }
+    if (!opt.script.empty() && !scriptFromInput && !readScript(opt.script, commands, error)) {
+        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+        return 2;
     }
+    catchQuitSignals();
 
-    std::unique_ptr<Display> display;
-    if (!opt.headless) {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr,
-                         "%s: no display found (%s); run it under a virtual display with "
-                         "'xvfb-run -a ./run.sh' or without a window with '--headless'\n",
-                         command, SDL_GetError());
-            return 1;
-        }
-        display = Display::createWindow(opt.windowW, opt.windowH, hooks.title, &error);
-        if (!display) {
-            std::fprintf(stderr, "%s: cannot open a window: %s\n", command, error.c_str());
-            SDL_Quit();
-            return 1;
-        }
-    }
-    std::string dataDir = opt.dataDir.empty() ? defaultDataDir(hooks.title) : opt.dataDir;
-
+    int status = 0;
     {
-        Engine engine(dataDir);
+        // The preference store opens last, once the program and the command line have proved good.
+        Engine engine;
         engine.setUserAgent(hooks.title);
         engine.setHeadless(opt.headless);
         if (opt.seedGiven) engine.random().reseed(opt.seed);
-        if (display) engine.setDisplay(std::move(display));
         if (hooks.setup) hooks.setup(engine);
-        if (!opt.scene.empty()) {
-            if (!engine.hasSceneNamed(opt.scene)) {
-                std::fprintf(stderr, "%s: no scene named %s\n", command, opt.scene.c_str());
-                return 2;
-            }
-            engine.openScene(opt.scene);
-        } else {
-            engine.openScene(0);  // the first scene of the build
+        auto stop = [&](int code) {
+            if (hooks.teardown) hooks.teardown(engine);
+            return code;
+        };
+        if (!opt.scene.empty() && !engine.hasSceneNamed(opt.scene)) {
+            std::fprintf(stderr, "%s: no scene named %s\n", command, opt.scene.c_str());
+            return stop(2);
         }
-        ScriptRunner script(std::move(commands));
+        if (!opt.headless) {
+            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+                std::fprintf(stderr,
+                             "%s: no display found (%s); run it under a virtual display with "
+                             "'xvfb-run -a ./run.sh' or without a window with '--headless'\n",
+                             command, SDL_GetError());
+                return stop(1);
+            }
+            std::unique_ptr<Display> display = Display::createWindow(opt.windowW, opt.windowH, hooks.title, &error);
+            if (!display) {
+                std::fprintf(stderr, "%s: cannot open a window: %s\n", command, error.c_str());
+                SDL_Quit();
+                return stop(1);
+            }
+            engine.setDisplay(std::move(display));
+        }
+        engine.openPrefs(opt.dataDir.empty() ? defaultDataDir(hooks.title) : opt.dataDir, hooks.prefRules);
+        if (!opt.scene.empty())
+            engine.openScene(opt.scene);
+        else
+            engine.openScene(0);  // the first scene of the build
+
+        // Headless, a script from standard input is waited for line by line, so an outside player
+        // moves the game exactly as far as it asks; in a window the frames go on meanwhile.
+        ScriptRunner script = scriptFromInput ? ScriptRunner(std::make_unique<ScriptStream>(0), opt.headless)
+                                              : ScriptRunner(std::move(commands));
+        script.setInterrupt([] { return quitSignal != 0; });
         uint64_t last = SDL_GetPerformanceCounter();
         const double freq = double(SDL_GetPerformanceFrequency());
-        while (!engine.quitRequested()) {
+        while (!engine.quitRequested() && quitSignal == 0) {
             if (opt.frames >= 0 && long(engine.frameCount()) >= opt.frames) break;
             script.tick(engine);
+            if (!script.error().empty()) {
+                std::fprintf(stderr, "%s: %s: %s\n", command, opt.script.c_str(), script.error().c_str());
+                status = 2;
+                break;
+            }
+            if (quitSignal != 0) break;
+            // The end of a streamed script is its quit: this frame still runs (and takes its shots).
+            if (script.inputEnded()) engine.quit();
             if (hooks.beforeFrame) hooks.beforeFrame(engine);
             float dt = 1.0f / 60.0f;
             if (!opt.headless) {
@@ -272,10 +332,12 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
             engine.frame(dt);
         }
         engine.prefs().flushIfDirty();
-        if (hooks.teardown) hooks.teardown(engine);
+        // A screenshot or state the driver asked for and did not get fails the run.
+        if (status == 0 && (script.failedOutputs() > 0 || engine.failedScreenshots() > 0)) status = 1;
+        stop(0);
     }
     if (!opt.headless) SDL_Quit();
-    return 0;
+    return status;
 }
 
 }  // namespace eng

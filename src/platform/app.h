@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/prefs.h"
+
 namespace eng {
 
 class Engine;
@@ -42,6 +44,7 @@ struct AppHooks {
     std::string title;    ///< the window's title, the preference folder's name, the web requests' user agent
     std::string command;  ///< the program's name in --help and at the start of each error line
     std::vector<OptionDef> options;
+    std::vector<PrefRule> prefRules;           ///< what the program's saved keys may hold when they are loaded
     std::function<void(Engine&)> setup;        ///< after the engine exists, before the first scene
     std::function<void(Engine&)> beforeFrame;  ///< each frame, before its events
     std::function<void(Engine&)> teardown;     ///< after the last frame, while the engine still exists

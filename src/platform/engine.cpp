@@ -19,6 +19,11 @@ Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
       input_(*this),
       routines_(std::make_unique<RoutineScheduler>(&log_)) {}
 
+void Engine::openPrefs(std::string dataDir, std::vector<PrefRule> rules) {
+    prefs_.reset();  // one store of a folder at a time: its lock goes first
+    prefs_ = std::make_unique<PrefStore>(std::move(dataDir), log_, makePosixFileOps(), std::move(rules));
+}
+
 Engine::~Engine() {
     // Routines first (their frames refer to components), then the scene, then the services.
     routines_->clear();
@@ -28,7 +33,7 @@ Engine::~Engine() {
 }
 
 Web& Engine::web() {
-    if (!web_) web_ = std::make_unique<Web>(userAgent_);
+    if (!web_) web_ = std::make_unique<Web>(userAgent_, webLimits_);
     return *web_;
 }
 
@@ -214,6 +219,7 @@ void Engine::render() {
         display_ = Display::createOffscreen(&error);
         if (!display_) {
             log_.write("Cannot draw: " + error);
+            failedScreenshots_ += screenshots_.size();
             screenshots_.clear();
             return;
         }
@@ -262,7 +268,10 @@ void Engine::render() {
     for (Overlay* o : overlays_) o->draw(canvas);
     for (const auto& path : screenshots_) {
         std::string error;
-        if (!display_->screenshot(path, &error)) log_.write("Screenshot failed: " + path + ": " + error);
+        if (!display_->screenshot(path, &error)) {
+            log_.write("Screenshot failed: " + path + ": " + error);
+            ++failedScreenshots_;
+        }
     }
     screenshots_.clear();
     display_->present();

@@ -21,13 +21,14 @@
 #include "platform/main_thread.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "platform/web.h"
 
 namespace eng {
 
 class PrefStore;
 class PrefFileOps;
+struct PrefRule;
 class Display;
-class Web;
 class RoutineScheduler;
 
 struct KeyBinding {
@@ -81,12 +82,17 @@ public:
     Random& random() { return random_; }
     Log& log() { return log_; }
     PrefStore& prefs() { return *prefs_; }
+    /// Replaces the store by the one of dataDir, checked by rules; before the first scene opens (the
+    /// runner opens the folder only once the command line has proved good).
+    void openPrefs(std::string dataDir, std::vector<PrefRule> rules);
     Input& input() { return input_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     /// The game's cues, for its presentation (sound, effects).
     Cues& cues() { return cues_; }
     /// The web requests' user agent; set before the first request (the program's title).
     void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
+    /// The web requests' time limits; set before the first request.
+    void setWebLimits(WebLimits limits) { webLimits_ = limits; }
     Web& web();
     RoutineScheduler& routines() { return *routines_; }
 
@@ -98,6 +104,8 @@ public:
     bool headless() const { return headless_; }
     /// A PNG of this frame once it is drawn; in headless mode an offscreen display is made.
     void requestScreenshot(std::string path);
+    /// Screenshots asked for that could not be written (each logged).
+    size_t failedScreenshots() const { return failedScreenshots_; }
     /// Draws the current scene now (used by the frame and the benchmarks).
     void render();
     void addOverlay(Overlay* overlay);
@@ -132,6 +140,7 @@ private:
     MainThreadQueue mainThread_;
     Input input_;
     std::string userAgent_;
+    WebLimits webLimits_;
     std::unique_ptr<Web> web_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<Display> display_;
@@ -150,6 +159,7 @@ private:
     bool quit_ = false;
     uint64_t frames_ = 0;
     size_t scenesLoaded_ = 0;
+    size_t failedScreenshots_ = 0;
 
     friend class Scene;
 };

@@ -27,6 +27,7 @@ public:
 
 private:
     static constexpr float kBand = 4.0f;
+    static constexpr float kFarthest = 16384.0f;  ///< world y beyond this is indexed as if there
     int bandOf(float y) const;
     std::vector<std::vector<SpriteRenderer*>> bands_;  // band k covers [k*kBand + origin, ...)
     int origin_ = -64;                                 // band index of bands_[0]

@@ -7,6 +7,7 @@
 
 #include "platform/components.h"
 #include "platform/engine.h"
+#include "platform/numbers.h"
 #include "platform/prefs.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
@@ -67,7 +68,7 @@ void Topkontrolleri::contactEnd(const eng::Contact& contact) {
     if (const int32_t altın = tags::değeri(etiketi(öteki), tags::sandıklar)) {
         engine().cues().emit(cues::chest, float(altın), öteki->position());
         scene().destroy(*öteki);
-        altınsayısı += altın;
+        altınsayısı = eng::saturatingAdd(altınsayısı, altın);
         Oyunukaydet();
     }
 }
@@ -90,7 +91,7 @@ void Topkontrolleri::triggerEntry(eng::Collider& trigger) {
     if (const int32_t altın = tags::değeri(etiketi(öteki), tags::altınlar)) {
         engine().cues().emit(cues::coin, float(altın), öteki->position());
         scene().destroy(*öteki);
-        altınsayısı += altın;
+        altınsayısı = eng::saturatingAdd(altınsayısı, altın);
         Oyunukaydet();
     }
 }

@@ -5,6 +5,7 @@
 
 #include "ads/reklam.h"
 #include "platform/engine.h"
+#include "platform/numbers.h"
 #include "platform/prefs.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
@@ -18,12 +19,12 @@ void Topkontrolleri::Ölmeekranı() {
         // The height recorded at the contact before this one, not the current height.
         const float a = kayıt.getFloat(keys::enyüksekskor);
         const float e = kayıt.getFloat(keys::eskiskor);
-        if (şimdikiskoruyaz) şimdikiskoruyaz->setText(std::to_string(int(a)));
+        if (şimdikiskoruyaz) şimdikiskoruyaz->setText(std::to_string(eng::shownInteger(a)));
         if (a > e) {
-            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(int(a)));
+            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(eng::shownInteger(a)));
             kayıt.setFloat(keys::eskiskor, a);
         } else {
-            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(int(e)));
+            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(eng::shownInteger(e)));
         }
         engine().cues().emit(cues::runEnd, a, object().position());
     }

@@ -7,6 +7,7 @@
 
 #include "connectivity/probe.h"
 #include "platform/engine.h"
+#include "platform/numbers.h"
 #include "platform/prefs.h"
 #include "save/names.h"
 
@@ -47,8 +48,8 @@ void Topkontrolleri::frameUpdate() {
     }
 
     if (Top) yükseltideğeri = Top->object().position().y + kYükseltiFarkı;
-    // int() truncates toward zero: -0.6 shows as 0M, -1.2 as -1M.
-    if (yükselti) yükselti->setText(std::to_string(int(yükseltideğeri)) + "M");
+    // Truncated toward zero: -0.6 shows as 0M, -1.2 as -1M.
+    if (yükselti) yükselti->setText(std::to_string(eng::shownInteger(yükseltideğeri)) + "M");
     if (haktexti) haktexti->setText("x" + std::to_string(başlangıçhakkı));
     if (altınsayısıtexti) altınsayısıtexti->setText(std::to_string(altınsayısı) + "$");
     // At 0 or 1 the text is left alone: spending a block clears it.

@@ -3,6 +3,7 @@
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
 #include "platform/engine.h"
+#include "platform/numbers.h"
 #include "platform/prefs.h"
 #include "save/names.h"
 
@@ -13,7 +14,7 @@ void anamenü::creation() { startRoutine(internetbağlantıkontrolü()); }
 void anamenü::startUp() {
     // Shown as whole metres, truncated toward zero, with no unit.
     const float eskiskor = engine().prefs().getFloat(keys::eskiskor);
-    if (enyüksekskoryazmenüye) enyüksekskoryazmenüye->setText(std::to_string(int32_t(eskiskor)));
+    if (enyüksekskoryazmenüye) enyüksekskoryazmenüye->setText(std::to_string(eng::shownInteger(eskiskor)));
     startRoutine(internetbağlantıkontrolü());
 }
 
