@@ -1,5 +1,6 @@
 // Topkule: a ball climbs a column of blocks.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "scenes/scenes.h"
+#include "sound/sound_design.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ struct GameOptions {
     bool autoplay = false;                      ///< --autoplay
 };
 GameOptions game;
+// The game's sound, listening from set-up to tear-down.
+std::unique_ptr<sound::SoundDesign> sounds;
 
 std::vector<eng::OptionDef> gameOptions() {
     return {
@@ -53,6 +57,7 @@ int main(int argc, char** argv) {
         ads.setFill(game.ads);
         ads.attach(engine);
         engine.addStateSection("ads", [] { return eng::ads::AdNetwork::instance().state(); });
+        sounds = std::make_unique<sound::SoundDesign>(engine);
         scenes::registerAll(engine);
     };
     // The demo player presses the on-screen buttons before each frame's events, as a finger would.
@@ -61,6 +66,9 @@ int main(int argc, char** argv) {
         if (game.autoplay) demo.tick(engine);
     };
     // The network's reward thread posts into the engine: it is joined before the engine goes.
-    hooks.teardown = [](eng::Engine&) { eng::ads::AdNetwork::instance().detach(); };
+    hooks.teardown = [](eng::Engine&) {
+        eng::ads::AdNetwork::instance().detach();
+        sounds.reset();
+    };
     return eng::runApp(argc, argv, hooks);
 }

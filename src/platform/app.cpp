@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -258,6 +259,8 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         const double freq = double(SDL_GetPerformanceFrequency());
         while (!engine.quitRequested()) {
             if (opt.frames >= 0 && long(engine.frameCount()) >= opt.frames) break;
+            // The sound device opens once the first frame is up, so it never delays the first picture.
+            if (!opt.headless && engine.frameCount() == 1) engine.audio().openDevice();
             script.tick(engine);
             if (hooks.beforeFrame) hooks.beforeFrame(engine);
             float dt = 1.0f / 60.0f;

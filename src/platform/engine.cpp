@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/display.h"
 #include "platform/prefs.h"
@@ -14,10 +15,14 @@
 namespace eng {
 
 Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
-    : prefs_(fileOps ? std::make_unique<PrefStore>(std::move(dataDir), log_, std::move(fileOps))
+    : dataDir_(dataDir),
+      prefs_(fileOps ? std::make_unique<PrefStore>(std::move(dataDir), log_, std::move(fileOps))
                      : std::make_unique<PrefStore>(std::move(dataDir), log_)),
+      audio_(std::make_unique<Audio>(log_)),
       input_(*this),
-      routines_(std::make_unique<RoutineScheduler>(&log_)) {}
+      routines_(std::make_unique<RoutineScheduler>(&log_)) {
+    addStateSection("sounds", [this] { return audio_->takeStarted(); });
+}
 
 Engine::~Engine() {
     // Routines first (their frames refer to components), then the scene, then the services.
@@ -25,6 +30,7 @@ Engine::~Engine() {
     scene_.reset();
     routines_.reset();
     web_.reset();
+    audio_.reset();
 }
 
 Web& Engine::web() {

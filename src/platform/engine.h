@@ -24,6 +24,7 @@
 
 namespace eng {
 
+class Audio;
 class PrefStore;
 class PrefFileOps;
 class Display;
@@ -81,6 +82,10 @@ public:
     Random& random() { return random_; }
     Log& log() { return log_; }
     PrefStore& prefs() { return *prefs_; }
+    /// The folder of the preference file, for the game's other small files beside it ("" in memory).
+    const std::string& dataDir() const { return dataDir_; }
+    /// Sounds and music; its device is opened by the program's window loop, never when headless.
+    Audio& audio() { return *audio_; }
     Input& input() { return input_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     /// The game's cues, for its presentation (sound, effects).
@@ -127,7 +132,9 @@ private:
 
     Log log_;
     Cues cues_;
+    std::string dataDir_;
     std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<Audio> audio_;
     Random random_;
     MainThreadQueue mainThread_;
     Input input_;

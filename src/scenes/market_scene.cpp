@@ -4,11 +4,13 @@
 
 #include <functional>
 
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
 #include "scenes/ui.h"
 #include "screens/market.h"
+#include "sound/sounds.h"
 
 namespace scenes {
 
@@ -46,6 +48,7 @@ void bind(eng::Button& b, eng::Ref<market> c, void (market::*h)()) {
 }  // namespace
 
 void buildMarket(eng::Scene& s) {
+    s.engine().audio().playMusic(sound::menuMusic);  // the menu's tune goes on
     ui::screenCamera(s, eng::rgb(0x141a3a));
     ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, ui::dottedBackdrop(eng::rgb(0x2b2360), eng::rgb(0x141a3a)), -100);
 
