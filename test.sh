@@ -25,7 +25,7 @@ echo "== build (ThreadSanitizer)"
 build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=thread
 echo "== threaded tests (ThreadSanitizer)"
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
-  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine')
+  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine|AudioDevice')
 
 echo "== fuzzing (libFuzzer: preference file reader, script parser; ${FUZZ_SECONDS:-20} s each)"
 "$ROOT/tools/fuzz.sh" "${FUZZ_SECONDS:-20}"

@@ -142,6 +142,11 @@ void Audio::setEnabled(bool on) {
     }
 }
 
+int Audio::voicesSounding() const {
+    DeviceLock lock(device_);
+    return mixer_.activeVoices();
+}
+
 void Audio::started(std::string_view name, float pitch, float gain) {
     // Four decimals: 1.3348, not the float's 1.33483993053436.
     auto tidy = [](float v) { return std::round(double(v) * 1e4) / 1e4; };

@@ -66,6 +66,9 @@ public:
     /// (music as its piece's name); then the list starts empty again.
     nlohmann::json takeStarted();
 
+    /// Voices of sounds still playing (the music not counted).
+    int voicesSounding() const;
+
     /// Mixes the next `frames` samples as the device would play them (tools and tests).
     /// @warning Only while no device is open: the device's callback mixes then.
     void mixWithoutDevice(float* out, int frames) { mixer_.mix(out, frames); }

@@ -51,14 +51,16 @@ eng::SpriteLayer bar(float x, float h) {
             .cornerRadius = 0.5f};
 }
 
-eng::SpriteLayer stroke(float angle) {
-    return {.shape = eng::Shape::Diamond,
-            .x = 0.61f,
-            .y = 0.35f,
-            .w = 0.07f,
-            .h = 0.30f,
-            .fill = ui::palette::danger,
-            .rotationDeg = angle};
+/// A red stop sign beside the speaker: no sound.
+std::vector<eng::SpriteLayer> stopSign() {
+    return {{.shape = eng::Shape::Circle, .x = 0.55f, .y = 0.35f, .w = 0.3f, .h = 0.3f, .fill = ui::palette::danger},
+            {.shape = eng::Shape::RoundedBox,
+             .x = 0.6f,
+             .y = 0.475f,
+             .w = 0.2f,
+             .h = 0.05f,
+             .fill = ui::palette::ink,
+             .cornerRadius = 0.5f}};
 }
 
 }  // namespace
@@ -66,7 +68,7 @@ eng::SpriteLayer stroke(float angle) {
 void buildSoundButton(eng::Scene& s, eng::RectF r, eng::Object* parent) {
     // Built once: a sprite is drawn into a texture once and kept.
     static const eng::SpriteRef on = icon("sound-on", ui::palette::ink, {bar(0.57f, 0.16f), bar(0.67f, 0.30f)});
-    static const eng::SpriteRef off = icon("sound-off", eng::rgb(0xaab4d0), {stroke(45.0f), stroke(-45.0f)});
+    static const eng::SpriteRef off = icon("sound-off", eng::rgb(0xaab4d0), stopSign());
 
     eng::Object& o = s.createWidget("Sesbutonu", r, parent);
     auto& image = o.add<eng::Image>();

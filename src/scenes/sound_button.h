@@ -1,6 +1,6 @@
 #pragma once
 // The sound switch of a screen: a round icon button "Sesbutonu" showing a speaker, with sound
-// bars while sound is on and a red cross while it is off.
+// bars while sound is on and a red stop sign while it is off.
 
 #include "platform/scene.h"
 

@@ -45,8 +45,6 @@ Sequencer::Sequencer(const Song& song) : bpm_(song.bpm), stepsPerBeat_(song.step
     for (const Track& t : song.tracks) {
         Voice v;
         v.instrument = t.instrument;
-        v.osc.wave = t.instrument.wave;
-        v.osc.duty = t.instrument.duty;
         int last = -1;  // the step of the note a "-" holds
         for (const std::string& tok : tokens(t.notes)) {
             const int at = int(v.steps.size());
@@ -66,24 +64,31 @@ Sequencer::Sequencer(const Song& song) : bpm_(song.bpm), stepsPerBeat_(song.step
     for (const DrumTrack& t : song.drums) {
         DrumVoice d{t.drum, t.gain, {}, {}, {}};
         for (char c : t.hits) d.hits.push_back(c == 'X' ? 1.0f : c == 'x' ? 0.7f : 0.0f);
-        d.noise.wave = Wave::Noise;
         steps_ = std::max(steps_, int(d.hits.size()));
         drums_.push_back(std::move(d));
     }
     // A shorter track is silent for the rest of the loop.
     for (Voice& v : voices_) v.steps.resize(size_t(steps_));
     for (DrumVoice& d : drums_) d.hits.resize(size_t(steps_), 0.0f);
+    restart();
 }
 
 void Sequencer::restart() {
     step_ = 0;
     untilStep_ = 0.0;
+    // Every oscillator from its first sample, so a restarted piece plays exactly as it first did.
     for (Voice& v : voices_) {
-        v.level = 0.0f;
+        v.osc = Oscillator{v.instrument.wave, v.instrument.duty};
+        v.smooth = v.level = 0.0f;
         v.gate = 0.0;
         v.attacking = false;
     }
-    for (DrumVoice& d : drums_) d.age = kDrumTail;
+    for (DrumVoice& d : drums_) {
+        d.body = Oscillator{d.drum == Drum::Snare ? Wave::Triangle : Wave::Sine};
+        d.noise = Oscillator{Wave::Noise};
+        d.previous = 0.0f;
+        d.age = kDrumTail;
+    }
 }
 
 void Sequencer::render(float* out, int frames, int rate) {
@@ -158,7 +163,6 @@ float Sequencer::drumSample(DrumVoice& d, float rate) {
                 d.noise.next(3000.0f, rate) * 0.35f * std::exp(-t / 0.004f);
             break;
         case Drum::Snare:
-            d.body.wave = Wave::Triangle;
             s = d.noise.next(6500.0f, rate) * 0.8f * std::exp(-t / 0.07f) +
                 d.body.next(190.0f, rate) * 0.5f * std::exp(-t / 0.045f);
             break;

@@ -75,9 +75,12 @@ void SoundDesign::answer(const eng::Cue& cue) {
     const Answer* a = answerTo(cue.name);
     if (!a) return;
     if (a->cue == cues::land) {
-        const bool tooSoon = lastLanding_ != 0 && engine_.frameCount() - lastLanding_ < kLandingGap;
+        // A scene's first landing is the ball set down on its floor as the run begins.
+        const bool first = landingScene_ != engine_.scenesLoaded();
+        const bool tooSoon = engine_.frameCount() - lastLanding_ < kLandingGap;
+        landingScene_ = engine_.scenesLoaded();
         lastLanding_ = engine_.frameCount();
-        if (tooSoon) return;
+        if (first || tooSoon) return;
     }
     if (a->cue == eng::Cues::kTap && steering()) return;
 

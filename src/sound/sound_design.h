@@ -27,7 +27,8 @@ private:
 
     eng::Engine& engine_;
     eng::Cues::Listening listening_;
-    uint64_t lastLanding_ = 0;
+    uint64_t lastLanding_ = 0;  ///< the frame of the last landing heard or not
+    size_t landingScene_ = 0;   ///< the scene load of that landing
     size_t steeringScene_ = 0;  ///< the scene load the refs below were found in
     eng::Ref<eng::Button> steeringButtons_[3];
 };
