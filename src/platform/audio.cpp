@@ -52,6 +52,7 @@ bool Audio::openDevice() {
         return false;
     }
     device_ = device;
+    for (auto& [name, s] : sounds_) made(s);
     // The device starts paused, so its callback is not running yet. The sounds asked for before it
     // came are dropped; the music plays from here.
     mixer_ = Mixer(kRate);
@@ -65,11 +66,22 @@ void Audio::callback(void* self, uint8_t* stream, int bytes) {
     static_cast<Audio*>(self)->mixer_.mix(reinterpret_cast<float*>(stream), bytes / int(sizeof(float)));
 }
 
-void Audio::addSound(std::string name, std::vector<float> samples) {
+void Audio::addSound(std::string name, SoundMaker make) {
     if (hasSound(name)) return;
-    auto buffer = std::make_unique<SoundBuffer>();
-    buffer->samples = std::move(samples);
-    sounds_.emplace(std::move(name), std::move(buffer));
+    sounds_.emplace(std::move(name), Sound{std::move(make), nullptr});
+}
+
+void Audio::addSound(std::string name, std::vector<float> samples) {
+    addSound(std::move(name), [samples = std::move(samples)] { return samples; });
+}
+
+const SoundBuffer& Audio::made(Sound& s) {
+    if (!s.made) {
+        s.made = std::make_unique<SoundBuffer>();
+        s.made->samples = s.make();
+        s.make = nullptr;
+    }
+    return *s.made;
 }
 
 void Audio::addMusic(std::string name, std::unique_ptr<MusicSource> piece, float gain) {
@@ -77,14 +89,14 @@ void Audio::addMusic(std::string name, std::unique_ptr<MusicSource> piece, float
     pieces_.emplace(std::move(name), Piece{std::move(piece), gain});
 }
 
-const SoundBuffer* Audio::sound(std::string_view name) const {
+const SoundBuffer* Audio::sound(std::string_view name) {
     auto it = sounds_.find(name);
-    return it == sounds_.end() ? nullptr : it->second.get();
+    return it == sounds_.end() ? nullptr : &made(it->second);
 }
 
 std::vector<std::string> Audio::soundNames() const {
     std::vector<std::string> names;
-    for (const auto& [name, buffer] : sounds_) names.push_back(name);
+    for (const auto& [name, s] : sounds_) names.push_back(name);
     return names;
 }
 
@@ -98,9 +110,10 @@ void Audio::play(std::string_view name, float pitch, float gain) {
         return;
     }
     if (!enabled_) return;
+    const SoundBuffer& buffer = made(it->second);  // before the lock: making takes a while
     {
         DeviceLock lock(device_);
-        mixer_.play(*it->second, pitch, gain);
+        mixer_.play(buffer, pitch, gain);
     }
     started(name, pitch, gain);
 }

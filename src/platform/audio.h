@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,13 +41,20 @@ public:
     bool openDevice();
     bool deviceOpen() const { return device_ != 0; }
 
-    /// Registers a sound (mono samples at kRate). A name registered again keeps its first sound.
+    /// Makes a sound's samples (mono, at kRate).
+    using SoundMaker = std::function<std::vector<float>()>;
+
+    /// Registers a sound, made the first time it is needed: when the device opens (every sound
+    /// still unmade, before it starts), or when it is played or asked for without a device. So
+    /// nothing is synthesised before the first picture. A name registered again keeps its first.
+    void addSound(std::string name, SoundMaker make);
+    /// Registers a sound already made.
     void addSound(std::string name, std::vector<float> samples);
     /// Registers a music piece, played at `gain` under the sounds.
     void addMusic(std::string name, std::unique_ptr<MusicSource> piece, float gain);
     bool hasSound(std::string_view name) const { return sounds_.find(name) != sounds_.end(); }
-    /// The registered sound, or nullptr.
-    const SoundBuffer* sound(std::string_view name) const;
+    /// The registered sound (made now if it was not yet), or nullptr.
+    const SoundBuffer* sound(std::string_view name);
     std::vector<std::string> soundNames() const;
 
     /// Starts the named sound (nothing while sound is off). An unknown name is logged once.
@@ -74,6 +82,10 @@ public:
     void mixWithoutDevice(float* out, int frames) { mixer_.mix(out, frames); }
 
 private:
+    struct Sound {
+        SoundMaker make;
+        std::unique_ptr<SoundBuffer> made;
+    };
     struct Piece {
         std::unique_ptr<MusicSource> source;
         float gain = 1.0f;
@@ -84,12 +96,13 @@ private:
     static void callback(void* self, uint8_t* stream, int bytes);
     void startMusic();
     void started(std::string_view name, float pitch, float gain);
+    static const SoundBuffer& made(Sound& s);
 
     Log* log_;
     Mixer mixer_{kRate};
     uint32_t device_ = 0;
     // Stable addresses: the mixer's voices keep pointers to sounds and pieces.
-    std::map<std::string, std::unique_ptr<SoundBuffer>, std::less<>> sounds_;
+    std::map<std::string, Sound, std::less<>> sounds_;
     std::map<std::string, Piece, std::less<>> pieces_;
     std::vector<std::string> unknownLogged_;
     std::string music_;
