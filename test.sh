@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded advert tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests (adverts, audio device) under
 # ThreadSanitizer, then a short run of the libFuzzer targets (FUZZ_SECONDS each, default 20; tools/fuzz.sh
 # for longer runs). Exits non-zero on any failure.
 set -euo pipefail

@@ -287,7 +287,10 @@ void addEffects(eng::Audio& audio) {
         {revive, reviveTones},
     };
     // Made when first needed: the device opening, or a first play without one.
-    for (const auto& [name, tones] : effects) audio.addSound(name, [tones] { return render(tones(), kRate); });
+    for (const auto& effect : effects) {
+        const Tones tones = effect.second;
+        audio.addSound(effect.first, [tones] { return render(tones(), kRate); });
+    }
 }
 
 }  // namespace sound

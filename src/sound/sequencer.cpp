@@ -70,10 +70,12 @@ Sequencer::Sequencer(const Song& song) : bpm_(song.bpm), stepsPerBeat_(song.step
     // A shorter track is silent for the rest of the loop.
     for (Voice& v : voices_) v.steps.resize(size_t(steps_));
     for (DrumVoice& d : drums_) d.hits.resize(size_t(steps_), 0.0f);
-    restart();
+    rewind();
 }
 
-void Sequencer::restart() {
+void Sequencer::restart() { rewind(); }
+
+void Sequencer::rewind() {
     step_ = 0;
     untilStep_ = 0.0;
     // Every oscillator from its first sample, so a restarted piece plays exactly as it first did.

@@ -91,6 +91,7 @@ private:
         float age = 1e9f;  ///< seconds since the last hit
     };
 
+    void rewind();
     void startStep(int step, double samplesPerStep);
     static float voiceSample(Voice& v, float rate);
     static float drumSample(DrumVoice& d, float rate);

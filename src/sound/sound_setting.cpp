@@ -1,8 +1,8 @@
 #include "sound/sound_setting.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -69,7 +69,8 @@ bool saveSoundOn(const std::string& dir, bool on, eng::Log& log) {
     const int err = errno;
     ops->removeFile(temp);
     log.write(std::string("Sound setting: cannot ") + step + " " + path + " (" +
-              (err ? std::strerror(err) : "unknown error") + "); the switch holds until the game ends");
+              (err ? std::generic_category().message(err) : "unknown error") +
+              "); the switch holds until the game ends");
     return false;
 }
 
