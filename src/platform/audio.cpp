@@ -34,7 +34,7 @@ Audio::~Audio() {
 bool Audio::openDevice() {
     if (device_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log_->write(std::string("Sound: no audio (") + SDL_GetError() + "); the game runs silent");
+        log_->write(std::string("Sound: no audio device (") + SDL_GetError() + "); the game runs silent");
         return false;
     }
     SDL_AudioSpec want{};
@@ -103,10 +103,7 @@ std::vector<std::string> Audio::soundNames() const {
 void Audio::play(std::string_view name, float pitch, float gain) {
     auto it = sounds_.find(name);
     if (it == sounds_.end()) {
-        if (std::find(unknownLogged_.begin(), unknownLogged_.end(), name) == unknownLogged_.end()) {
-            unknownLogged_.emplace_back(name);
-            log_->write("Sound not found: " + std::string(name));
-        }
+        unknown("Sound", name);
         return;
     }
     if (!enabled_) return;
@@ -133,7 +130,7 @@ void Audio::stopMusic() {
 void Audio::startMusic() {
     auto it = pieces_.find(music_);
     if (it == pieces_.end()) {
-        if (!music_.empty()) log_->write("Music not found: " + music_);
+        if (!music_.empty()) unknown("Music", music_);
         return;
     }
     {
@@ -158,6 +155,12 @@ void Audio::setEnabled(bool on) {
 int Audio::voicesSounding() const {
     DeviceLock lock(device_);
     return mixer_.activeVoices();
+}
+
+void Audio::unknown(const char* what, std::string_view name) {
+    if (std::find(unknownLogged_.begin(), unknownLogged_.end(), name) != unknownLogged_.end()) return;
+    unknownLogged_.emplace_back(name);
+    log_->write(std::string(what) + " not found: " + std::string(name));
 }
 
 void Audio::started(std::string_view name, float pitch, float gain) {

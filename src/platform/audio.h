@@ -57,7 +57,8 @@ public:
     const SoundBuffer* sound(std::string_view name);
     std::vector<std::string> soundNames() const;
 
-    /// Starts the named sound (nothing while sound is off). An unknown name is logged once.
+    /// Starts the named sound (nothing while sound is off). An unknown name is logged once, as is
+    /// an unknown piece below.
     void play(std::string_view name, float pitch = 1.0f, float gain = 1.0f);
     /// The named piece from its first beat, in place of the one playing; the piece already
     /// playing goes on undisturbed. While sound is off it is remembered for when it comes on.
@@ -96,6 +97,8 @@ private:
     static void callback(void* self, uint8_t* stream, int bytes);
     void startMusic();
     void started(std::string_view name, float pitch, float gain);
+    /// Logs a name that was never registered, once.
+    void unknown(const char* what, std::string_view name);
     static const SoundBuffer& made(Sound& s);
 
     Log* log_;
