@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (float-cast-overflow included), and the threaded
-# advert tests under ThreadSanitizer, then a short run of the libFuzzer targets (FUZZ_SECONDS each,
-# default 20; tools/fuzz.sh for longer runs). Exits non-zero on any failure.
+# tests (adverts, web requests, routines, the probe, the audio device) under ThreadSanitizer, then a
+# short run of the libFuzzer targets (FUZZ_SECONDS each, default 20; tools/fuzz.sh for longer runs).
+# Exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 install_missing
@@ -26,7 +27,7 @@ echo "== build (ThreadSanitizer)"
 build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=thread
 echo "== threaded tests (ThreadSanitizer)"
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
-  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine|Connectivity|ConnectionCheck')
+  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine|Connectivity|ConnectionCheck|AudioDevice')
 
 echo "== fuzzing (libFuzzer: preference file reader, script parser; ${FUZZ_SECONDS:-20} s each)"
 "$ROOT/tools/fuzz.sh" "${FUZZ_SECONDS:-20}"

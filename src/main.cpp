@@ -1,5 +1,6 @@
 // Topkule: a ball climbs a column of blocks.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/engine.h"
 #include "save/rules.h"
 #include "scenes/scenes.h"
+#include "sound/sound_design.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ struct GameOptions {
     bool autoplay = false;                      ///< --autoplay
 };
 GameOptions game;
+// The game's sound, listening from set-up to tear-down.
+std::unique_ptr<sound::SoundDesign> sounds;
 
 std::vector<eng::OptionDef> gameOptions() {
     return {
@@ -57,12 +61,17 @@ int main(int argc, char** argv) {
         engine.addStateSection("ads", [] { return eng::ads::AdNetwork::instance().state(); });
         scenes::registerAll(engine);
     };
+    // The sound switch is kept in a file beside the preferences.
+    hooks.storeOpened = [](eng::Engine& engine) { sounds = std::make_unique<sound::SoundDesign>(engine); };
     // The demo player presses the on-screen buttons before each frame's events, as a finger would.
     static demo::Player demo;
     hooks.beforeFrame = [](eng::Engine& engine) {
         if (game.autoplay) demo.tick(engine);
     };
     // The network's reward thread posts into the engine: it is joined before the engine goes.
-    hooks.teardown = [](eng::Engine&) { eng::ads::AdNetwork::instance().detach(); };
+    hooks.teardown = [](eng::Engine&) {
+        eng::ads::AdNetwork::instance().detach();
+        sounds.reset();
+    };
     return eng::runApp(argc, argv, hooks);
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -298,6 +299,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
             engine.setDisplay(std::move(display));
         }
         engine.openPrefs(opt.dataDir.empty() ? defaultDataDir(hooks.title) : opt.dataDir, hooks.prefRules);
+        if (hooks.storeOpened) hooks.storeOpened(engine);
         if (!opt.scene.empty())
             engine.openScene(opt.scene);
         else
@@ -312,6 +314,8 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         const double freq = double(SDL_GetPerformanceFrequency());
         while (!engine.quitRequested() && quitSignal == 0) {
             if (opt.frames >= 0 && long(engine.frameCount()) >= opt.frames) break;
+            // The sound device opens once the first frame is up, so it never delays the first picture.
+            if (!opt.headless && engine.frameCount() == 1) engine.audio().openDevice();
             script.tick(engine);
             if (!script.error().empty()) {
                 std::fprintf(stderr, "%s: %s: %s\n", command, opt.script.c_str(), script.error().c_str());

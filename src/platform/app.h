@@ -44,8 +44,11 @@ struct AppHooks {
     std::string title;    ///< the window's title, the preference folder's name, the web requests' user agent
     std::string command;  ///< the program's name in --help and at the start of each error line
     std::vector<OptionDef> options;
-    std::vector<PrefRule> prefRules;           ///< what the program's saved keys may hold when they are loaded
-    std::function<void(Engine&)> setup;        ///< after the engine exists, before the first scene
+    std::vector<PrefRule> prefRules;     ///< what the program's saved keys may hold when they are loaded
+    std::function<void(Engine&)> setup;  ///< after the engine exists, before the first scene
+    /// Once the data folder's preference store is open (the folder of the program's other small
+    /// files too), just before the first scene.
+    std::function<void(Engine&)> storeOpened;
     std::function<void(Engine&)> beforeFrame;  ///< each frame, before its events
     std::function<void(Engine&)> teardown;     ///< after the last frame, while the engine still exists
 };

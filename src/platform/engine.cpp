@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/display.h"
 #include "platform/prefs.h"
@@ -14,13 +15,18 @@
 namespace eng {
 
 Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
-    : prefs_(fileOps ? std::make_unique<PrefStore>(std::move(dataDir), log_, std::move(fileOps))
+    : dataDir_(dataDir),
+      prefs_(fileOps ? std::make_unique<PrefStore>(std::move(dataDir), log_, std::move(fileOps))
                      : std::make_unique<PrefStore>(std::move(dataDir), log_)),
+      audio_(std::make_unique<Audio>(log_)),
       input_(*this),
-      routines_(std::make_unique<RoutineScheduler>(&log_)) {}
+      routines_(std::make_unique<RoutineScheduler>(&log_)) {
+    addStateSection("sounds", [this] { return audio_->takeStarted(); });
+}
 
 void Engine::openPrefs(std::string dataDir, std::vector<PrefRule> rules) {
     prefs_.reset();  // one store of a folder at a time: its lock goes first
+    dataDir_ = dataDir;
     prefs_ = std::make_unique<PrefStore>(std::move(dataDir), log_, makePosixFileOps(), std::move(rules));
 }
 
@@ -30,6 +36,7 @@ Engine::~Engine() {
     scene_.reset();
     routines_.reset();
     web_.reset();
+    audio_.reset();
 }
 
 Web& Engine::web() {

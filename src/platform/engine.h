@@ -25,6 +25,7 @@
 
 namespace eng {
 
+class Audio;
 class PrefStore;
 class PrefFileOps;
 struct PrefRule;
@@ -85,6 +86,10 @@ public:
     /// Replaces the store by the one of dataDir, checked by rules; before the first scene opens (the
     /// runner opens the folder only once the command line has proved good).
     void openPrefs(std::string dataDir, std::vector<PrefRule> rules);
+    /// The folder of the preference file, for the game's other small files beside it ("" in memory).
+    const std::string& dataDir() const { return dataDir_; }
+    /// Sounds and music; its device is opened by the program's window loop, never when headless.
+    Audio& audio() { return *audio_; }
     Input& input() { return input_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     /// The game's cues, for its presentation (sound, effects).
@@ -135,7 +140,9 @@ private:
 
     Log log_;
     Cues cues_;
+    std::string dataDir_;
     std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<Audio> audio_;
     Random random_;
     MainThreadQueue mainThread_;
     Input input_;

@@ -2,10 +2,12 @@
 // signal, the message line, and the retry and cancel buttons.
 
 #include "connectivity/internetkontrolu.h"
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "scenes/feedback.h"
 #include "scenes/scenes.h"
 #include "scenes/ui.h"
+#include "sound/sounds.h"
 
 namespace scenes {
 
@@ -59,6 +61,7 @@ eng::SpriteRef offlineGlobe() {
 }  // namespace
 
 void buildConnectionCheck(eng::Scene& s) {
+    s.engine().audio().playMusic(sound::menuMusic);
     ui::screenCamera(s, eng::rgb(0x0b0e26));
     ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, ui::dottedBackdrop(eng::rgb(0x080b22), eng::rgb(0x1a1f3d)), -100);
 

@@ -7,6 +7,7 @@
 
 #include "level/column.h"
 #include "level/column_art.h"
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "platform/widgets.h"
@@ -20,6 +21,7 @@
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
 #include "scenes/ui.h"
+#include "sound/sounds.h"
 
 namespace scenes {
 
@@ -347,6 +349,7 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
 }  // namespace
 
 void buildGame(eng::Scene& s) {
+    s.engine().audio().playMusic(sound::runMusic);
     s.physics().setGravity(fizik::yerçekimi);
 
     eng::Object& kamera = s.create("kamera");

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "scenes/feedback.h"
@@ -11,6 +12,7 @@
 #include "scenes/skins.h"
 #include "scenes/ui.h"
 #include "screens/market.h"
+#include "sound/sounds.h"
 
 namespace scenes {
 
@@ -48,6 +50,7 @@ void bind(eng::Button& b, eng::Ref<market> c, void (market::*h)()) {
 }  // namespace
 
 void buildMarket(eng::Scene& s) {
+    s.engine().audio().playMusic(sound::menuMusic);  // the menu's tune goes on
     ui::screenCamera(s, eng::rgb(0x141a3a));
     ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, ui::dottedBackdrop(eng::rgb(0x2b2360), eng::rgb(0x141a3a)), -100);
 

@@ -2,11 +2,14 @@
 // its glow, the best height and the play, store and quit buttons.
 
 #include "ads/reklam.h"
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
+#include "scenes/sound_button.h"
 #include "scenes/ui.h"
 #include "screens/anamenu.h"
+#include "sound/sounds.h"
 
 namespace scenes {
 
@@ -57,6 +60,7 @@ eng::SpriteRef block(eng::Color c) {
 }  // namespace
 
 void buildMenu(eng::Scene& s) {
+    s.engine().audio().playMusic(sound::menuMusic);
     eng::Object& kamera = ui::screenCamera(s, eng::rgb(0x0b0e26));
     kamera.add<eng::Animator>().controller = controller("menükamerası", kCameraSway, kCameraSwayPeriod);
 
@@ -102,6 +106,8 @@ void buildMenu(eng::Scene& s) {
     ui::button(s, "Çıkbutonu", {170, 892, 200, 54}, "QUIT", ui::palette::neutral, nullptr, 26).onClick = [c] {
         if (c) c->Çıkbutonu();
     };
+
+    buildSoundButton(s, {452, 884, 68, 68});
 
     // The shared advert instance: the menu is the scene opened first, and the store's banner and
     // every full-screen advert go through the one registered here.

@@ -1,5 +1,6 @@
 #include "scenes/pause_panel.h"
 
+#include "scenes/sound_button.h"
 #include "scenes/ui.h"
 #include "screens/durdurma.h"
 
@@ -85,6 +86,8 @@ void buildPausePanel(eng::Scene& s) {
     ui::button(s, "Anamenüyedönbutonu", {60, 220, 280, 84}, "MAIN MENU", ui::palette::danger, &kart, 32).onClick = [c] {
         if (c) c->Anamenüyedönbutonu();
     };
+
+    buildSoundButton(s, {236, 664, 68, 68}, &panel);
 
     d.durdurmaekranı = &panel;
 }
