@@ -74,6 +74,10 @@ TEST_F(RunnerOptions, BadInputStopsAtItsOneLine) {
         {{"--seed", "7x"}, "--seed takes a whole number"},
         {{"--window", "99x960"}, "--window takes WxH, each side 100 to 8192, e.g. 540x960"},
         {{"--window", "540x8193"}, "--window takes WxH, each side 100 to 8192, e.g. 540x960"},
+        // Too big for an int: sscanf's %d would have wrapped this round to 540.
+        {{"--window", "4294967836x960"}, "--window takes WxH, each side 100 to 8192, e.g. 540x960"},
+        {{"--window", "540x960x"}, "--window takes WxH, each side 100 to 8192, e.g. 540x960"},
+        {{"--window", "540 x960"}, "--window takes WxH, each side 100 to 8192, e.g. 540x960"},
         {{"--data-dir", ""}, "--data-dir takes a folder"},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -59,10 +60,13 @@ std::vector<OptionDef> runnerOptions(AppOptions& o) {
         return true;
     };
     auto window = [&o](const std::string& v) {
+        // Whole numbers that fit, the text used up: sscanf's %d would wrap 4294967836 round to 540.
         int w = 0, h = 0;
-        char x = 0, extra = 0;
-        if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 100 || h < 100 ||
-            w > kMaxWindowSide || h > kMaxWindowSide)
+        const char* end = v.data() + v.size();
+        auto [afterW, errW] = std::from_chars(v.data(), end, w);
+        if (errW != std::errc() || afterW == end || *afterW != 'x') return false;
+        auto [afterH, errH] = std::from_chars(afterW + 1, end, h);
+        if (errH != std::errc() || afterH != end || w < 100 || h < 100 || w > kMaxWindowSide || h > kMaxWindowSide)
             return false;
         o.windowW = w;
         o.windowH = h;

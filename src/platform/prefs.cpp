@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace eng {
 
@@ -24,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errorText(int err) { return err != 0 ? std::strerror(err) : "unknown error"; }
+// std::strerror may share one buffer between threads; the category's message does not.
+std::string errorText(int err) { return err != 0 ? std::generic_category().message(err) : "unknown error"; }
 
 class PosixFileOps final : public PrefFileOps {
 public:

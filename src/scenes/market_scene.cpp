@@ -41,7 +41,7 @@ eng::SpriteRef arrow() {
 }
 
 /// A tap button whose click calls the store's handler h.
-void bind(eng::Button& b, eng::Ref<market> c, void (market::*h)()) {
+void bind(eng::Button& b, const eng::Ref<market>& c, void (market::*h)()) {
     b.onClick = [c, h] {
         if (c) (c.get()->*h)();
     };
