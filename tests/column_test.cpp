@@ -139,10 +139,11 @@ TEST_F(ColumnTest, ChildrenCarryTheTagsOfTheContactsSolidOrTriggerAndStartOff) {
     int pickups = 0;
     for (eng::Object* b : templates())
         for (const auto& part : b->children()) {
-            if (part->name == "renklibloktopla") {
-                // Touched by no reset, so on in the template and in every copy of it.
+            if (!part->tag.empty()) {
+                // A pickup of the block itself (a placeable block, a coin): touched by no reset,
+                // so on in the template and in every copy of it.
                 ++pickups;
-                EXPECT_EQ(part->tag, "renklibloktopla");
+                EXPECT_TRUE(part->tag == "renklibloktopla" || startsWith(part->tag, "altın")) << part->tag;
                 EXPECT_TRUE(part->activeSelf());
                 ASSERT_NE(colliderOf(*part), nullptr);
                 EXPECT_TRUE(colliderOf(*part)->isTrigger);
@@ -186,7 +187,7 @@ TEST_F(ColumnTest, ItemsSitOnTheirBlockBelowTheNextOneAndWhatShowsTogetherDoesNo
     for (eng::Object* b : templates())
         for (const auto& part : b->children()) {
             std::vector<const eng::Object*> items;
-            if (part->name == "renklibloktopla")
+            if (!part->tag.empty())
                 items.push_back(part.get());
             else
                 for (const auto& item : part->children()) items.push_back(item.get());
@@ -209,7 +210,8 @@ TEST_F(ColumnTest, ItemsSitOnTheirBlockBelowTheNextOneAndWhatShowsTogetherDoesNo
             const level::Window& a = r->windows[i];
             const eng::Object* ia = field(a.part).child(size_t(a.child));
             std::vector<const eng::Object*> others;
-            if (eng::Object* p = block.find("renklibloktopla")) others.push_back(p);
+            for (const auto& p : block.children())
+                if (!p->tag.empty()) others.push_back(p.get());  // on every copy
             for (size_t j = i + 1; j < r->windows.size(); ++j) {
                 const level::Window& b = r->windows[j];
                 if (a.lo <= b.hi && b.lo <= a.hi) others.push_back(field(b.part).child(size_t(b.child)));
@@ -329,10 +331,15 @@ class OneWayInTheGame : public testing_support::GameSceneTest {};
 TEST_F(OneWayInTheGame, TheRunsBallJumpsUpThroughAColumnBlockAndLandsOnIt) {
     start();
     prefabyükle& sp = *t.scene().find("prefabyükle")->getComponent<prefabyükle>();
-    t.scene().copy(*sp.maviblok1, {0.0f, 31.5f, level::kBlockDepth});
-    place(0.0f, 30.0f);
-    body().setVelocity({0.0f, 14.0f});
-    const float onTop = 31.5f + level::kBlockHeight * 0.5f + ball().getComponent<eng::CircleCollider>()->radius;
+    // The ball rests on a block; the next one hangs 1.1 higher, right above it.
+    t.scene().copy(*sp.maviblok1, {0.0f, 30.0f, level::kBlockDepth});
+    t.scene().copy(*sp.maviblok1, {0.0f, 31.1f, level::kBlockDepth});
+    const float r = ball().getComponent<eng::CircleCollider>()->radius;
+    place(0.0f, 30.0f + level::kBlockHeight * 0.5f + r + 0.01f);
+    t.frames(20);
+    ASSERT_TRUE(ctl().zıpla);
+    t.click("Zıplaa");
+    const float onTop = 31.1f + level::kBlockHeight * 0.5f + r;
     float highest = ball().position().y;
     for (int i = 0; i < 120; ++i) {
         t.frames(1);

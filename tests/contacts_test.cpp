@@ -87,7 +87,7 @@ TEST_F(KnockAside, FourTestsInOrderOnTheMovedPosition) {
 }
 
 TEST_F(KnockAside, RealSpikeOnTheGroundCostsALifeAndMovesTheBallBesideIt) {
-    place(1.9f, kGroundY + 0.01f);
+    place(-0.4f, kGroundY + 0.01f);  // clear of the floor's own spike
     t.frames(10);
     eng::Object& spike = solid("diken", 0.6f, kGroundY - 0.34f + 0.25f, {0.5f, 0.5f});
     // Dropped onto the spike from a little above, right of its centre.

@@ -225,7 +225,9 @@ using BallControls = GameSceneTest;
 
 TEST_F(BallControls, GroundAllowsOneJumpAndLandingAllowsTheNext) {
     start();
-    place(1.8f, kGroundY + 0.01f);  // nothing above it for 4.5 units, clear of the floor's spike
+    // The starting ledges taken away, so that the ball comes down where it left.
+    t.scene().destroy(*t.scene().find("başlangıççıkıntıları"));
+    place(0.2f, kGroundY + 0.01f);  // clear of the floor's spike
     t.frames(20);
     ASSERT_TRUE(ctl().zıpla);
     const float y0 = ball().position().y;

@@ -25,6 +25,7 @@ void PhysicsWorld::setGravity(Vec2 g) {
 void PhysicsWorld::step() {
     world_.Step(settings_.fixedStep, settings_.velocityIterations, settings_.positionIterations);
     ++steps_;
+    endsToSwallow_.clear();  // reported in this step, or not at all
     // Before the requests deferred by the step: a body they switch on is settled after the next.
     settleKept();
     flushDeferred();
@@ -78,6 +79,13 @@ bool PhysicsWorld::eventOf(b2Contact* contact, bool begin, ContactEvent& out) {
 void PhysicsWorld::record(b2Contact* contact, bool begin) {
     // The touches of a body being switched off are kept, not ended.
     if (swallowEnds_ && !begin) return;
+    if (!begin) {
+        auto it = std::find(endsToSwallow_.begin(), endsToSwallow_.end(), contact);
+        if (it != endsToSwallow_.end()) {
+            endsToSwallow_.erase(it);
+            return;
+        }
+    }
     ContactEvent e;
     if (eventOf(contact, begin, e)) contacts_.push_back(std::move(e));
 }
@@ -144,12 +152,25 @@ void PhysicsWorld::settleKept() {
 void PhysicsWorld::sensorChanged(b2Fixture* fixture) {
     for (b2ContactEdge* ce = fixture->GetBody()->GetContactList(); ce; ce = ce->next) {
         b2Contact* c = ce->contact;
+        // Box2D's view of the pair as of its last step: a pair it does not count as touching it
+        // begins by itself, as the new kind, once it touches.
         if (!c->IsTouching() || (c->GetFixtureA() != fixture && c->GetFixtureB() != fixture)) continue;
         const b2Fixture* other = c->GetFixtureA() == fixture ? c->GetFixtureB() : c->GetFixtureA();
         if (other->IsSensor()) continue;  // a trigger's touch either way
         ContactEvent e;
         if (!eventOf(c, !fixture->IsSensor(), e)) continue;
         e.sensor = false;
+        if (e.begin) {
+            // Turned solid: the overlap it had as a trigger is a contact only if the shapes touch
+            // now. If they do, Box2D sees a touch go on and reports no start, so it is reported
+            // here; if not, Box2D ends at the next step a touch that never started: swallowed.
+            b2Manifold m;
+            c->Evaluate(&m, c->GetFixtureA()->GetBody()->GetTransform(), c->GetFixtureB()->GetBody()->GetTransform());
+            if (m.pointCount == 0) {
+                endsToSwallow_.push_back(c);
+                continue;
+            }
+        }
         contacts_.push_back(std::move(e));
     }
 }

@@ -112,6 +112,7 @@ private:
     std::vector<std::function<void()>> deferred_;
     std::vector<KeptTouches> kept_;
     bool swallowEnds_ = false;
+    std::vector<b2Contact*> endsToSwallow_;  ///< turned solid apart: Box2D would end them
     size_t steps_ = 0;
 };
 
