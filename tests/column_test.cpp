@@ -349,6 +349,37 @@ TEST_F(OneWayInTheGame, TheRunsBallJumpsUpThroughAColumnBlockAndLandsOnIt) {
     EXPECT_NEAR(ball().position().y, onTop, 0.03f);
 }
 
+// A ball that rises only just into a block turns it solid while still inside it. Whatever the
+// launch, a ball that comes to rest on the block has had the contact start a landing gives: it
+// may jump, and its height was recorded.
+TEST_F(OneWayInTheGame, EveryBallLeftStandingOnABlockMayJumpFromIt) {
+    start();
+    prefabyükle& sp = *t.scene().find("prefabyükle")->getComponent<prefabyükle>();
+    t.scene().copy(*sp.maviblok1, {0.0f, 31.0f, level::kBlockDepth});
+    const float r = ball().getComponent<eng::CircleCollider>()->radius;
+    const float onTop = 31.0f + level::kBlockHeight * 0.5f + r;
+    int rested = 0, stranded = 0;
+    // From 1.2 under the block's top: rises that peak from a little under the top to a little over.
+    for (float v = 13.5f; v <= 17.0f; v += 0.01f) {
+        place(0.0f, onTop - r - 1.2f);
+        body().setVelocity({0.0f, v});
+        body().setAngularVelocity(0.0f);
+        ctl().zıpla = false;
+        t.prefs().setFloat("enyüksekskor", -100.0f);
+        t.frames(60);
+        if (std::fabs(ball().position().y - onTop) > 0.03f || std::fabs(body().velocity().y) > 0.05f) continue;
+        ++rested;
+        const bool recorded = std::fabs(t.prefs().getFloat("enyüksekskor") - (onTop + 17.146f)) < 0.5f;
+        if (!ctl().zıpla || !recorded) {
+            ++stranded;
+            ADD_FAILURE() << "launched at " << v << ": stands on the block, may jump " << ctl().zıpla << ", recorded "
+                          << t.prefs().getFloat("enyüksekskor");
+        }
+    }
+    EXPECT_GT(rested, 100);
+    EXPECT_EQ(stranded, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The whole game scene, played by the demo player through the on-screen buttons.
 
