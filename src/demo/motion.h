@@ -18,9 +18,9 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 struct Motion {
     float gravity = 48.0f;
     float drag = 3.0f;        ///< the fraction of speed lost per second, roughly
-    float airPush = 38.0f;    ///< sideways acceleration while a steering button is held
-    float jumpSpeed = 24.1f;  ///< upward speed a jump adds
-    float spinDrag = 16.0f;   ///< the fraction of its spin the ball loses per second
+    float airPush = 44.0f;    ///< sideways acceleration while a steering button is held
+    float jumpSpeed = 24.2f;  ///< upward speed a jump adds
+    float spinDrag = 20.0f;   ///< the fraction of its spin the ball loses per second
 };
 
 /// Learns the motion from the ball's velocity frame to frame.

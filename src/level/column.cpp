@@ -261,7 +261,9 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
     look.sprite = column_art::block(spec.look);
     look.size = {kBlockWidth, kBlockHeight};
     look.order = kBlockOrder;
-    block.add<eng::BoxCollider>().size = {kBlockWidth, kBlockHeight};
+    auto& box = block.add<eng::BoxCollider>();
+    box.size = {kBlockWidth, kBlockHeight};
+    box.friction = kBlockFriction;
     for (const PartSpec& p : spec.parts) {
         eng::Object& part = s.create(p.name, &block);
         const int n = childrenNeeded(p.field);

@@ -12,6 +12,8 @@ namespace level {
 /// Size of every block, in world units.
 inline constexpr float kBlockWidth = 1.4f;
 inline constexpr float kBlockHeight = 0.32f;
+/// The grip of the blocks' surface, the same as the ground's, so that the ball rolls alike on both.
+inline constexpr float kBlockFriction = 0.7f;
 /// The spawner rides this far above the camera, so new blocks appear just above the top edge of
 /// the view (8 above its centre) and scroll in.
 inline constexpr float kSpawnerAboveCamera = 9.0f;

@@ -29,27 +29,26 @@ namespace {
 // The physics of the run, all in one place.
 //
 // Steering is weak by rule: a held button adds 60 × (1/60 s) = 1 unit of force per step, so the
-// ball is light (1/38): 38 units/s² in the air. On the ground it must also spin up to roll, and
-// the spin is damped hard (14 per second), which acts as rolling resistance: a rolling ball
-// takes the speed 38 / (4 + 14 / 2) ≈ 3.45 units/s with a time constant of 1.5 / 11 ≈ 0.14 s.
-// So a press rolls the ball at full speed within a quarter of a second, and once let go it stops
-// within half a unit instead of coasting on. The air drag of 4 caps the speed across in the air
-// at about 9.5 units/s (reached within a quarter second, and lost as fast) and a fall at 12;
-// gravity is 48 so that a jump is a quick hop rather than a float. The jump is one step of
-// zıplamahızı, an impulse of zıplamahızı / 60: a take-off speed of about 21 units/s, which lifts
-// the ball some 2.2 units (a block 1.1 higher is cleared with a unit to spare) and keeps it in
-// the air about two thirds of a second, in which a held button carries it 4 units across.
+// ball is light (1/44): 44 units/s² in the air. On the ground it must also spin up to roll, and
+// the spin is damped hard (20 per second), which acts as rolling resistance: measured on the
+// ground, a press rolls the ball at 3.4 units/s after a quarter second and 3.9 at full speed,
+// and once let go it stops within half a unit instead of coasting on. The air drag of 3 lets the
+// ball cross the tower in the air faster than it rolls (up to about 14 units/s) and caps a fall
+// at 16; gravity is 48 so that a jump is a quick hop rather than a float. The jump is one step of
+// zıplamahızı, an impulse of zıplamahızı / 60: a take-off at about 24 units/s, which lifts the
+// ball some 3 units (the next block, 1.1 higher, is cleared with a unit and a half to spare) and
+// keeps it up about two thirds of a second, in which a held button carries it 5 units across.
 namespace fizik {
 constexpr eng::Vec2 yerçekimi{0.0f, -48.0f};
 constexpr float topYarıçapı = 0.34f;
-constexpr float topKütlesi = 1.0f / 38.0f;
-constexpr float zıplamahızı = 38.0f;
+constexpr float topKütlesi = 1.0f / 44.0f;
+constexpr float zıplamahızı = 33.0f;
 constexpr float doğrusalSönüm = 3.0f;
-constexpr float açısalSönüm = 16.0f;
+constexpr float açısalSönüm = 20.0f;
 // Grip between the ball and the ground turns steering into rolling; at full speed the damped
 // spin needs a grip of about 0.5.
 constexpr float topSürtünmesi = 0.7f;
-constexpr float zeminSürtünmesi = 0.7f;
+constexpr float zeminSürtünmesi = level::kBlockFriction;
 // Frictionless walls: a ball pressed against the tower slides down instead of clinging to it.
 constexpr float duvarSürtünmesi = 0.0f;
 }  // namespace fizik
