@@ -161,7 +161,7 @@ int childrenNeeded(SpawnerField part) {
 
 constexpr float kTop = kBlockHeight * 0.5f;
 // Across the block, in halves of its width from the centre, by child position.
-constexpr std::array<float, 6> kHazardX = {0.0f, 0.5f, -0.5f, -0.3f, 0.3f, 0.0f};
+constexpr std::array<float, 6> kHazardX = {0.0f, 0.5f, -0.5f, -0.5f, 0.5f, 0.0f};
 constexpr std::array<float, 6> kCoinX = {-0.5f, -0.5f, -0.48f, -0.48f, -0.5f, 0.5f};
 constexpr std::array<float, 6> kLifeX = {-0.5f, 0.5f, -0.5f, 0.0f, 0.0f, 0.0f};
 constexpr std::array<float, 6> kChestX = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};

@@ -84,9 +84,10 @@ constexpr int kSırDuvar = 20;
 // spawner's first block appears 9 above the camera once the camera reaches 6, so near y = 15).
 // They are one-way, like the column's blocks: the ball jumps up through a ledge and lands on
 // it, so a ledge above never stops a jump. The first ten metres are a wide staircase whose steps
-// meet at the middle, 1.3 apart; above it narrower ledges 1.5 apart zig-zag across the tower,
-// and the last one spans nearly all of it, so the first block of the column is in reach in any
-// lane. Each ledge carries a coin over its middle: 1 $ on the staircase, 5 $ above it.
+// meet at the middle, 1.3 apart; above it ledges 2.4 wide and 1.5 apart zig-zag across the tower,
+// each reaching a unit over the one below, and the last one spans nearly all of it, so that the
+// first block of the column is in reach in any lane. Each ledge carries a coin over its middle: 1 $ on the staircase, 5
+// $ above it.
 struct Çıkıntı {
     float x;
     float üst;  // y of the top surface
@@ -96,10 +97,10 @@ constexpr float kÇıkıntıKalınlığı = 0.4f;
 constexpr std::array<Çıkıntı, 22> kÇıkıntılar = {{
     {-1.5f, -16.15f, 2.8f}, {1.3f, -14.85f, 2.8f}, {-1.3f, -13.55f, 2.8f}, {1.3f, -12.25f, 2.8f},
     {-1.3f, -10.95f, 2.8f}, {1.3f, -9.65f, 2.8f},  {-1.3f, -8.35f, 2.8f},  {1.3f, -7.05f, 2.6f},
-    {-0.8f, -5.55f, 2.2f},  {-2.0f, -4.05f, 2.2f}, {0.3f, -2.55f, 2.2f},   {1.9f, -1.05f, 2.2f},
-    {0.1f, 0.45f, 2.2f},    {-1.9f, 1.95f, 2.2f},  {-0.2f, 3.45f, 2.2f},   {1.8f, 4.95f, 2.2f},
-    {0.0f, 6.45f, 2.2f},    {-1.8f, 7.95f, 2.2f},  {0.2f, 9.45f, 2.2f},    {1.9f, 10.95f, 2.2f},
-    {-0.3f, 12.45f, 2.2f},  {0.0f, 13.95f, 4.4f},
+    {-0.1f, -5.55f, 2.4f},  {-1.5f, -4.05f, 2.4f}, {-0.1f, -2.55f, 2.4f},  {1.3f, -1.05f, 2.4f},
+    {-0.1f, 0.45f, 2.4f},   {-1.5f, 1.95f, 2.4f},  {-0.1f, 3.45f, 2.4f},   {1.3f, 4.95f, 2.4f},
+    {-0.1f, 6.45f, 2.4f},   {-1.5f, 7.95f, 2.4f},  {-0.1f, 9.45f, 2.4f},   {1.3f, 10.95f, 2.4f},
+    {-0.1f, 12.45f, 2.4f},  {0.0f, 13.95f, 4.4f},
 }};
 /// The staircase's ledges carry the cheapest coin, the others the next.
 constexpr size_t kMerdivenÇıkıntısı = 8;
