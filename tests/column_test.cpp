@@ -19,6 +19,7 @@
 #include "platform/ads.h"
 #include "platform/components.h"
 #include "scenes/scenes.h"
+#include "screens/market.h"
 #include "support/game_scene_fixture.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
@@ -415,6 +416,34 @@ TEST(ColumnClimb, TheDemoPlayerClimbsIntoTheColumnPressingOnlyTheButtons) {
     }
     adverts.reset();
     reklam::reklamsınıfı.reset();
+    silent.release();
+    connectivity::setProbeAddress(previousProbe);
+}
+
+// A complete climb by the demo player pays at least the fourth skin's price.
+TEST(ColumnClimb, TheDemoPlayersCompleteClimbPaysTheFourthSkin) {
+    testsupport::LocalHttpServer silent;  // the probe waits: the run stays on the game scene
+    testsupport::Reply held;
+    held.held = true;
+    silent.route("/", held);
+    const std::string previousProbe = connectivity::probeAddress();
+    connectivity::setProbeAddress(silent.url("/"));
+    reklam::reklamsınıfı.reset();
+    {
+        TestEngine t({}, 7);
+        scenes::registerAll(t.engine);
+        t.engine.openScene("oyunsahnesi");
+        demo::Player player;
+        float highest = -100.0f;
+        for (int f = 0; f < 60 * 60 * 10 && highest < 486.0f; ++f) {
+            player.tick(t.engine);
+            t.frames(1);
+            highest = std::max(highest, t.scene().mainCamera()->object().position().y);
+        }
+        ASSERT_GE(highest, 486.0f) << player.describe();
+        EXPECT_EQ(player.runsLost(), 0);
+        EXPECT_GE(t.scene().find("top")->getComponent<Topkontrolleri>()->altınsayısı, market::fiyatlar[4]);
+    }
     silent.release();
     connectivity::setProbeAddress(previousProbe);
 }
