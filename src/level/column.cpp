@@ -274,7 +274,8 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
         eng::Object& pickup = s.create(tags::renklibloktopla, &block);
         pickup.tag = tags::renklibloktopla;
         pickup.setLocalPosition({kPickupX * kBlockWidth * 0.5f, kTop + kFloat, 0.0f});
-        picture(pickup, column_art::blockPickup(), {kPickup, kPickup * 0.75f});
+        // Its picture has a glow round the block: drawn a little larger than the coins.
+        picture(pickup, column_art::blockPickup(), {kPickup * 1.15f, kPickup * 0.85f});
         auto& trigger = pickup.add<eng::BoxCollider>();
         trigger.size = {kPickup * 0.9f, kPickup * 0.7f};
         trigger.isTrigger = true;

@@ -204,7 +204,7 @@ std::vector<eng::Object*> çıkıntılar(eng::Scene& s) {
 
 constexpr float kTopBaşlangıçX = -1.0f;
 constexpr float kYerBlokX = -2.3f;
-constexpr float kYerBlokBoyu = 0.62f;
+constexpr float kYerBlokBoyu = 0.8f;
 constexpr float kYerDikenX = 1.9f;
 constexpr eng::Vec2 kYerDikenBoyu{0.6f, 0.48f};
 
