@@ -19,6 +19,7 @@
 #include "platform/ads.h"
 #include "platform/components.h"
 #include "scenes/scenes.h"
+#include "screens/market.h"
 #include "support/game_scene_fixture.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
@@ -139,10 +140,11 @@ TEST_F(ColumnTest, ChildrenCarryTheTagsOfTheContactsSolidOrTriggerAndStartOff) {
     int pickups = 0;
     for (eng::Object* b : templates())
         for (const auto& part : b->children()) {
-            if (part->name == "renklibloktopla") {
-                // Touched by no reset, so on in the template and in every copy of it.
+            if (!part->tag.empty()) {
+                // A pickup of the block itself (a placeable block, a coin): touched by no reset,
+                // so on in the template and in every copy of it.
                 ++pickups;
-                EXPECT_EQ(part->tag, "renklibloktopla");
+                EXPECT_TRUE(part->tag == "renklibloktopla" || startsWith(part->tag, "altın")) << part->tag;
                 EXPECT_TRUE(part->activeSelf());
                 ASSERT_NE(colliderOf(*part), nullptr);
                 EXPECT_TRUE(colliderOf(*part)->isTrigger);
@@ -186,7 +188,7 @@ TEST_F(ColumnTest, ItemsSitOnTheirBlockBelowTheNextOneAndWhatShowsTogetherDoesNo
     for (eng::Object* b : templates())
         for (const auto& part : b->children()) {
             std::vector<const eng::Object*> items;
-            if (part->name == "renklibloktopla")
+            if (!part->tag.empty())
                 items.push_back(part.get());
             else
                 for (const auto& item : part->children()) items.push_back(item.get());
@@ -209,7 +211,8 @@ TEST_F(ColumnTest, ItemsSitOnTheirBlockBelowTheNextOneAndWhatShowsTogetherDoesNo
             const level::Window& a = r->windows[i];
             const eng::Object* ia = field(a.part).child(size_t(a.child));
             std::vector<const eng::Object*> others;
-            if (eng::Object* p = block.find("renklibloktopla")) others.push_back(p);
+            for (const auto& p : block.children())
+                if (!p->tag.empty()) others.push_back(p.get());  // on every copy
             for (size_t j = i + 1; j < r->windows.size(); ++j) {
                 const level::Window& b = r->windows[j];
                 if (a.lo <= b.hi && b.lo <= a.hi) others.push_back(field(b.part).child(size_t(b.child)));
@@ -329,10 +332,15 @@ class OneWayInTheGame : public testing_support::GameSceneTest {};
 TEST_F(OneWayInTheGame, TheRunsBallJumpsUpThroughAColumnBlockAndLandsOnIt) {
     start();
     prefabyükle& sp = *t.scene().find("prefabyükle")->getComponent<prefabyükle>();
-    t.scene().copy(*sp.maviblok1, {0.0f, 31.5f, level::kBlockDepth});
-    place(0.0f, 30.0f);
-    body().setVelocity({0.0f, 14.0f});
-    const float onTop = 31.5f + level::kBlockHeight * 0.5f + ball().getComponent<eng::CircleCollider>()->radius;
+    // The ball rests on a block; the next one hangs 1.1 higher, right above it.
+    t.scene().copy(*sp.maviblok1, {0.0f, 30.0f, level::kBlockDepth});
+    t.scene().copy(*sp.maviblok1, {0.0f, 31.1f, level::kBlockDepth});
+    const float r = ball().getComponent<eng::CircleCollider>()->radius;
+    place(0.0f, 30.0f + level::kBlockHeight * 0.5f + r + 0.01f);
+    t.frames(20);
+    ASSERT_TRUE(ctl().zıpla);
+    t.click("Zıplaa");
+    const float onTop = 31.1f + level::kBlockHeight * 0.5f + r;
     float highest = ball().position().y;
     for (int i = 0; i < 120; ++i) {
         t.frames(1);
@@ -340,6 +348,37 @@ TEST_F(OneWayInTheGame, TheRunsBallJumpsUpThroughAColumnBlockAndLandsOnIt) {
     }
     EXPECT_GT(highest, onTop + 0.5f);
     EXPECT_NEAR(ball().position().y, onTop, 0.03f);
+}
+
+// A ball that rises only just into a block turns it solid while still inside it. Whatever the
+// launch, a ball that comes to rest on the block has had the contact start a landing gives: it
+// may jump, and its height was recorded.
+TEST_F(OneWayInTheGame, EveryBallLeftStandingOnABlockMayJumpFromIt) {
+    start();
+    prefabyükle& sp = *t.scene().find("prefabyükle")->getComponent<prefabyükle>();
+    t.scene().copy(*sp.maviblok1, {0.0f, 31.0f, level::kBlockDepth});
+    const float r = ball().getComponent<eng::CircleCollider>()->radius;
+    const float onTop = 31.0f + level::kBlockHeight * 0.5f + r;
+    int rested = 0, stranded = 0;
+    // From 1.2 under the block's top: rises that peak from a little under the top to a little over.
+    for (float v = 13.5f; v <= 17.0f; v += 0.01f) {
+        place(0.0f, onTop - r - 1.2f);
+        body().setVelocity({0.0f, v});
+        body().setAngularVelocity(0.0f);
+        ctl().zıpla = false;
+        t.prefs().setFloat("enyüksekskor", -100.0f);
+        t.frames(60);
+        if (std::fabs(ball().position().y - onTop) > 0.03f || std::fabs(body().velocity().y) > 0.05f) continue;
+        ++rested;
+        const bool recorded = std::fabs(t.prefs().getFloat("enyüksekskor") - (onTop + 17.146f)) < 0.5f;
+        if (!ctl().zıpla || !recorded) {
+            ++stranded;
+            ADD_FAILURE() << "launched at " << v << ": stands on the block, may jump " << ctl().zıpla << ", recorded "
+                          << t.prefs().getFloat("enyüksekskor");
+        }
+    }
+    EXPECT_GT(rested, 100);
+    EXPECT_EQ(stranded, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -377,6 +416,34 @@ TEST(ColumnClimb, TheDemoPlayerClimbsIntoTheColumnPressingOnlyTheButtons) {
     }
     adverts.reset();
     reklam::reklamsınıfı.reset();
+    silent.release();
+    connectivity::setProbeAddress(previousProbe);
+}
+
+// A complete climb by the demo player pays at least the fourth skin's price.
+TEST(ColumnClimb, TheDemoPlayersCompleteClimbPaysTheFourthSkin) {
+    testsupport::LocalHttpServer silent;  // the probe waits: the run stays on the game scene
+    testsupport::Reply held;
+    held.held = true;
+    silent.route("/", held);
+    const std::string previousProbe = connectivity::probeAddress();
+    connectivity::setProbeAddress(silent.url("/"));
+    reklam::reklamsınıfı.reset();
+    {
+        TestEngine t({}, 7);
+        scenes::registerAll(t.engine);
+        t.engine.openScene("oyunsahnesi");
+        demo::Player player;
+        float highest = -100.0f;
+        for (int f = 0; f < 60 * 60 * 10 && highest < 486.0f; ++f) {
+            player.tick(t.engine);
+            t.frames(1);
+            highest = std::max(highest, t.scene().mainCamera()->object().position().y);
+        }
+        ASSERT_GE(highest, 486.0f) << player.describe();
+        EXPECT_EQ(player.runsLost(), 0);
+        EXPECT_GE(t.scene().find("top")->getComponent<Topkontrolleri>()->altınsayısı, market::fiyatlar[4]);
+    }
     silent.release();
     connectivity::setProbeAddress(previousProbe);
 }

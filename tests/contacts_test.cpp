@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "level/catalogue.h"
+#include "level/column.h"
+#include "level/prefabyukle.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "run/topkontrolleri.h"
@@ -88,7 +91,7 @@ TEST_F(KnockAside, FourTestsInOrderOnTheMovedPosition) {
 }
 
 TEST_F(KnockAside, RealSpikeOnTheGroundCostsALifeAndMovesTheBallBesideIt) {
-    place(1.9f, kGroundY + 0.01f);
+    place(-0.4f, kGroundY + 0.01f);  // clear of the floor's own spike
     t.frames(10);
     eng::Object& spike = solid("diken", 0.6f, kGroundY - 0.34f + 0.25f, {0.5f, 0.5f});
     // Dropped onto the spike from a little above, right of its centre.
@@ -101,6 +104,77 @@ TEST_F(KnockAside, RealSpikeOnTheGroundCostsALifeAndMovesTheBallBesideIt) {
     t.frames(30);
     EXPECT_EQ(ctl().başlangıçhakkı, 2);  // clear of it: no second loss
     EXPECT_EQ(text("haktexti"), "x2");
+}
+
+// One touch, one life: the knock-aside leaves the ball nothing that carries it back, however fast
+// it came (thrown at the speed, the steering toward it held), on the floor, on a row of column
+// blocks and in the air, at a real spike or bomb of the column, from either side.
+TEST_F(KnockAside, OneTouchCostsOneLifeAtAnySpeedTheSteeringReaches) {
+    enum class Where { Floor, Blocks, Air };
+    struct Case {
+        Where where;
+        const char* hazard;
+        int side;  // the ball comes from the left (-1) or the right (1)
+        float speed;
+    };
+    std::vector<Case> cases;
+    for (Where w : {Where::Floor, Where::Blocks, Where::Air})
+        for (const char* h : {"diken", "bomba"})
+            for (int side : {-1, 1})
+                for (float v : {1.0f, 3.5f, 8.0f}) cases.push_back({w, h, side, v});
+
+    // The ledges out of the way: the floor is the floor alone.
+    t.scene().destroy(*t.scene().find("başlangıççıkıntıları"));
+    prefabyükle& sp = *t.scene().find("prefabyükle")->getComponent<prefabyükle>();
+    const float r = ball().getComponent<eng::CircleCollider>()->radius;
+    const float blockTop = 100.0f + level::kBlockHeight * 0.5f;
+    for (float x : {-1.4f, 0.0f, 1.4f}) t.scene().copy(*sp.maviblok1, {x, 100.0f, level::kBlockDepth});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hazard) + " from " + (c.side < 0 ? "the left" : "the right") + " at " +
+                     std::to_string(c.speed) +
+                     (c.where == Where::Floor    ? " on the floor"
+                      : c.where == Where::Blocks ? " on blocks"
+                                                 : " in the air"));
+        // A hazard of the column, copied on its own onto the surface (or into the air).
+        eng::Object& source =
+            c.hazard == std::string("diken") ? *sp.dikenmaviblok1->child(1) : *sp.bombap_tblok2->child(1);
+        const float surface = c.where == Where::Floor ? kGroundY - r : c.where == Where::Blocks ? blockTop : 200.0f;
+        const float hazardX = c.where == Where::Floor ? -0.6f : 0.0f;
+        eng::Object& hazard =
+            t.scene().copy(source, {hazardX, surface + source.localPosition().y - level::kBlockHeight * 0.5f, 0.0f});
+        hazard.setActive(true);
+        ctl().başlangıçhakkı = 3;
+        const float startX = hazardX + float(c.side) * 1.1f;
+        if (c.where == Where::Air) {
+            place(startX, hazard.position().y);
+            body().setVelocity({-float(c.side) * c.speed, 4.0f});
+            body().setAngularVelocity(0.0f);
+        } else {
+            place(startX, surface + r + 0.005f);
+            body().setVelocity({-float(c.side) * c.speed, 0.0f});
+            // Rolling: the spin that goes with the speed (degrees per second).
+            body().setAngularVelocity(float(c.side) * c.speed / r * 57.29578f);
+        }
+        // The button toward it held all the while, as in play: after the knock it pushes nothing.
+        const char* button = c.side < 0 ? "Sağagit" : "Solagit";
+        t.press(button);
+        int knockedAt = -1;
+        for (int f = 0; f < 120; ++f) {
+            t.frames(1);
+            if (knockedAt < 0 && ctl().başlangıçhakkı < 3) {
+                knockedAt = f;
+                // Nothing left that moves it back toward what it touched.
+                const float toward = (hazard.position().x - ball().position().x) * body().velocity().x;
+                EXPECT_LE(toward, 0.0f) << "still moving toward it at " << body().velocity().x;
+                EXPECT_EQ(body().angularVelocity(), 0.0f);
+            }
+        }
+        t.release(button);
+        EXPECT_GE(knockedAt, 0) << "never touched it";
+        EXPECT_EQ(ctl().başlangıçhakkı, 2);
+        t.scene().destroy(hazard);
+        t.frames(1);
+    }
 }
 
 TEST_F(KnockAside, LastLifeShowsTheResultScreenInTheSameContact) {

@@ -28,16 +28,18 @@ namespace {
 
 constexpr float kTolerance = 0.05f;
 
-// The first two ledges of the starting stretch: x -2.55..-0.65 with its top at -15.80, and
-// -0.75..1.15 with its top at -14.15, overhanging the first.
-constexpr float kFirstTop = -15.80f;
-constexpr float kSecondTop = -14.15f;
-constexpr float kSecondX = 0.2f;
+// The first two ledges of the starting stretch: x -2.9..-0.1 with its top at -16.15, and
+// -0.1..2.7 with its top at -14.85. Both are one-way, like the column's blocks.
+constexpr float kFirstTop = -16.15f;
+constexpr float kSecondTop = -14.85f;
+constexpr float kSecondX = 1.3f;
+// The third, right above the first: a standing jump reaches it, through its underside.
+constexpr float kThirdTop = -13.55f;
 // A column block (one-way: the ball passes up through it) put over the first ledge.
 constexpr float kColumnBlockX = -2.0f;
-constexpr float kColumnBlockTop = -13.6f;
+constexpr float kColumnBlockTop = -15.05f;
 
-enum class Onto { FirstLedge, SecondLedge, ColumnBlock };
+enum class Onto { FirstLedge, SecondLedge, ThirdLedge, ColumnBlock };
 
 struct Case {
     const char* what;
@@ -116,18 +118,23 @@ protected:
 
 TEST_F(FlightInTheHead, TheRealBallFliesAsForeseen) {
     const Case cases[] = {
+        {"a standing jump straight up comes down on the ledge above, up through it", -2.0f, 0.0f, 0, 0, -2.0f,
+         Onto::ThirdLedge},
+        // The rest without the third ledge, to fly clear of it.
         {"a standing jump straight up comes down where it left", -2.0f, 0.0f, 0, 0, -2.0f, Onto::FirstLedge},
-        {"a jump steered round the ledge above first and onto it", -1.6f, 0.0f, -1, 8, kSecondX + 0.2f,
+        {"a jump steered away first and then onto the next ledge", -0.8f, 0.0f, -1, 6, kSecondX - 0.3f,
          Onto::SecondLedge},
-        {"a jump from a run-up", -2.2f, 0.6f, 0, 0, kSecondX + 0.2f, Onto::SecondLedge},
+        {"a jump from a run-up", -2.4f, 0.8f, 0, 0, kSecondX, Onto::SecondLedge},
         {"up through a column block and down on it", kColumnBlockX, 0.0f, 0, 0, kColumnBlockX, Onto::ColumnBlock},
-        {"straight up, steered anew in the air onto the ledge beside", -2.0f, 0.0f, 0, 0, -2.0f, Onto::SecondLedge, 12,
-         1, 9, kSecondX},
+        {"straight up, steered anew in the air onto the ledge beside", -1.0f, 0.0f, 0, 0, -1.0f, Onto::SecondLedge, 12,
+         1, 9, kSecondX - 0.5f},
     };
     motion = learnt();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         standOnFirstLedge(c.x);
+        if (&c != &cases[0]) t.scene().destroy(*t.scene().find("çıkıntı3"));
+        t.frames(1);
         const eng::Object* columnBlock = c.onto == Onto::ColumnBlock ? &columnBlockAbove() : nullptr;
         look();
         const demo::Block* from = sight.standingOn(at(), {0.0f, 0.0f});
@@ -141,11 +148,15 @@ TEST_F(FlightInTheHead, TheRealBallFliesAsForeseen) {
             fingers.steer(t.engine, 1);
             t.frames(1);
         }
-        // The flight foreseen from the take-off the planner assumed, and the real one.
+        // The flight foreseen from where the ball takes off (the player looks again there, as the
+        // run-up may carry it a little past the point), and the real one.
+        demo::Move flown = first;
+        flown.takeOff = at().x;
+        flown.runSpeed = body().velocity().x;
         std::vector<eng::Vec2> course;
         // The block foreseen is kept as its object: the player's view of it lasts only till it looks again.
         const demo::Landing landing =
-            demo::fly(first, demo::launchFrom(first, *from, sight.radius()), motion, around(), &course);
+            demo::fly(flown, demo::launchFrom(flown, *from, sight.radius()), motion, around(), &course);
         const eng::Object* foreseenOn = landing.block ? landing.block->object : nullptr;
         demo::Move move = first;
         int courseFrom = 0;
@@ -177,7 +188,9 @@ TEST_F(FlightInTheHead, TheRealBallFliesAsForeseen) {
         const eng::Object* expected = c.onto == Onto::ColumnBlock ? columnBlock : nullptr;
         if (!expected) {
             look();
-            const float top = c.onto == Onto::FirstLedge ? kFirstTop : kSecondTop;
+            const float top = c.onto == Onto::FirstLedge    ? kFirstTop
+                              : c.onto == Onto::SecondLedge ? kSecondTop
+                                                            : kThirdTop;
             for (const demo::Block& b : sight.blocks())
                 if (std::fabs(b.box.top - top) < 1e-3f) expected = b.object;
         }

@@ -356,3 +356,137 @@ TEST_F(EngineTest, RandomIsSeededAndRangesHoldTheirBounds) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Touches across a body switched off and on, and colliders switched between solid and trigger.
+
+namespace {
+
+class Touches : public EngineTest {
+protected:
+    /// A ball resting on the floor, against a block beside it, inside a trigger.
+    void build() {
+        t.open("s", 0, [&](Scene& s) {
+            floor(s);
+            Object& side = s.create("side");
+            side.setLocalPosition({0.7f, 0.0f, 0});
+            side.add<BoxCollider>().size = {0.4f, 0.6f};
+            Object& zone = s.create("zone");
+            zone.add<BoxCollider>().isTrigger = true;
+            b = &ball(s, {0.0f, 0.0f, 0});
+        });
+        t.frames(60);
+        ASSERT_EQ(count("ball:contactStart:floor"), 1);
+        ASSERT_EQ(count("ball:contactStart:side"), 1);
+        ASSERT_EQ(count("ball:trigger:zone"), 1);
+        calls.clear();
+    }
+    RigidBody& rb() { return *b->getComponent<RigidBody>(); }
+    int touches() {
+        int n = 0;
+        for (const std::string& c : calls)
+            if (c.rfind("ball:contact", 0) == 0 || c.rfind("ball:trigger", 0) == 0) ++n;
+        return n;
+    }
+    Object* b = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Touches, ASwitchedOffBodyKeepsItsTouchesWhenSwitchedOnWhereItWas) {
+    build();
+    rb().setSimulated(false);
+    t.frames(30);
+    rb().setSimulated(true);
+    t.frames(30);
+    EXPECT_EQ(touches(), 0) << "the touches it had were ended or begun again";
+    // A touch begun afresh afterwards counts as always.
+    b->setPosition({-2.0f, 0.0f, 0.0f});
+    t.frames(5);
+    b->setPosition({0.0f, 0.0f, 0.0f});
+    t.frames(5);
+    EXPECT_EQ(count("ball:contactEnd:side"), 1);
+    EXPECT_EQ(count("ball:contactStart:side"), 1);
+    EXPECT_EQ(count("ball:trigger:zone"), 1);
+}
+
+TEST_F(Touches, KeptTouchesThatNoLongerTouchEndAfterTheFirstStep) {
+    build();
+    rb().setSimulated(false);
+    t.frames(5);
+    b->setPosition({-3.0f, 3.0f, 0.0f});  // moved away while switched off
+    rb().setSimulated(true);
+    t.frames(1);
+    EXPECT_EQ(count("ball:contactEnd:floor"), 1);
+    EXPECT_EQ(count("ball:contactEnd:side"), 1);
+    EXPECT_EQ(touches(), 2);  // a trigger has no end to report
+    // Switched off and on again before a step: still kept, and still no start.
+    calls.clear();
+    t.frames(60);
+    ASSERT_EQ(count("ball:contactStart:floor"), 1);
+    rb().setSimulated(false);
+    rb().setSimulated(true);
+    t.frames(10);
+    EXPECT_EQ(count("ball:contactStart:floor"), 1);
+    EXPECT_EQ(count("ball:contactEnd:floor"), 0);
+}
+
+TEST_F(Touches, AColliderTurnedSolidUnderTheBallStartsAContactAndTurnedTriggerEndsIt) {
+    build();
+    auto* zone = t.scene().find("zone")->getComponent<BoxCollider>();
+    zone->setTrigger(false);
+    t.frames(1);
+    EXPECT_EQ(count("ball:contactStart:zone"), 1);
+    zone->setTrigger(true);
+    t.frames(1);
+    EXPECT_EQ(count("ball:contactEnd:zone"), 1);
+    EXPECT_EQ(count("ball:trigger:zone"), 0);  // it was inside all along
+    EXPECT_EQ(touches(), 2);
+    // Far from the ball, a switch reports nothing.
+    auto* side = t.scene().find("side")->getComponent<BoxCollider>();
+    b->setPosition({-2.0f, 0.0f, 0.0f});
+    t.frames(5);
+    calls.clear();
+    side->setTrigger(true);
+    side->setTrigger(false);
+    t.frames(2);
+    EXPECT_EQ(touches(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// An overlay that pauses the app.
+
+TEST_F(EngineTest, BehindAnOverlayThatPausesTheAppTheGameStandsStill) {
+    struct Cover : Overlay {
+        bool on = true;
+        int ticks = 0;
+        bool holdsInput() const override { return on; }
+        bool pausesApp() const override { return on; }
+        void tick(float) override { ++ticks; }
+        void draw(Canvas&) override {}
+    } cover;
+    Object* b = nullptr;
+    t.open("s", 0, [&](Scene& s) { b = &ball(s, {0, 5, 0}); });
+    t.frames(5);
+    t.engine.addOverlay(&cover);
+    int posted = 0;
+    t.engine.mainThread().post([&] { ++posted; });
+    const size_t steps = t.scene().physics().stepCount();
+    const float y = b->position().y;
+    const uint64_t frame = t.engine.frameCount();
+    calls.clear();
+    t.frames(30);
+    EXPECT_EQ(t.engine.frameCount(), frame + 30);
+    EXPECT_EQ(cover.ticks, 30);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(t.scene().physics().stepCount(), steps);
+    EXPECT_EQ(b->position().y, y);
+    EXPECT_EQ(posted, 0);
+    // Closed: the queue first, then the game goes on from where it stood.
+    cover.on = false;
+    t.frames(1);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(t.scene().physics().stepCount(), steps + 1);
+    EXPECT_EQ(count("ball:update"), 1);
+    t.engine.removeOverlay(&cover);
+}

@@ -341,14 +341,18 @@ TEST_P(ReviveAmount, WatchingToTheRewardGivesTheRunBackWithExactlyOneLife) {
     EXPECT_TRUE(screenShown());
     EXPECT_EQ(ball->position().y, stoppedAt);
 
-    t->frames(2);  // the reward is raised, then run by the main thread
+    // The reward is raised and handed on, but the game stands still behind the video.
+    t->frames(2);
+    EXPECT_TRUE(screenShown());
+    EXPECT_EQ(ctl->başlangıçhakkı, 0);
+    closeAdvert();
+    t->frames(1);  // runs again: the main thread takes the reward first
     EXPECT_FALSE(screenShown());
     EXPECT_EQ(ctl->başlangıçhakkı, 1);
     EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 1);
     EXPECT_TRUE(body().simulated());
     EXPECT_FALSE(iconButton().interactable);
     EXPECT_FALSE(textButton().interactable);
-    closeAdvert();
     t->frames(30);
     EXPECT_EQ(livesText(), "x1");
     EXPECT_LT(ball->position().y, stoppedAt - 0.5f) << "the ball did not move again";
@@ -367,7 +371,12 @@ TEST_F(Revive, TheRewardRaisedOnTheSdksThreadChangesNothingUntilTheMainThreadRun
     EXPECT_FALSE(body().simulated());
     EXPECT_TRUE(textButton().interactable);
 
-    t->frames(1);  // drained at the start of the frame
+    t->frames(60);  // behind the video the queue waits with the rest of the game
+    EXPECT_EQ(t->engine.mainThread().size(), 1u);
+    EXPECT_EQ(ctl->başlangıçhakkı, 0);
+
+    closeAdvert();
+    t->frames(1);  // drained at the start of the first frame the game runs again
     EXPECT_EQ(t->engine.mainThread().size(), 0u);
     EXPECT_FALSE(screenShown());
     EXPECT_EQ(ctl->başlangıçhakkı, 1);
@@ -417,6 +426,7 @@ TEST_F(Revive, ASecondLossAfterARevivePresentsTheScreenWithBothButtonsDisabled) 
     loseAndWatch();
     t->frames(301);
     closeAdvert();
+    t->frames(1);
     ASSERT_EQ(ctl->başlangıçhakkı, 1);
     t->frames(20);
     lose();

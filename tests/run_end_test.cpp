@@ -209,3 +209,56 @@ TEST_F(RunEnd, SavingCoinsFlushesToDiskEvenAZeroBalance) {
 }
 
 }  // namespace
+
+namespace {
+
+// A revive gives a real life: the run ended with the ball on the floor's spike (dropped onto its
+// middle, where the knock-aside moves nothing); while the video covers the screen the game stands
+// still; once it closes the ball is back at rest with one life, the spike it still touches takes
+// nothing, and it rolls again at a press.
+TEST_F(RunEnd, ARevivedRunEndedOnTheSpikeKeepsItsLife) {
+    using eng::ads::AdNetwork;
+    AdNetwork& net = AdNetwork::instance();
+    net.reset();
+    net.attach(t.engine);
+    start();
+    t.frames(70);  // the rewarded video has loaded
+    ctl().başlangıçhakkı = 1;
+    eng::Object& spike = *t.scene().find("diken");
+    place(spike.position().x, kGroundY + 1.2f);
+    body().setVelocity({0.0f, 0.0f});
+    body().setAngularVelocity(0.0f);
+    for (int f = 0; f < 60 && !shown("ölümsonrasıekran"); ++f) t.frames(1);
+    ASSERT_TRUE(shown("ölümsonrasıekran"));
+    ASSERT_EQ(ball().position().x, spike.position().x);  // still on it
+    body().setAngularVelocity(300.0f);                   // spin left over from the run, as a roll would leave
+
+    t.click("reklamizleyazıbutonu");
+    ASSERT_TRUE(net.isShowingVideo());
+    const eng::Vec3 stoodAt = ball().position();
+    const size_t steps = t.scene().physics().stepCount();
+    t.frames(400);  // past the reward: the game stands still behind the video
+    EXPECT_EQ(t.scene().physics().stepCount(), steps);
+    EXPECT_TRUE(shown("ölümsonrasıekran"));
+    EXPECT_EQ(ctl().başlangıçhakkı, 0);
+    ASSERT_TRUE(net.closeShown());
+
+    t.frames(1);
+    EXPECT_FALSE(shown("ölümsonrasıekran"));
+    EXPECT_TRUE(body().simulated());
+    EXPECT_EQ(body().velocity().x, 0.0f);
+    EXPECT_EQ(body().angularVelocity(), 0.0f);
+    t.frames(300);
+    EXPECT_EQ(ctl().başlangıçhakkı, 1);
+    EXPECT_EQ(text("haktexti"), "x1");
+    EXPECT_FALSE(shown("ölümsonrasıekran"));
+    EXPECT_NEAR(ball().position().x, stoodAt.x, 0.01f);
+    t.press("Solagit");
+    t.frames(10);
+    t.release("Solagit");
+    EXPECT_LT(ball().position().x, stoodAt.x - 0.2f) << "the ball does not move";
+    net.detach();
+    net.reset();
+}
+
+}  // namespace

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "level/catalogue.h"
+#include "level/column.h"
+#include "level/prefabyukle.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "platform/widgets.h"
@@ -225,7 +230,9 @@ using BallControls = GameSceneTest;
 
 TEST_F(BallControls, GroundAllowsOneJumpAndLandingAllowsTheNext) {
     start();
-    place(1.8f, kGroundY + 0.01f);  // nothing above it for 4.5 units, clear of the floor's spike
+    // The starting ledges taken away, so that the ball comes down where it left.
+    t.scene().destroy(*t.scene().find("başlangıççıkıntıları"));
+    place(0.2f, kGroundY + 0.01f);  // clear of the floor's spike
     t.frames(20);
     ASSERT_TRUE(ctl().zıpla);
     const float y0 = ball().position().y;
@@ -433,6 +440,193 @@ TEST_F(BallControls, StartingStretchCanBeClimbedWithTheButtons) {
     EXPECT_EQ(best + 1, int(ledges.size()))
         << "highest ledge reached " << best << ", ball at " << ball().position().x << ", " << ball().position().y;
     EXPECT_EQ(ctl().başlangıçhakkı, 3);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tuned for a hand: measured through the real physics of the game scene, with the buttons.
+
+namespace {
+
+class TunedForAHand : public GameSceneTest {
+protected:
+    void SetUp() override {
+        start();
+        sp = t.scene().find("prefabyükle")->getComponent<prefabyükle>();
+    }
+    /// A row of column blocks across the tower at y, their tops level.
+    float blockRow(float y) {
+        for (float x = -2.8f; x <= 2.9f; x += level::kBlockWidth)
+            t.scene().copy(*sp->maviblok1, {x, y, level::kBlockDepth});
+        return y + level::kBlockHeight * 0.5f;
+    }
+    float radius() { return ball().getComponent<eng::CircleCollider>()->radius; }
+    prefabyükle* sp = nullptr;
+};
+
+TEST_F(TunedForAHand, APressRollsAtSpeedWithinAQuarterSecondAndTheBallStopsSoonAfterRelease) {
+    // The floor bare: no ledges, nothing on it.
+    t.scene().destroy(*t.scene().find("başlangıççıkıntıları"));
+    t.scene().destroy(*t.scene().find("diken"));
+    const float rowTop = blockRow(100.0f);
+    struct Case {
+        const char* where;
+        float surface;
+        int dir;
+    };
+    for (Case c : {Case{"floor", kGroundY, 1},
+                   {"floor", kGroundY, -1},
+                   {"blocks", rowTop + radius(), 1},
+                   {"blocks", rowTop + radius(), -1}}) {
+        SCOPED_TRACE(std::string(c.where) + (c.dir > 0 ? " right" : " left"));
+        place(-2.5f * float(c.dir), c.surface + 0.005f);
+        body().setVelocity({0.0f, 0.0f});
+        body().setAngularVelocity(0.0f);
+        t.frames(20);
+        const char* button = c.dir > 0 ? "Sağagit" : "Solagit";
+        t.press(button);
+        t.frames(15);
+        const float quarter = std::fabs(body().velocity().x);
+        t.frames(33);  // 0.8 s held
+        const float full = std::fabs(body().velocity().x);
+        t.release(button);
+        const float let = ball().position().x;
+        t.frames(60);
+        const float coast = std::fabs(ball().position().x - let);
+        EXPECT_GT(full, 3.0f);
+        EXPECT_GE(quarter, 0.8f * full) << quarter << " after 0.25 s, " << full << " after 0.8 s";
+        EXPECT_LT(coast, 0.6f);
+        EXPECT_LT(std::fabs(body().velocity().x), 0.05f) << "still rolling a second after release";
+        EXPECT_NEAR(ball().position().y, c.surface, 0.02f);
+    }
+}
+
+TEST_F(TunedForAHand, AJumpFromABlockClearsTheNextOneWithRoomToSpare) {
+    const float top = blockRow(100.0f);
+    place(0.0f, top + radius() + 0.05f);  // dropped onto it, so that the landing allows the jump
+    t.frames(20);
+    ASSERT_TRUE(ctl().zıpla);
+    t.click("Zıplaa");
+    float highest = ball().position().y;
+    for (int f = 0; f < 60; ++f) {
+        t.frames(1);
+        highest = std::max(highest, ball().position().y);
+    }
+    // The ball's underside rises over the top of a block 1.1 higher, and half a unit more.
+    EXPECT_GT(highest - radius(), top + level::kSpacing + 0.5f);
+}
+
+TEST_F(TunedForAHand, NoLedgeStopsAJumpFromTheOneBelowIt) {
+    // From the middle of every ledge, straight up: the ball rises its full height, whatever
+    // ledge hangs above, and comes down on a ledge no lower than the one it left.
+    for (int k = 1;; ++k) {
+        eng::Object* o = t.scene().find("çıkıntı" + std::to_string(k));
+        if (!o) break;
+        SCOPED_TRACE(o->name);
+        const auto* box = o->getComponent<eng::BoxCollider>();
+        const float top = o->position().y + box->size.y * 0.5f;
+        place(o->position().x, top + radius() + 0.05f);
+        body().setVelocity({0.0f, 0.0f});
+        body().setAngularVelocity(0.0f);
+        t.frames(20);
+        ASSERT_TRUE(ctl().zıpla);
+        const float from = ball().position().y;
+        t.click("Zıplaa");
+        float highest = from;
+        for (int f = 0; f < 90; ++f) {
+            t.frames(1);
+            highest = std::max(highest, ball().position().y);
+        }
+        EXPECT_GT(highest - from, 2.6f);
+        EXPECT_GE(ball().position().y, from - 0.01f);
+        EXPECT_TRUE(ctl().zıpla);
+    }
+}
+
+TEST_F(TunedForAHand, TheFirstTenMetresAreAWideStaircaseAndTheFloorTeaches) {
+    // Ledges whose top lies under 10 M: wide, a short step apart, each reaching over the last.
+    struct Span {
+        float left, right, top;
+    };
+    std::vector<Span> low;
+    for (int k = 1;; ++k) {
+        eng::Object* o = t.scene().find("çıkıntı" + std::to_string(k));
+        if (!o) break;
+        const auto* box = o->getComponent<eng::BoxCollider>();
+        const eng::Vec3 p = o->position();
+        const Span s{p.x - box->size.x * 0.5f, p.x + box->size.x * 0.5f, p.y + box->size.y * 0.5f};
+        if (s.top + radius() + 17.146f < 10.0f) low.push_back(s);
+    }
+    ASSERT_GE(low.size(), 6u);
+    float below = kGroundY - radius();
+    for (size_t k = 0; k < low.size(); ++k) {
+        SCOPED_TRACE(k + 1);
+        EXPECT_GE(low[k].right - low[k].left, 2.5f);
+        EXPECT_LE(low[k].top - below, 1.4f);
+        below = low[k].top;
+        if (k > 0) {
+            EXPECT_LE(std::max(low[k].left, low[k - 1].left), std::min(low[k].right, low[k - 1].right));
+        }
+    }
+
+    // The floor's spike and its block pickup are both in view at the start.
+    const eng::Camera& cam = *t.scene().mainCamera();
+    for (const char* name : {"diken", "renklibloktopla"}) {
+        const eng::Vec2 at =
+            cam.worldToScreen({t.scene().find(name)->position().x, t.scene().find(name)->position().y});
+        EXPECT_TRUE(at.x > 0 && at.x < eng::kLogicalWidth && at.y > 0 && at.y < eng::kLogicalHeight) << name;
+    }
+    // A first press toward the spike, of up to half a second, stops short of it.
+    const eng::Vec3 start = ball().position();
+    for (int frames : {6, 12, 18, 24, 30}) {
+        SCOPED_TRACE(frames);
+        place(start.x, start.y);
+        body().setVelocity({0.0f, 0.0f});
+        body().setAngularVelocity(0.0f);
+        t.frames(10);
+        t.press("Sağagit");
+        t.frames(frames);
+        t.release("Sağagit");
+        t.frames(90);
+        EXPECT_EQ(ctl().başlangıçhakkı, 3);
+    }
+    // And one to the left picks the block up.
+    place(start.x, start.y);
+    t.frames(10);
+    t.press("Solagit");
+    t.frames(18);
+    t.release("Solagit");
+    t.frames(60);
+    EXPECT_EQ(ctl().blokeklemesayısı, 1);
+}
+
+TEST_F(TunedForAHand, PickupsAndHazardsAreAtLeastThirtyTwoPixelsAcross) {
+    const float ppu = t.scene().mainCamera()->pixelsPerUnit();
+    const std::set<std::string> items = {"diken",
+                                         "bomba",
+                                         "hak",
+                                         "renklibloktopla",
+                                         "altın1dolar",
+                                         "altın5dolar",
+                                         "altın10dolar",
+                                         "altın50dolar",
+                                         "altındolusandık1",
+                                         "altındolusandık2",
+                                         "altındolusandık3",
+                                         "altındolusandık4"};
+    int seen = 0;
+    std::function<void(const eng::Object&)> walk = [&](const eng::Object& o) {
+        if (items.count(o.tag)) {
+            ++seen;
+            const auto* r = o.getComponent<eng::SpriteRenderer>();
+            ASSERT_NE(r, nullptr) << o.name;
+            EXPECT_GE(std::fabs(r->size.x * o.worldScale().x) * ppu, 32.0f) << o.tag << " " << o.name;
+        }
+        for (const auto& c : o.children()) walk(*c);
+    };
+    for (const auto& root : t.scene().roots()) walk(*root);  // templates too
+    EXPECT_GT(seen, 100);
 }
 
 }  // namespace

@@ -198,12 +198,17 @@ TEST_F(RunSounds, AJumpThudsOnLandingTheControlsDoNotTickAndTheRunsEndStopsTheMu
     started();
     t.click("Zıplaa");
     EXPECT_EQ(started(), (std::vector<std::string>{sound::jump})) << "no tick of the button under the jump";
+    // Up onto the first ledge (taking its coin on the way) and settled there.
     std::vector<std::string> afterwards;
-    for (int i = 0; i < 240 && afterwards.empty(); ++i) {
+    for (int i = 0; i < 240; ++i) {
         t.frames(1);
-        afterwards = started();
+        for (const std::string& n : started()) afterwards.push_back(n);
     }
-    EXPECT_EQ(afterwards, (std::vector<std::string>{sound::land}));
+    std::erase(afterwards, std::string(sound::coin));
+    ASSERT_FALSE(afterwards.empty());
+    EXPECT_EQ(afterwards.front(), sound::land);
+    EXPECT_EQ(std::count(afterwards.begin(), afterwards.end(), sound::land), long(afterwards.size()))
+        << "nothing but landings";
 
     // Rolling from one block onto the next is touching ground again with no fall in between.
     for (int gap : {1, 11, 12, 40}) {

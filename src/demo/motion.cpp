@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "level/column.h"
+
 namespace demo {
 
 namespace {
@@ -11,8 +13,6 @@ namespace {
 constexpr int kFlightFrames = 150;
 /// Grip between the ball and a block, as it looks when the ball bumps into one.
 constexpr float kRub = 0.5f;
-/// How fast a spinning ball stops spinning in the air, per second.
-constexpr float kSpinDrag = 1.5f;
 
 float blend(float old, float seen, float lo, float hi) { return old + 0.1f * (std::clamp(seen, lo, hi) - old); }
 
@@ -106,8 +106,8 @@ Landing fly(const Move& m, const Launch& start, const Motion& mo, const Surround
         vy -= mo.gravity * kFrame;
         vx *= damp;
         vy *= damp;
-        w /= 1.0f + kSpinDrag * kFrame;
-        const float py = y;
+        w /= 1.0f + mo.spinDrag * kFrame;
+        const float px = x, py = y;
         x += vx * kFrame;
         y += vy * kFrame;
         if (x - r < around.wallLeft()) x = around.wallLeft() + r, vx = 0.0f;
@@ -130,7 +130,7 @@ Landing fly(const Move& m, const Launch& start, const Motion& mo, const Surround
                 }
             // The contact: from the nearest point of the box to the centre.
             // A one-way block is there only for a ball coming down from above its top.
-            if (b.oneWay && py - r < b.box.top - 0.06f) continue;
+            if (b.oneWay && level::lowestOver(px, py, r, b.box.left, b.box.right) < b.box.top - 0.06f) continue;
             const float cx = std::clamp(x, b.box.left, b.box.right), cy = std::clamp(y, b.box.bottom, b.box.top);
             float nx = x - cx, ny = y - cy;
             const float d = std::sqrt(nx * nx + ny * ny);
@@ -197,10 +197,13 @@ float jumpHeight(const Motion& mo) {
 }
 
 float runUp(const Motion& motion, float distance) {
-    // Rolling: the push also spins the ball up, so it gains speed at two thirds of the rate.
+    // Rolling: the push also spins the ball up, so it gains speed at two thirds of the rate, and
+    // the spin's drag holds it back as well as the air's, both at two thirds. For a perfect roll
+    // half the spin's drag would add to the air's; watched on the ground it is 0.42.
+    const float hold = 1.0f + (2.0f / 3.0f) * (motion.drag + 0.42f * motion.spinDrag) * kFrame;
     float x = 0.0f, v = 0.0f;
     while (x < distance) {
-        v = (v + motion.airPush * (2.0f / 3.0f) * kFrame) / (1.0f + motion.drag * kFrame);
+        v = (v + motion.airPush * (2.0f / 3.0f) * kFrame) / hold;
         x += v * kFrame;
     }
     return v;

@@ -13,11 +13,14 @@ namespace demo {
 inline constexpr float kFrame = 1.0f / 60.0f;
 
 /// How the ball moves (units per second, per second squared).
+/// The defaults are the game scene's; the player corrects them by watching, all but the spin's
+/// drag, which it cannot tell apart from the rub of the ground.
 struct Motion {
-    float gravity = 24.0f;
-    float drag = 1.0f;        ///< the fraction of speed lost per second, roughly
-    float airPush = 16.0f;    ///< sideways acceleration while a steering button is held
-    float jumpSpeed = 14.0f;  ///< upward speed a jump adds
+    float gravity = 48.0f;
+    float drag = 3.0f;        ///< the fraction of speed lost per second, roughly
+    float airPush = 44.0f;    ///< sideways acceleration while a steering button is held
+    float jumpSpeed = 24.2f;  ///< upward speed a jump adds
+    float spinDrag = 20.0f;   ///< the fraction of its spin the ball loses per second
 };
 
 /// Learns the motion from the ball's velocity frame to frame.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,42 +66,53 @@ struct BlockSpec {
     std::vector<PartSpec> parts;
     /// Carries a placeable-block pickup that no reset touches, so every copy has one.
     bool blockPickup = false;
+    /// Carries a coin of this tag that no reset touches, so every copy has one (or none).
+    const char* alwaysCoin = nullptr;
 };
 
 // A field of the spawner and its name, spelled once.
 #define FIELD(f) &P::f, #f
 
-// Coins grow richer with height: 1 $ up to 126, 5 $ up to 246, 10 $ up to 366, 50 $ above.
+// Coins grow richer with height: 5 $ up to 126, 10 $ up to 246, 50 $ above. The two lowest
+// blocks also carry a 1 $ coin on every copy, so that a climb pays from its first blocks on.
 const std::vector<BlockSpec>& blocks() {
     using namespace colour;
     static const std::vector<BlockSpec> list = {
-        {FIELD(morblok1), {mor, mor, 1}, {spikes(FIELD(dikenmorblok1)), coins(FIELD(altın1), tags::altın1dolar)}},
-        {FIELD(maviblok1), {mavi, mavi, 1}, {spikes(FIELD(dikenmaviblok1)), coins(FIELD(altın2), tags::altın1dolar)}},
+        {FIELD(morblok1),
+         {mor, mor, 1},
+         {spikes(FIELD(dikenmorblok1)), coins(FIELD(altın1), tags::altın5dolar)},
+         false,
+         tags::altın1dolar},
+        {FIELD(maviblok1),
+         {mavi, mavi, 1},
+         {spikes(FIELD(dikenmaviblok1)), coins(FIELD(altın2), tags::altın5dolar)},
+         false,
+         tags::altın1dolar},
         {FIELD(kırmızıblok1),
          {kırmızı, kırmızı, 1},
-         {spikes(FIELD(dikenkırmızıblok1)), lives(FIELD(hakkırmızıblok1)), coins(FIELD(altın3), tags::altın1dolar)},
+         {spikes(FIELD(dikenkırmızıblok1)), lives(FIELD(hakkırmızıblok1)), coins(FIELD(altın3), tags::altın5dolar)},
          true},
         {FIELD(yeşilblok1),
          {yeşil, yeşil, 1},
-         {spikes(FIELD(dikenyeşilblok1)), lives(FIELD(hakyeşilblok1)), coins(FIELD(altın4), tags::altın1dolar),
+         {spikes(FIELD(dikenyeşilblok1)), lives(FIELD(hakyeşilblok1)), coins(FIELD(altın4), tags::altın5dolar),
           chest(FIELD(altındolusandık1), tags::altındolusandık1)}},
-        {FIELD(k_mblok2), {kırmızı, mor, 2}, {spikes(FIELD(dikenk_mblok2)), coins(FIELD(altın5), tags::altın5dolar)}},
-        {FIELD(m_pblok2), {mavi, pembe, 2}, {spikes(FIELD(dikenm_pblok2)), coins(FIELD(altın6), tags::altın5dolar)}},
+        {FIELD(k_mblok2), {kırmızı, mor, 2}, {spikes(FIELD(dikenk_mblok2)), coins(FIELD(altın5), tags::altın10dolar)}},
+        {FIELD(m_pblok2), {mavi, pembe, 2}, {spikes(FIELD(dikenm_pblok2)), coins(FIELD(altın6), tags::altın10dolar)}},
         {FIELD(p_tblok2),
          {pembe, turuncu, 2},
-         {bombs(FIELD(bombap_tblok2)), lives(FIELD(hakp_tblok2)), coins(FIELD(altın7), tags::altın5dolar)}},
+         {bombs(FIELD(bombap_tblok2)), lives(FIELD(hakp_tblok2)), coins(FIELD(altın7), tags::altın10dolar)}},
         {FIELD(y_mblok2),
          {yeşil, mor, 2},
-         {bombs(FIELD(bombay_mblok2)), coins(FIELD(altın8), tags::altın5dolar),
+         {bombs(FIELD(bombay_mblok2)), coins(FIELD(altın8), tags::altın10dolar),
           chest(FIELD(altındolusandık2), tags::altındolusandık2)}},
         {FIELD(morblok3),
          {mor, tint(mor, 0.35f), 3},
-         {bombs(FIELD(bombamorblok3)), lives(FIELD(hakmorblok3)), coins(FIELD(altın9), tags::altın10dolar)}},
+         {bombs(FIELD(bombamorblok3)), lives(FIELD(hakmorblok3)), coins(FIELD(altın9), tags::altın50dolar)}},
         {FIELD(pembeblok3), {pembe, tint(pembe, 0.4f), 3}, {coins(FIELD(altın10), tags::altın50dolar)}, true},
         {FIELD(m_yblok3), {mor, yeşil, 3}, {coins(FIELD(altın11), tags::altın50dolar)}},
         {FIELD(açıkm_yblok3),
          {açıkmor, açıkyeşil, 3},
-         {bombs(FIELD(bombaaçıkm_yblok3)), lives(FIELD(hakaçıkm_yblok3)), coins(FIELD(altın12), tags::altın10dolar)}},
+         {bombs(FIELD(bombaaçıkm_yblok3)), lives(FIELD(hakaçıkm_yblok3)), coins(FIELD(altın12), tags::altın50dolar)}},
         {FIELD(t_mblok3),
          {turuncu, mor, 3},
          {bombs(FIELD(bombat_mblok3)), coins(FIELD(altın13), tags::altın50dolar),
@@ -108,10 +120,10 @@ const std::vector<BlockSpec>& blocks() {
         {FIELD(çizgilibeyazblok4),
          {beyaz, eng::rgb(0xb9c4da), 4},
          {bombs(FIELD(bombaçizgilibeyazblok4)), lives(FIELD(hakçizgilibeyazblok4)),
-          coins(FIELD(altın14), tags::altın10dolar)}},
+          coins(FIELD(altın14), tags::altın50dolar)}},
         {FIELD(çizgilituruncublok4),
          {turuncu, tint(turuncu, 0.5f), 4},
-         {bombs(FIELD(bombaçizgilituruncublok4)), coins(FIELD(altın15), tags::altın10dolar)}},
+         {bombs(FIELD(bombaçizgilituruncublok4)), coins(FIELD(altın15), tags::altın50dolar)}},
         {FIELD(çizgiliyeşilblok4),
          {yeşil, tint(yeşil, 0.5f), 4},
          {bombs(FIELD(bombaçizgiliyeşilblok4)), coins(FIELD(altın16), tags::altın50dolar),
@@ -138,17 +150,30 @@ int childrenNeeded(SpawnerField part) {
 
 // ---------------------------------------------------------------------------------------------
 // Where things sit on a block (local to the block's centre; its top surface is at kTop)
+//
+// Every pickup and hazard is at least 0.54 across: 32 logical pixels at the game camera's 60
+// pixels a unit. Two fit side by side on a block 1.4 wide, so what can show together takes the
+// two halves: spikes and bombs sit on the right, the coins of the windows, the extra lives and
+// the coins on every copy of a block on the left or the right so that none covers another. Spikes
+// are low strips (0.22), and coins, lives and block pickups hover above them, from 0.23 over the
+// surface to just under the next block (at least 1.1 higher); so a spike and a coin may share a
+// half, a bomb (round, 0.6 high) never.
 
 constexpr float kTop = kBlockHeight * 0.5f;
 // Across the block, in halves of its width from the centre, by child position.
-constexpr std::array<float, 6> kHazardX = {0.0f, 0.65f, -0.65f, -0.375f, 0.375f, 0.0f};
-constexpr std::array<float, 6> kCoinX = {-0.56f, 0.56f, -0.25f, -0.05f, 0.0f, 0.375f};
-constexpr std::array<float, 6> kLifeX = {-0.375f, 0.375f, 0.0f, 0.0f, 0.0f, 0.0f};
-constexpr std::array<float, 6> kChestX = {-0.56f, 0.56f, -0.56f, 0.56f, -0.56f, 0.56f};
-constexpr float kPickupX = -0.62f;
-/// Items are drawn for a block 1.6 wide and shrink with narrower ones.
-constexpr float kItem = kBlockWidth < 1.6f ? kBlockWidth / 1.6f : 1.0f;
-constexpr float kFloat = 0.44f * kItem + 0.06f;  ///< pickups hover this far above the surface
+constexpr std::array<float, 6> kHazardX = {0.0f, 0.5f, -0.5f, -0.5f, 0.5f, 0.0f};
+constexpr std::array<float, 6> kCoinX = {-0.5f, -0.5f, -0.48f, -0.48f, -0.5f, 0.5f};
+constexpr std::array<float, 6> kLifeX = {-0.5f, 0.5f, -0.5f, 0.0f, 0.0f, 0.0f};
+constexpr std::array<float, 6> kChestX = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};
+constexpr float kPickupX = 0.5f;
+constexpr float kAlwaysCoinX = 0.5f;
+/// Sizes in world units.
+constexpr eng::Vec2 kSpike{0.58f, 0.22f};
+constexpr float kBomb = 0.6f;
+constexpr float kPickup = 0.54f;  ///< coins, lives; the block pickup is as wide
+constexpr eng::Vec2 kChest{0.64f, 0.5f};
+/// Pickups hover with their centre this far above the surface: a ball rolling by takes them.
+constexpr float kFloat = 0.5f;
 
 float at(const std::array<float, 6>& xs, int k) {
     return xs[size_t(std::min(k, int(xs.size()) - 1))] * kBlockWidth * 0.5f;
@@ -177,48 +202,51 @@ void picture(eng::Object& o, SpriteRef sprite, eng::Vec2 size, eng::Vec2 offset 
     r.order = kItemOrder;
 }
 
+/// A coin hovering at x over a block's surface, its trigger as large as its picture.
+void coinAt(eng::Object& c, const char* tag, float x) {
+    c.tag = tag;
+    c.setLocalPosition({x, kTop + kFloat, 0.0f});
+    picture(c, column_art::coin(tag), {kPickup, kPickup});
+    auto& trigger = c.add<eng::CircleCollider>();
+    trigger.radius = kPickup * 0.5f;
+    trigger.isTrigger = true;
+}
+
 /// Child k of a part: one spike, bomb, life, coin or chest, switched off.
 void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
     eng::Object& c = s.create(itemName(spec) + std::to_string(k), &part);
     c.tag = spec.tag;
     switch (spec.kind) {
         case Kind::Spike: {
-            c.setLocalPosition({at(kHazardX, k), kTop + 0.15f * kItem, 0.0f});
-            picture(c, column_art::spike(0.38f / 0.3f), {0.38f * kItem, 0.3f * kItem});
+            c.setLocalPosition({at(kHazardX, k), kTop + kSpike.y * 0.5f, 0.0f});
+            picture(c, column_art::spike(kSpike.x / kSpike.y), kSpike);
+            // A little inside the teeth, and down to the surface.
             auto& box = c.add<eng::BoxCollider>();
-            box.size = {0.28f * kItem, 0.26f * kItem};
-            box.offset = {0.0f, -0.02f * kItem};
+            box.size = {kSpike.x * 0.75f, kSpike.y * 0.8f};
+            box.offset = {0.0f, -kSpike.y * 0.1f};
             break;
         }
         case Kind::Bomb: {
             // The object sits on the bomb's round body; the fuse rises above it.
-            const float r = 0.165f * kItem;
+            const float r = kBomb * 0.36f;
             c.setLocalPosition({at(kHazardX, k), kTop + r, 0.0f});
-            picture(c, column_art::bomb(), {0.46f * kItem, 0.46f * kItem}, {0.02f * kItem, 0.055f * kItem});
+            picture(c, column_art::bomb(), {kBomb, kBomb}, {0.02f, kBomb * 0.14f});
             c.add<eng::CircleCollider>().radius = r * 0.95f;
             break;
         }
         case Kind::Life: {
             c.setLocalPosition({at(kLifeX, k), kTop + kFloat, 0.0f});
-            picture(c, column_art::heart(), {0.36f * kItem, 0.36f * kItem});
+            picture(c, column_art::heart(), {kPickup, kPickup});
             auto& trigger = c.add<eng::CircleCollider>();
-            trigger.radius = 0.19f * kItem;
+            trigger.radius = kPickup * 0.5f;
             trigger.isTrigger = true;
             break;
         }
-        case Kind::Coin: {
-            const float d = column_art::coinSize(spec.tag) * kItem;
-            c.setLocalPosition({at(kCoinX, k), kTop + kFloat, 0.0f});
-            picture(c, column_art::coin(spec.tag), {d, d});
-            auto& trigger = c.add<eng::CircleCollider>();
-            trigger.radius = d * 0.5f;
-            trigger.isTrigger = true;
-            break;
-        }
+        case Kind::Coin: coinAt(c, spec.tag, at(kCoinX, k)); break;
         case Kind::Chest: {
-            c.setLocalPosition({at(kChestX, k), kTop + 0.2f * kItem, 0.0f});
-            picture(c, column_art::chest(), {0.52f * kItem, 0.4f * kItem});
-            c.add<eng::BoxCollider>().size = {0.48f * kItem, 0.38f * kItem};
+            c.setLocalPosition({at(kChestX, k), kTop + kChest.y * 0.5f, 0.0f});
+            picture(c, column_art::chest(), kChest);
+            c.add<eng::BoxCollider>().size = {kChest.x * 0.92f, kChest.y * 0.95f};
             break;
         }
     }
@@ -233,7 +261,9 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
     look.sprite = column_art::block(spec.look);
     look.size = {kBlockWidth, kBlockHeight};
     look.order = kBlockOrder;
-    block.add<eng::BoxCollider>().size = {kBlockWidth, kBlockHeight};
+    auto& box = block.add<eng::BoxCollider>();
+    box.size = {kBlockWidth, kBlockHeight};
+    box.friction = kBlockFriction;
     for (const PartSpec& p : spec.parts) {
         eng::Object& part = s.create(p.name, &block);
         const int n = childrenNeeded(p.field);
@@ -244,11 +274,13 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
         eng::Object& pickup = s.create(tags::renklibloktopla, &block);
         pickup.tag = tags::renklibloktopla;
         pickup.setLocalPosition({kPickupX * kBlockWidth * 0.5f, kTop + kFloat, 0.0f});
-        picture(pickup, column_art::blockPickup(), {0.44f * kItem, 0.44f * kItem});
+        // Its picture has a glow round the block: drawn a little larger than the coins.
+        picture(pickup, column_art::blockPickup(), {kPickup * 1.15f, kPickup * 0.85f});
         auto& trigger = pickup.add<eng::BoxCollider>();
-        trigger.size = {0.36f * kItem, 0.26f * kItem};
+        trigger.size = {kPickup * 0.9f, kPickup * 0.7f};
         trigger.isTrigger = true;
     }
+    if (spec.alwaysCoin) coinAt(s.create("altın", &block), spec.alwaysCoin, kAlwaysCoinX * kBlockWidth * 0.5f);
     spawner.*spec.field = &block;
     return block;
 }
@@ -277,24 +309,32 @@ void TekYönlüBlok::creation() {
 void TekYönlüBloklar::add(eng::Object& block) {
     auto* box = block.getComponent<eng::BoxCollider>();
     if (!box) return;
-    const float top = block.position().y + box->offset.y + box->size.y * 0.5f;
+    const eng::Vec3 p = block.position();
+    const float top = p.y + box->offset.y + box->size.y * 0.5f;
+    const float left = p.x + box->offset.x - box->size.x * 0.5f, right = left + box->size.x;
     // Copies come in climbing order; a block placed lower goes in its place.
     auto at = std::upper_bound(blocks_.begin(), blocks_.end(), top, [](float t, const Entry& e) { return t < e.top; });
-    blocks_.insert(at, {eng::ObjectRef(&block), top, true});
+    blocks_.insert(at, {eng::ObjectRef(&block), top, left, right, true});
+}
+
+float lowestOver(float x, float y, float radius, float left, float right) {
+    const float dx = std::max({left - x, 0.0f, x - right});
+    return dx < radius ? y - std::sqrt(radius * radius - dx * dx) : y - radius;
 }
 
 void TekYönlüBloklar::physicsStep() {
     if (!top || blocks_.empty()) return;
     const auto* ball = top->getComponent<eng::CircleCollider>();
     const float radius = ball ? ball->radius : 0.0f;
-    const float bottom = top->position().y - radius;
+    const eng::Vec3 at = top->position();
+    const float bottom = at.y - radius;
     // Only the blocks within reach of the ball this step can change.
     constexpr float kReach = 3.0f;
     auto lo = std::lower_bound(blocks_.begin(), blocks_.end(), bottom - kReach,
                                [](const Entry& e, float y) { return e.top < y; });
     for (auto it = lo; it != blocks_.end() && it->top < bottom + kReach + 2.0f * radius; ++it) {
         // Solid once the ball is above the top (a little sunk in still counts as above).
-        const bool solid = bottom >= it->top - 0.06f;
+        const bool solid = lowestOver(at.x, at.y, radius, it->left, it->right) >= it->top - 0.06f;
         if (solid == it->solid || !it->block) continue;
         it->solid = solid;
         if (auto* box = it->block->getComponent<eng::BoxCollider>()) box->setTrigger(!solid);

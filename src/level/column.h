@@ -12,6 +12,8 @@ namespace level {
 /// Size of every block, in world units.
 inline constexpr float kBlockWidth = 1.4f;
 inline constexpr float kBlockHeight = 0.32f;
+/// The grip of the blocks' surface, the same as the ground's, so that the ball rolls alike on both.
+inline constexpr float kBlockFriction = 0.7f;
 /// The spawner rides this far above the camera, so new blocks appear just above the top edge of
 /// the view (8 above its centre) and scroll in.
 inline constexpr float kSpawnerAboveCamera = 9.0f;
@@ -29,7 +31,9 @@ protected:
 };
 
 /// Keeps the blocks near the ball solid while the ball is above their top and passable while it
-/// is below it. The blocks are kept in order of height, so each physics step looks only at the
+/// is below it. "Above" counts the part of the ball over the block: a ball beside the block, its
+/// rim over the corner, is above it once that rim is, so that it lands on the corner instead of
+/// slipping through it. The blocks are kept in order of height, so each physics step looks only at the
 /// few around the ball, however tall the column has grown.
 class TekYönlüBloklar : public eng::ComponentOf<TekYönlüBloklar> {
 public:
@@ -41,10 +45,15 @@ private:
     struct Entry {
         eng::ObjectRef block;
         float top;
+        float left, right;
         bool solid;
     };
     std::vector<Entry> blocks_;  // by height
 };
+
+/// The lowest point of a ball at (x, y) over the stretch [left, right] of x: its bottom when its
+/// centre is over it, else where its rim crosses the nearer end (its bottom when beyond reach).
+float lowestOver(float x, float y, float radius, float left, float right);
 
 /// What the scene author wires once the column is built.
 struct Sütun {

@@ -70,19 +70,19 @@ constexpr SpriteLayer sparkling(SpriteLayer face) {
 
 const std::array<CoinLook, 4> kCoins = {{
     {tags::altın1dolar,
-     0.3f,
+     0.54f,
      kFace,
      {.shape = Shape::Circle, .x = 0.4f, .y = 0.4f, .w = 0.2f, .h = 0.2f, .fill = kEmblem}},
     {tags::altın5dolar,
-     0.32f,
+     0.56f,
      kFace,
      {.shape = Shape::Diamond, .x = 0.32f, .y = 0.32f, .w = 0.36f, .h = 0.36f, .fill = kEmblem}},
     {tags::altın10dolar,
-     0.34f,
+     0.58f,
      kFace,
      {.shape = Shape::Star, .x = 0.32f, .y = 0.32f, .w = 0.36f, .h = 0.36f, .fill = kEmblem}},
     {tags::altın50dolar,
-     0.38f,
+     0.6f,
      sparkling(kFace),
      {.shape = Shape::Diamond,
       .x = 0.32f,
@@ -137,11 +137,11 @@ SpriteRef spike(float aspect) {
                            .y = y,
                            .w = w,
                            .h = h,
-                           .fill = rgb(0xd5dbe6),
-                           .outline = rgb(0x3c4252),
-                           .outlineWidth = 0.09f,
+                           .fill = rgb(0xffe14d),
+                           .outline = rgb(0x14060c),
+                           .outlineWidth = 0.14f,
                            .pattern = Pattern::VGradient,
-                           .patternColor = rgb(0xff5a4e)};
+                           .patternColor = rgb(0xff4a1c)};
     };
     // A short tooth at each side, a tall one in front of them in the middle.
     s = eng::makeSprite(
@@ -160,8 +160,8 @@ SpriteRef bomb() {
              .w = 0.72f,
              .h = 0.72f,
              .fill = rgb(0x25262c),
-             .outline = rgb(0x0c0c10),
-             .outlineWidth = 0.05f,
+             .outline = rgb(0xff4a1c),
+             .outlineWidth = 0.1f,
              .pattern = Pattern::Sphere,
              .patternColor = rgb(0xaab0c0)},
             {.shape = Shape::RoundedBox,

@@ -19,13 +19,15 @@ struct Look {
 
 /// A block of the column, at the blocks' aspect.
 eng::SpriteRef block(const Look& look);
-/// Three steel teeth reddening toward their tips, at the given aspect (width / height).
+/// Three yellow teeth outlined in black, reddening toward their tips, at the given aspect (width /
+/// height): they stand out on every block colour and on the night sky.
 eng::SpriteRef spike(float aspect);
+/// A black bomb ringed in orange-red, so that it shows against the dark sky.
 eng::SpriteRef bomb();
 eng::SpriteRef heart();
 /// The coin of a coin tag; richer coins carry a richer emblem.
 eng::SpriteRef coin(std::string_view tag);
-/// How big the coin of a coin tag is drawn on a block 1.6 wide: richer coins are bigger.
+/// How big the coin of a coin tag is drawn, in world units: richer coins are a little bigger.
 float coinSize(std::string_view tag);
 eng::SpriteRef chest();
 /// The placeable-block pickup: a checkered cube in a soft glow with a star at its corner.

@@ -78,6 +78,8 @@ struct AdNetwork::Impl {
     public:
         explicit Screen(Impl& impl) : impl_(impl) {}
         bool holdsInput() const override { return impl_.fullScreen != nullptr; }
+        // On a phone the advert is an activity of its own, and the game's pauses behind it.
+        bool pausesApp() const override { return impl_.fullScreen != nullptr; }
         void tick(float realDt) override { impl_.tick(realDt); }
         void pointerDown(Vec2 p) override {
             impl_.closePressed = impl_.closeShows() && kCloseButton.contains(p.x, p.y);

@@ -132,12 +132,14 @@ void RigidBody::onDisable() {
     b2Body* body = body_;
     body_ = nullptr;
     b2World* world = &scene().physics().world();
-    scene().physics().whenUnlocked([this, keep = weak_from_this(), body, world] {
+    PhysicsWorld* physics = &scene().physics();
+    scene().physics().whenUnlocked([this, keep = weak_from_this(), body, world, physics] {
         // The fixtures go with the body: its colliders forget them first.
         if (!keep.expired() && objectPtr())
             for (const auto& c : object().components())
                 if (auto* col = dynamic_cast<Collider*>(c.get()))
                     if (col->fixtureBody_ == body) col->forgetFixture();
+        physics->forgetBody(body);
         world->DestroyBody(body);
     });
 }
@@ -180,11 +182,16 @@ void RigidBody::setVelocity(Vec2 v) {
 
 float RigidBody::angularVelocity() const { return body_ ? body_->GetAngularVelocity() * kDegPerRad : 0.0f; }
 
+void RigidBody::setAngularVelocity(float degreesPerSecond) {
+    if (body_) body_->SetAngularVelocity(degreesPerSecond / kDegPerRad);
+}
+
 void RigidBody::setSimulated(bool on) {
     simulated_ = on;
     if (!body_) return;
     b2Body* body = body_;
-    scene().physics().whenUnlocked([body, on] { body->SetEnabled(on); });
+    PhysicsWorld* physics = &scene().physics();
+    physics->whenUnlocked([body, on, physics] { physics->setBodyEnabled(body, on); });
 }
 
 void RigidBody::syncToObject() {
@@ -219,8 +226,10 @@ void Collider::setTrigger(bool trigger) {
     b2Fixture* f = fixture_;
     scene().physics().whenUnlocked([f, trigger, keep = weak_from_this(), this] {
         if (keep.expired() || fixture_ != f) return;
+        const bool was = f->IsSensor();
         f->SetSensor(trigger);
         f->GetBody()->SetAwake(true);
+        if (was != trigger) scene().physics().sensorChanged(f);
     });
 }
 

@@ -108,7 +108,10 @@ public:
     Vec2 velocity() const;
     void setVelocity(Vec2 v);
     float angularVelocity() const;
-    /// Switches the simulation off and on; the velocity is kept.
+    /// Degrees per second, counter-clockwise.
+    void setAngularVelocity(float degreesPerSecond);
+    /// Switches the simulation off and on; the velocity is kept, and so are the touches it has
+    /// (see PhysicsWorld::setBodyEnabled).
     void setSimulated(bool on);
     bool simulated() const { return simulated_; }
     b2Body* body() const { return body_; }

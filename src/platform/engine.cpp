@@ -96,10 +96,13 @@ void Engine::buildScene(const SceneDef& def) {
 void Engine::frame(float realDt) {
     ++frames_;
     frameDt_ = headless_ ? 1.0f / 60.0f : std::clamp(realDt, 0.0f, kMaxFrameTime);
-    mainThread_.drain();
+    // Behind an overlay that pauses the app nothing of the game runs: no main-thread work, no
+    // time, physics, frame update or routine. The overlay itself still ticks and draws.
+    const bool paused = appPaused();
+    if (!paused) mainThread_.drain();
     for (Overlay* o : std::vector<Overlay*>(overlays_)) o->tick(frameDt_);
 
-    if (scene_) {
+    if (scene_ && !paused) {
         // Fixed steps: components, the world, then the contacts it produced.
         float step = fixedDeltaTime();
         accumulator_ += frameDt_ * timeScale_;
@@ -115,7 +118,7 @@ void Engine::frame(float realDt) {
         if (steps == kMaxSteps) accumulator_ = 0.0f;
         scene_->runFrameUpdates();
     }
-    routines_->resumeReady();
+    if (!paused) routines_->resumeReady();
     if (!headless_ || !screenshots_.empty()) render();
     finishFrame();
 }
@@ -134,6 +137,10 @@ void Engine::finishFrame() {
                                                   ? std::get<std::string>(load)
                                                   : std::to_string(std::get<int>(load))));
     }
+}
+
+bool Engine::appPaused() const {
+    return std::any_of(overlays_.begin(), overlays_.end(), [](const Overlay* o) { return o->pausesApp(); });
 }
 
 void Engine::enterBackground() {

@@ -116,6 +116,8 @@ public:
     void addOverlay(Overlay* overlay);
     void removeOverlay(Overlay* overlay);
     const std::vector<Overlay*>& overlays() const { return overlays_; }
+    /// An overlay that pauses the app is on screen: the game stands still this frame.
+    bool appPaused() const;
 
     // --- keys ---
     void bindKey(KeyBinding binding) { keys_.push_back(std::move(binding)); }

@@ -20,6 +20,9 @@ class Overlay {
 public:
     virtual ~Overlay() = default;
     virtual bool holdsInput() const = 0;
+    /// Covers the screen as another app would (a full-screen advert on a phone): while it does,
+    /// the game stands still, its scene and its main-thread queue included.
+    virtual bool pausesApp() const { return false; }
     virtual void tick(float realDt) { (void)realDt; }
     virtual void pointerDown(Vec2 logical) { (void)logical; }
     virtual void pointerUp(Vec2 logical) { (void)logical; }

@@ -25,6 +25,9 @@ void PhysicsWorld::setGravity(Vec2 g) {
 void PhysicsWorld::step() {
     world_.Step(settings_.fixedStep, settings_.velocityIterations, settings_.positionIterations);
     ++steps_;
+    endsToSwallow_.clear();  // reported in this step, or not at all
+    // Before the requests deferred by the step: a body they switch on is settled after the next.
+    settleKept();
     flushDeferred();
 }
 
@@ -52,18 +55,124 @@ std::vector<PhysicsWorld::ContactEvent> PhysicsWorld::takeContacts() {
 void PhysicsWorld::BeginContact(b2Contact* contact) { record(contact, true); }
 void PhysicsWorld::EndContact(b2Contact* contact) { record(contact, false); }
 
-void PhysicsWorld::record(b2Contact* contact, bool begin) {
+namespace {
+
+bool sameTouch(Collider* a, Collider* b, const Collider* ca, const Collider* cb) {
+    return (a == ca && b == cb) || (a == cb && b == ca);
+}
+
+}  // namespace
+
+bool PhysicsWorld::eventOf(b2Contact* contact, bool begin, ContactEvent& out) {
     auto* ca = reinterpret_cast<Collider*>(contact->GetFixtureA()->GetUserData().pointer);
     auto* cb = reinterpret_cast<Collider*>(contact->GetFixtureB()->GetUserData().pointer);
-    if (!ca || !cb) return;
+    if (!ca || !cb) return false;
+    out.a = ca->weak_from_this();
+    out.b = cb->weak_from_this();
+    out.ca = ca;
+    out.cb = cb;
+    out.begin = begin;
+    out.sensor = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+    return true;
+}
+
+void PhysicsWorld::record(b2Contact* contact, bool begin) {
+    // The touches of a body being switched off are kept, not ended.
+    if (swallowEnds_ && !begin) return;
+    if (!begin) {
+        auto it = std::find(endsToSwallow_.begin(), endsToSwallow_.end(), contact);
+        if (it != endsToSwallow_.end()) {
+            endsToSwallow_.erase(it);
+            return;
+        }
+    }
     ContactEvent e;
-    e.a = ca->weak_from_this();
-    e.b = cb->weak_from_this();
-    e.ca = ca;
-    e.cb = cb;
-    e.begin = begin;
-    e.sensor = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
-    contacts_.push_back(std::move(e));
+    if (eventOf(contact, begin, e)) contacts_.push_back(std::move(e));
+}
+
+void PhysicsWorld::setBodyEnabled(b2Body* body, bool on) {
+    auto kept = std::find_if(kept_.begin(), kept_.end(), [body](const KeptTouches& k) { return k.body == body; });
+    if (on) {
+        if (body->IsEnabled()) return;
+        body->SetEnabled(true);
+        if (kept != kept_.end()) kept->waking = true;
+        return;
+    }
+    if (!body->IsEnabled()) return;
+    if (kept == kept_.end()) kept = kept_.insert(kept_.end(), KeptTouches{body, {}, false});
+    kept->waking = false;
+    for (b2ContactEdge* ce = body->GetContactList(); ce; ce = ce->next) {
+        ContactEvent e;
+        if (!ce->contact->IsTouching() || !eventOf(ce->contact, false, e)) continue;
+        const bool known = std::any_of(kept->touches.begin(), kept->touches.end(),
+                                       [&](const Kept& k) { return sameTouch(k.ca, k.cb, e.ca, e.cb); });
+        if (!known) kept->touches.push_back({e.a, e.b, e.ca, e.cb, e.sensor});
+    }
+    // Box2D ends every touch of a body it switches off.
+    swallowEnds_ = true;
+    body->SetEnabled(false);
+    swallowEnds_ = false;
+    if (kept->touches.empty()) kept_.erase(kept);
+}
+
+void PhysicsWorld::forgetBody(b2Body* body) {
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [body](const KeptTouches& k) { return k.body == body; }),
+                kept_.end());
+}
+
+void PhysicsWorld::settleKept() {
+    for (auto k = kept_.begin(); k != kept_.end();) {
+        if (!k->waking) {
+            ++k;
+            continue;
+        }
+        for (const Kept& t : k->touches) {
+            if (t.a.expired() || t.b.expired()) continue;
+            // Box2D begins again what still touches: that touch goes on, unless it changed kind.
+            auto again = std::find_if(contacts_.begin(), contacts_.end(), [&](const ContactEvent& e) {
+                return e.begin && sameTouch(e.ca, e.cb, t.ca, t.cb);
+            });
+            if (again != contacts_.end()) {
+                if (again->sensor && !t.sensor) {
+                    // Solid when switched off, a trigger now: the contact ends.
+                    again->begin = false;
+                    again->sensor = false;
+                } else if (again->sensor == t.sensor) {
+                    contacts_.erase(again);
+                }
+                continue;
+            }
+            // No longer touching: a solid contact ends now (a trigger has no end to report).
+            if (!t.sensor) contacts_.push_back({t.a, t.b, t.ca, t.cb, false, false});
+        }
+        k = kept_.erase(k);
+    }
+}
+
+void PhysicsWorld::sensorChanged(b2Fixture* fixture) {
+    for (b2ContactEdge* ce = fixture->GetBody()->GetContactList(); ce; ce = ce->next) {
+        b2Contact* c = ce->contact;
+        // Box2D's view of the pair as of its last step: a pair it does not count as touching it
+        // begins by itself, as the new kind, once it touches.
+        if (!c->IsTouching() || (c->GetFixtureA() != fixture && c->GetFixtureB() != fixture)) continue;
+        const b2Fixture* other = c->GetFixtureA() == fixture ? c->GetFixtureB() : c->GetFixtureA();
+        if (other->IsSensor()) continue;  // a trigger's touch either way
+        ContactEvent e;
+        if (!eventOf(c, !fixture->IsSensor(), e)) continue;
+        e.sensor = false;
+        if (e.begin) {
+            // Turned solid: the overlap it had as a trigger is a contact only if the shapes touch
+            // now. If they do, Box2D sees a touch go on and reports no start, so it is reported
+            // here; if not, Box2D ends at the next step a touch that never started: swallowed.
+            b2Manifold m;
+            c->Evaluate(&m, c->GetFixtureA()->GetBody()->GetTransform(), c->GetFixtureB()->GetBody()->GetTransform());
+            if (m.pointCount == 0) {
+                endsToSwallow_.push_back(c);
+                continue;
+            }
+        }
+        contacts_.push_back(std::move(e));
+    }
 }
 
 namespace {

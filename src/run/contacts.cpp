@@ -42,10 +42,16 @@ void Topkontrolleri::contactStart(const eng::Contact& contact) {
         // that the middle-band tests push into an outer band is pushed back toward the middle.
         auto B = [this] { return object().position().x; };
         auto O = [&öteki] { return öteki ? öteki->position().x : 0.0f; };
+        // The move also takes away the ball's speed across and its spin, so that it does not roll
+        // straight back into what it touched: one touch, one life.
         auto taşı = [this](float x) {
             eng::Vec3 p = object().position();
             object().setPosition({x, p.y, p.z});
             hız = 0.0f;
+            if (Top) {
+                Top->setVelocity({0.0f, Top->velocity().y});
+                Top->setAngularVelocity(0.0f);
+            }
         };
         if (B() > -kOrtaSınır && B() < kOrtaSınır && B() > O()) taşı(O() + kYanaKayma);
         if (B() > -kOrtaSınır && B() < kOrtaSınır && B() < O()) taşı(O() - kYanaKayma);

@@ -38,7 +38,12 @@ void Topkontrolleri::ödül() {
     if (ölümsonrasıekran) ölümsonrasıekran->setActive(false);
     başlangıçhakkı = 1;
     engine().prefs().setInt(keys::başlangıçhakkı, 1);
-    if (Top) Top->setSimulated(true);
+    if (Top) {
+        // From rest: whatever the ball was doing when the run ended is over.
+        Top->setVelocity({0.0f, 0.0f});
+        Top->setAngularVelocity(0.0f);
+        Top->setSimulated(true);
+    }
     if (reklamizlesimgebutonu) reklamizlesimgebutonu->setInteractable(false);
     if (reklamizleyazıbutonu) reklamizleyazıbutonu->setInteractable(false);
     engine().cues().emit(cues::revive, 1.0f, object().position());

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "level/column.h"
 #include "level/column_art.h"
@@ -30,28 +31,27 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The physics of the run, all in one place.
 //
-// Steering is weak by rule: a held button adds 60 × (1/60 s) = 1 unit of force per step. The
-// ball is therefore light (0.06), so that force gives about 16 units/s² in the air; on the
-// ground, where the ball must also spin up to roll, two thirds of it. The jump is one step of
-// zıplamahızı, an impulse of zıplamahızı / 60: 0.83 at this mass, a take-off speed of about
-// 14 units/s. Against a gravity of 24 (snappy rather than floaty: the view is 16 units tall)
-// and the air drag below, that lifts the ball about 2.8 units and keeps it in the air about a
-// second, in which it crosses 6 units sideways from a standing start. So blocks 1.1 or more
-// apart, in lanes as far apart as -2.2 and 2.0, can all be reached, with room to spare for a
-// late press. Measured on the ground: 2.3 units/s after 0.3 s of steering, 6 after a second.
+// Steering is weak by rule: a held button adds 60 × (1/60 s) = 1 unit of force per step, so the
+// ball is light (1/44): 44 units/s² in the air. On the ground it must also spin up to roll, and
+// the spin is damped hard (20 per second), which acts as rolling resistance: measured on the
+// ground, a press rolls the ball at 3.4 units/s after a quarter second and 3.9 at full speed,
+// and once let go it stops within half a unit instead of coasting on. The air drag of 3 lets the
+// ball cross the tower in the air faster than it rolls (up to about 14 units/s) and caps a fall
+// at 16; gravity is 48 so that a jump is a quick hop rather than a float. The jump is one step of
+// zıplamahızı, an impulse of zıplamahızı / 60: a take-off at about 24 units/s, which lifts the
+// ball some 3 units (the next block, 1.1 higher, is cleared with a unit and a half to spare) and
+// keeps it up about two thirds of a second, in which a held button carries it 5 units across.
 namespace fizik {
-constexpr eng::Vec2 yerçekimi{0.0f, -24.0f};
+constexpr eng::Vec2 yerçekimi{0.0f, -48.0f};
 constexpr float topYarıçapı = 0.34f;
-constexpr float topKütlesi = 0.06f;
-constexpr float zıplamahızı = 50.0f;
-// Air drag: caps the rolling speed near 9 units/s and a long fall near 24 units/s, so the
-// ball stays readable on screen and controllable in the air.
-constexpr float doğrusalSönüm = 1.0f;
-// A rolling ball stops spinning soon after the button is let go.
-constexpr float açısalSönüm = 1.5f;
-// Grip between the ball and the ground turns steering into rolling.
+constexpr float topKütlesi = 1.0f / 44.0f;
+constexpr float zıplamahızı = 33.0f;
+constexpr float doğrusalSönüm = 3.0f;
+constexpr float açısalSönüm = 20.0f;
+// Grip between the ball and the ground turns steering into rolling; at full speed the damped
+// spin needs a grip of about 0.5.
 constexpr float topSürtünmesi = 0.7f;
-constexpr float zeminSürtünmesi = 0.7f;
+constexpr float zeminSürtünmesi = level::kBlockFriction;
 // Frictionless walls: a ball pressed against the tower slides down instead of clinging to it.
 constexpr float duvarSürtünmesi = 0.0f;
 }  // namespace fizik
@@ -79,24 +79,34 @@ constexpr float kYıldızBoyu = 8.0f;
 constexpr int kSırGökyüzü = -100;
 constexpr int kSırYıldız = -90;
 constexpr int kSırZemin = 0;
+constexpr int kSırEşya = 1;
 constexpr int kSırTop = 10;
 constexpr int kSırDuvar = 20;
 
 // The starting stretch: ledges from the ground up to where the spawned column begins (the
-// spawner's first block appears about 9 above the camera once the camera reaches 6, so near
-// y = 15). Each ledge's top is 1.65 above the one below, well inside one jump.
+// spawner's first block appears 9 above the camera once the camera reaches 6, so near y = 15).
+// They are one-way, like the column's blocks: the ball jumps up through a ledge and lands on
+// it, so a ledge above never stops a jump. The first ten metres are a wide staircase whose steps
+// meet at the middle, 1.3 apart; above it ledges 2.4 wide and 1.5 apart zig-zag across the tower,
+// each reaching a unit over the one below, and the last one spans nearly all of it, so that the
+// first block of the column is in reach in any lane. Each ledge carries a coin over its middle: 1 $ on the staircase, 5
+// $ above it.
 struct Çıkıntı {
     float x;
     float üst;  // y of the top surface
     float genişlik;
 };
 constexpr float kÇıkıntıKalınlığı = 0.4f;
-constexpr std::array<Çıkıntı, 19> kÇıkıntılar = {{
-    {-1.6f, -15.80f, 1.9f}, {0.2f, -14.15f, 1.9f}, {1.9f, -12.50f, 1.9f}, {0.3f, -10.85f, 1.9f}, {-1.5f, -9.20f, 1.9f},
-    {0.1f, -7.55f, 1.9f},   {1.8f, -5.90f, 1.9f},  {0.0f, -4.25f, 1.9f},  {-1.8f, -2.60f, 1.9f}, {-0.1f, -0.95f, 1.9f},
-    {1.7f, 0.70f, 1.9f},    {0.2f, 2.35f, 1.9f},   {-1.6f, 4.00f, 1.9f},  {0.0f, 5.65f, 1.9f},   {1.9f, 7.30f, 1.9f},
-    {0.4f, 8.95f, 1.9f},    {-1.4f, 10.60f, 1.9f}, {0.3f, 12.25f, 1.9f},  {-1.5f, 13.90f, 2.0f},
+constexpr std::array<Çıkıntı, 22> kÇıkıntılar = {{
+    {-1.5f, -16.15f, 2.8f}, {1.3f, -14.85f, 2.8f}, {-1.3f, -13.55f, 2.8f}, {1.3f, -12.25f, 2.8f},
+    {-1.3f, -10.95f, 2.8f}, {1.3f, -9.65f, 2.8f},  {-1.3f, -8.35f, 2.8f},  {1.3f, -7.05f, 2.6f},
+    {-0.1f, -5.55f, 2.4f},  {-1.5f, -4.05f, 2.4f}, {-0.1f, -2.55f, 2.4f},  {1.3f, -1.05f, 2.4f},
+    {-0.1f, 0.45f, 2.4f},   {-1.5f, 1.95f, 2.4f},  {-0.1f, 3.45f, 2.4f},   {1.3f, 4.95f, 2.4f},
+    {-0.1f, 6.45f, 2.4f},   {-1.5f, 7.95f, 2.4f},  {-0.1f, 9.45f, 2.4f},   {1.3f, 10.95f, 2.4f},
+    {-0.1f, 12.45f, 2.4f},  {0.0f, 13.95f, 4.4f},
 }};
+/// The staircase's ledges carry the cheapest coin, the others the next.
+constexpr size_t kMerdivenÇıkıntısı = 8;
 
 // ---------------------------------------------------------------------------------------------
 // Building blocks.
@@ -121,7 +131,7 @@ void gökyüzü(eng::Scene& s, eng::Object& kamera) {
                     kSırYıldız, &yıldızlar);
 }
 
-void zemin(eng::Scene& s) {
+eng::Object& zemin(eng::Scene& s) {
     constexpr float kalınlık = 6.0f;
     eng::Object& z = s.create(tags::zemin);
     z.tag = tags::zemin;
@@ -135,6 +145,7 @@ void zemin(eng::Scene& s) {
     r.size = {9.2f, resimBoyu};
     r.offset = {0.0f, kalınlık * 0.5f - resimBoyu * 0.5f};
     r.order = kSırZemin;
+    return z;
 }
 
 void duvarlar(eng::Scene& s) {
@@ -155,8 +166,10 @@ void duvarlar(eng::Scene& s) {
     }
 }
 
-void çıkıntılar(eng::Scene& s) {
+/// The ledges, made one-way once the column's gatekeeper exists.
+std::vector<eng::Object*> çıkıntılar(eng::Scene& s) {
     eng::Object& grup = s.create("başlangıççıkıntıları");
+    std::vector<eng::Object*> made;
     int k = 0;
     for (const Çıkıntı& ç : kÇıkıntılar) {
         eng::Object& o = s.create("çıkıntı" + std::to_string(++k), &grup);
@@ -170,31 +183,47 @@ void çıkıntılar(eng::Scene& s) {
         r.size = {ç.genişlik, ç.genişlik / 5.0f};
         r.offset = {0.0f, kÇıkıntıKalınlığı * 0.5f - ç.genişlik / 10.0f};
         r.order = kSırZemin;
+        made.push_back(&o);
+
+        // The coin hangs where the ball's centre passes as it rolls along the ledge.
+        const char* değer = size_t(k) <= kMerdivenÇıkıntısı ? tags::altın1dolar : tags::altın5dolar;
+        const float çap = column_art::coinSize(değer);
+        eng::Object& altın = kuleParçası(s, "altın", {ç.x, ç.üst + fizik::topYarıçapı, 0.0f}, column_art::coin(değer),
+                                         {çap, çap}, kSırEşya);
+        altın.tag = değer;
+        auto& tetik = altın.add<eng::CircleCollider>();
+        tetik.radius = çap * 0.5f;
+        tetik.isTrigger = true;
     }
+    return made;
 }
 
 // ---------------------------------------------------------------------------------------------
-// The floor's two lessons: a placeable block lying just left of the start, so a new player picks
-// one up in the first second and finds the block card, and one spike by the right wall, so the
-// first hazard is met where nothing else is going on. Both lie on the ground under the ledges,
-// away from the first jumps.
+// The floor's two lessons: a placeable block lying by the left wall, so that a first press to
+// the left picks one up and shows the block card, and one spike on the right, far enough from the
+// start that a first tap to the right stops well short of it (a tap of 0.3 s rolls the ball about
+// one unit; the spike is 2.3 away). Wherever the ball touches the spike, the knock-aside puts it
+// at 1.18, clear of the spike on its left.
 
-constexpr float kYerBlokX = -0.95f;
-constexpr float kYerBlokBoyu = 0.62f;
-constexpr float kYerDikenX = 2.55f;
+constexpr float kTopBaşlangıçX = -1.0f;
+constexpr float kYerBlokX = -2.3f;
+constexpr float kYerBlokBoyu = 0.8f;
+constexpr float kYerDikenX = 1.9f;
 constexpr eng::Vec2 kYerDikenBoyu{0.6f, 0.48f};
-constexpr int kSırEşya = 1;
 
-void yerEşyaları(eng::Scene& s) {
-    eng::Object& blok = kuleParçası(s, tags::renklibloktopla, {kYerBlokX, kZeminÜstü + 0.36f, 0.0f},
-                                    column_art::blockPickup(), {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya);
+/// They lie on the floor as its own things, so that they are seen as what stands on it.
+void yerEşyaları(eng::Scene& s, eng::Object& zemin) {
+    eng::Object& blok = kuleParçası(s, tags::renklibloktopla, {}, column_art::blockPickup(),
+                                    {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya, &zemin);
+    blok.setPosition({kYerBlokX, kZeminÜstü + 0.36f, 0.0f});
     blok.tag = tags::renklibloktopla;
     auto& tetik = blok.add<eng::BoxCollider>();
     tetik.size = {0.4f, 0.3f};
     tetik.isTrigger = true;
 
-    eng::Object& diken = kuleParçası(s, tags::diken, {kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f},
-                                     column_art::spike(kYerDikenBoyu.x / kYerDikenBoyu.y), kYerDikenBoyu, kSırEşya);
+    eng::Object& diken = kuleParçası(s, tags::diken, {}, column_art::spike(kYerDikenBoyu.x / kYerDikenBoyu.y),
+                                     kYerDikenBoyu, kSırEşya, &zemin);
+    diken.setPosition({kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f});
     diken.tag = tags::diken;
     // A little inside the picture's teeth, and down to the ground.
     diken.add<eng::BoxCollider>().size = {kYerDikenBoyu.x * 0.75f, kYerDikenBoyu.y * 0.85f};
@@ -202,7 +231,7 @@ void yerEşyaları(eng::Scene& s) {
 
 eng::Object& top(eng::Scene& s) {
     eng::Object& b = s.create("top");
-    b.setLocalPosition({0.0f, kBaşlangıçY, 0.0f});
+    b.setLocalPosition({kTopBaşlangıçX, kBaşlangıçY, 0.0f});
     auto& rb = b.add<eng::RigidBody>();
     rb.mass = fizik::topKütlesi;
     rb.linearDamping = fizik::doğrusalSönüm;
@@ -359,10 +388,10 @@ void buildGame(eng::Scene& s) {
     cam.background = eng::rgb(0x0a1030);
     gökyüzü(s, kamera);
 
-    zemin(s);
+    eng::Object& yer = zemin(s);
     duvarlar(s);
-    çıkıntılar(s);
-    yerEşyaları(s);
+    const std::vector<eng::Object*> başlangıç = çıkıntılar(s);
+    yerEşyaları(s, yer);
 
     eng::Object& b = top(s);
     // The ball that the automation's state dump reports.
@@ -376,8 +405,9 @@ void buildGame(eng::Scene& s) {
     skins::wireStoreSkins(ctl);
 
     // The spawner rides on the camera, so the column comes after it.
-    const level::Sütun sütun = level::buildColumn(s);
+    level::Sütun sütun = level::buildColumn(s);
     sütun.tekYönlüBloklar.top = &b;
+    for (eng::Object* ç : başlangıç) ç->add<level::TekYönlüBlok>().yönetici = &sütun.tekYönlüBloklar.object();
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);
 
     göstergeler(s, ctl);

@@ -1,5 +1,6 @@
 #include "scenes/placed_block.h"
 
+#include "level/column.h"
 #include "placement/renkliblokekleme.h"
 #include "placement/suruklebirak.h"
 #include "platform/components.h"
@@ -104,7 +105,9 @@ eng::Object& buildPlacedBlockTemplate(eng::Scene& s) {
     eng::Object& zemin = s.create("renkliblokzemini", &blok);
     zemin.tag = tags::zemin;
     zemin.setLocalPosition({0.0f, (kRenkliBlokYüksekliği - kZeminKalınlığı) * 0.5f, 0.0f});
-    zemin.add<eng::BoxCollider>().size = {kRenkliBlokGenişliği, kZeminKalınlığı};
+    auto& üst = zemin.add<eng::BoxCollider>();
+    üst.size = {kRenkliBlokGenişliği, kZeminKalınlığı};
+    üst.friction = level::kBlockFriction;  // the ball rolls on it as on the column's blocks
 
     eng::Object& oklar = s.create("hareketliyönokları", &blok);
     auto& okGörünüşü = oklar.add<eng::SpriteRenderer>();

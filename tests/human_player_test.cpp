@@ -1,0 +1,116 @@
+// The human-like test player on the game scene, over twenty seeds: how high a person gets and how
+// soon, what it earns and what it loses. It reacts a quarter second late and misses its holds by
+// up to a tenth of a second, so what it reaches a person can.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ads/reklam.h"
+#include "connectivity/probe.h"
+#include "demo/human.h"
+#include "platform/ads.h"
+#include "run/topkontrolleri.h"
+#include "scenes/scenes.h"
+#include "support/local_http_server.h"
+#include "support/test_engine.h"
+
+namespace {
+
+constexpr int kSeeds = 20;
+constexpr int kMinutes = 3;
+constexpr int kFrames = kMinutes * 60 * 60;
+constexpr int kGoal = 40;  // metres
+
+struct Outcome {
+    int seed = 0;
+    int framesTo40 = -1;  ///< -1: not within three minutes
+    int coinsAt40 = -1;   ///< earned in the run that reached 40 M
+    int best = 0;         ///< the highest height shown, metres
+    int coins = 0;        ///< earned in the three minutes
+    int livesLost = 0;
+    int runsLost = 0;
+};
+
+int metresShown(const demo::Screen& s) {
+    auto it = s.texts.find("yükselti");
+    return it == s.texts.end() ? 0 : std::atoi(it->second.c_str());
+}
+
+Outcome play(int seed) {
+    Outcome out;
+    out.seed = seed;
+    testing_support::TestEngine t({}, uint64_t(seed));
+    scenes::registerAll(t.engine);
+    t.engine.openScene("oyunsahnesi");
+    demo::HumanPlayer human(uint64_t(seed) * 7919u);
+    int coinsBefore = 0;  // the balance at the start of the run under way
+    int coins = 0;
+    size_t scenes = t.engine.scenesLoaded();
+    for (int f = 0; f < kFrames; ++f) {
+        human.tick(t.engine);
+        t.frames(1);
+        Topkontrolleri* ctl = t.scene().find("top") ? t.scene().find("top")->getComponent<Topkontrolleri>() : nullptr;
+        if (!ctl) continue;
+        if (t.engine.scenesLoaded() != scenes) {  // a new run
+            scenes = t.engine.scenesLoaded();
+            coinsBefore = ctl->altınsayısı;
+        }
+        coins = ctl->altınsayısı;
+        const int metres = metresShown(demo::lookAt(t.engine));
+        out.best = std::max(out.best, metres);
+        if (metres >= kGoal && out.framesTo40 < 0) {
+            out.framesTo40 = f + 1;
+            out.coinsAt40 = coins - coinsBefore;
+        }
+    }
+    out.coins = coins;
+    out.livesLost = human.livesLost();
+    out.runsLost = human.runsLost();
+    return out;
+}
+
+TEST(HumanPlayer, ReachesFortyMetresInTheMedianWithinThreeMinutesAndIsPaidOnTheWay) {
+    testsupport::LocalHttpServer silent;  // the probe waits: the run stays on the game scene
+    testsupport::Reply held;
+    held.held = true;
+    silent.route("/", held);
+    const std::string previousProbe = connectivity::probeAddress();
+    connectivity::setProbeAddress(silent.url("/"));
+    reklam::reklamsınıfı.reset();
+    eng::ads::AdNetwork::instance().reset();
+
+    std::vector<Outcome> outcomes;
+    for (int seed = 1; seed <= kSeeds; ++seed) outcomes.push_back(play(seed));
+
+    std::printf("seed  40 M after (s)  coins then  best (M)  coins in 3 min  lives lost  runs lost\n");
+    for (const Outcome& o : outcomes)
+        std::printf("%4d  %14s  %10s  %8d  %14d  %10d  %9d\n", o.seed,
+                    o.framesTo40 < 0 ? "-" : std::to_string(o.framesTo40 / 60).c_str(),
+                    o.coinsAt40 < 0 ? "-" : std::to_string(o.coinsAt40).c_str(), o.best, o.coins, o.livesLost,
+                    o.runsLost);
+    std::vector<int> times, bests;
+    for (const Outcome& o : outcomes) {
+        times.push_back(o.framesTo40 < 0 ? kFrames + 1 : o.framesTo40);
+        bests.push_back(o.best);
+        // Whoever reaches 40 M has earned at least 25 coins in that run.
+        if (o.coinsAt40 >= 0) {
+            EXPECT_GE(o.coinsAt40, 25) << "seed " << o.seed;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(bests.begin(), bests.end());
+    // The median of twenty: the mean of the tenth and eleventh; both within three minutes.
+    const int median = (times[kSeeds / 2 - 1] + times[kSeeds / 2]) / 2;
+    std::printf("median: 40 M after %.1f s; best height %d M\n", median / 60.0, (bests[9] + bests[10]) / 2);
+    EXPECT_LE(times[kSeeds / 2], kFrames) << "fewer than half the seeds reach 40 M within three minutes";
+
+    silent.release();
+    connectivity::setProbeAddress(previousProbe);
+}
+
+}  // namespace
