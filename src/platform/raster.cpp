@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <numbers>
 #include <system_error>
 #include <thread>
@@ -111,6 +114,23 @@ float rhombusDistance(float px, float py, float bx, float by) {
     const float d = length(px - 0.5f * bx * (1.0f - h), py - 0.5f * by * (1.0f + h));
     const float s = px * by + py * bx - bx * by;
     return s < 0.0f ? -d : d;
+}
+
+/// Signed distance to a four-pointed sparkle of half extents (hx, hy) centred at 0: two crossed
+/// rhombi, each a quarter as thick as it is long.
+float sparkleDistance(float px, float py, float hx, float hy) {
+    return std::min(rhombusDistance(px, py, hx, hy * 0.24f), rhombusDistance(px, py, hx * 0.24f, hy));
+}
+
+/// The sparkle of pattern cell (ix, iy) of side period, if it has one.
+bool sparkleOfCell(int32_t ix, int32_t iy, float period, Sparkle& out) {
+    const uint32_t h = hash2(ix, iy);
+    if (hashUnit(h, 0) >= 0.6f) return false;
+    const float size = (0.16f + 0.18f * hashUnit(h, 1)) * period;
+    out.x = float(ix) * period + size + (period - 2.0f * size) * hashUnit(h, 2);
+    out.y = float(iy) * period + size + (period - 2.0f * size) * hashUnit(h, 3);
+    out.halfSize = size;
+    return true;
 }
 
 /// Signed distance to the heart in its own frame: y up, tip at (0, 0), lobes up to y = 1.104,
@@ -232,6 +252,7 @@ float PlacedLayer::distance(float px, float py) const {
         case Shape::Triangle:
         case Shape::Diamond:
         case Shape::Star: return polygonDistance(edges, px, py);
+        case Shape::Sparkle: return sparkleDistance(x, y, hx, hy);
         case Shape::Heart: {
             const float sx = hx / kHeartHalfWidth, sy = hy / kHeartHalfHeight;
             return heartDistance(x / sx, kHeartHalfHeight - y / sy) * std::min(sx, sy);
@@ -298,20 +319,14 @@ Rgba PlacedLayer::paint(float px, float py) const {
         case Pattern::Sparkles: {
             // At most one four-pointed sparkle per cell, kept inside its cell.
             const int32_t ix = int32_t(std::floor(a / P)), iy = int32_t(std::floor(b / P));
-            const uint32_t h = hash2(ix, iy);
-            if (hashUnit(h, 0) < 0.6f) {
-                const float size = (0.16f + 0.18f * hashUnit(h, 1)) * P;
-                const float sx = float(ix) * P + size + (P - 2.0f * size) * hashUnit(h, 2);
-                const float sy = float(iy) * P + size + (P - 2.0f * size) * hashUnit(h, 3);
+            Sparkle at;
+            if (sparkleOfCell(ix, iy, P, at)) {
                 // Both points of the sparkle lie in the square of half side `size` about it: a pixel
                 // a pixel or more outside that square is not touched, so most of a cell skips the
                 // distances.
-                const float dx = a - sx, dy = b - sy;
-                if (std::max(std::fabs(dx), std::fabs(dy)) - size < 1.0f) {
-                    const float d = std::min(rhombusDistance(dx, dy, size, size * 0.24f),
-                                             rhombusDistance(dx, dy, size * 0.24f, size));
-                    m = coverage(d);
-                }
+                const float dx = a - at.x, dy = b - at.y;
+                if (std::max(std::fabs(dx), std::fabs(dy)) - at.halfSize < 1.0f)
+                    m = coverage(sparkleDistance(dx, dy, at.halfSize, at.halfSize));
             }
             break;
         }
@@ -381,11 +396,112 @@ void bleedEdgeColours(RasterImage& img) {
 
 uint8_t toByte(float v) { return uint8_t(clamp01(v) * 255.0f + 0.5f); }
 
+/// The program's raster threads: started on the first picture large enough to share out, kept
+/// for the rest of the program, and woken for each such picture.
+class RasterPool {
+public:
+    RasterPool() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t helpers = std::min<size_t>(cores, kMaxRasterWorkers) - 1;
+        try {
+            for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the caller works what the missing ones would have.
+        }
+    }
+    ~RasterPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    RasterPool(const RasterPool&) = delete;
+    RasterPool& operator=(const RasterPool&) = delete;
+
+    size_t threads() const { return threads_.size(); }
+
+    /// Calls task(0) .. task(count - 1), on the calling thread and the pool's, and returns when
+    /// every one has returned. One picture at a time: callers take turns.
+    void run(int count, const std::function<void(int)>& task) {
+        if (count <= 1 || threads_.empty()) {
+            for (int k = 0; k < count; ++k) task(k);
+            return;
+        }
+        std::lock_guard<std::mutex> turn(turn_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            task_ = &task;
+            count_ = count;
+            next_ = 0;
+            busy_ = 0;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return next_ >= count_ && busy_ == 0; });
+        task_ = nullptr;
+    }
+
+private:
+    /// Takes tasks until none is left.
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (task_ != nullptr && next_ < count_) {
+            const int k = next_++;
+            ++busy_;
+            const std::function<void(int)>* task = task_;
+            lock.unlock();
+            (*task)(k);
+            lock.lock();
+            if (--busy_ == 0 && next_ >= count_) done_.notify_all();
+        }
+    }
+    void serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || (task_ != nullptr && next_ < count_); });
+            if (stopping_) return;
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex turn_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* task_ = nullptr;
+    int count_ = 0, next_ = 0, busy_ = 0;
+    bool stopping_ = false;
+};
+
+RasterPool& rasterPool() {
+    static RasterPool pool;
+    return pool;
+}
+
 }  // namespace
 
 Color RasterImage::pixel(int x, int y) const {
     const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
+}
+
+std::vector<Sparkle> sparklesIn(float w, float h, float period) {
+    std::vector<Sparkle> out;
+    if (!(period > 0.0f) || !(w > 0.0f) || !(h > 0.0f)) return out;
+    const int32_t x0 = int32_t(std::floor(-w * 0.5f / period)), x1 = int32_t(std::floor(w * 0.5f / period));
+    const int32_t y0 = int32_t(std::floor(-h * 0.5f / period)), y1 = int32_t(std::floor(h * 0.5f / period));
+    for (int32_t iy = y0; iy <= y1; ++iy)
+        for (int32_t ix = x0; ix <= x1; ++ix) {
+            Sparkle s;
+            if (sparkleOfCell(ix, iy, period, s) && std::fabs(s.x) <= w * 0.5f && std::fabs(s.y) <= h * 0.5f)
+                out.push_back(s);
+        }
+    return out;
 }
 
 RasterSize rasterSize(const Sprite& sprite, int maxSide, float scale) {
@@ -402,10 +518,13 @@ RasterSize rasterSize(const Sprite& sprite, int maxSide, float scale) {
 }
 
 RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int workers) {
-    const RasterSize size = rasterSize(sprite, maxSide, scale);
+    return rasterise(sprite, rasterSize(sprite, maxSide, scale), workers);
+}
+
+RasterImage rasterise(const Sprite& sprite, RasterSize size, int workers) {
     RasterImage img;
-    img.width = size.width;
-    img.height = size.height;
+    img.width = std::max(1, size.width);
+    img.height = std::max(1, size.height);
     const int w = img.width, h = img.height;
     img.rgba.resize(size_t(w) * h * 4);
 
@@ -457,11 +576,13 @@ RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int worker
     };
 
     // A large picture (a full-screen sky takes a single core a tenth of a second) is shared out
-    // between threads, stripe by stripe in turn; a pixel comes out the same whichever thread works it.
+    // between the program's raster threads, stripe by stripe in turn; a pixel comes out the same
+    // whichever thread works it.
     const size_t pixels = size_t(w) * h;
     if (workers <= 0) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        workers = int(std::min<size_t>({cores, kMaxRasterWorkers, pixels / kPixelsPerRasterWorker}));
+        workers = pixels < 2 * kPixelsPerRasterWorker
+                      ? 1
+                      : int(std::min<size_t>(rasterPool().threads() + 1, pixels / kPixelsPerRasterWorker));
     }
     const int stripeCount = (h + kStripe - 1) / kStripe;
     workers = std::clamp(workers, 1, std::max(1, stripeCount));
@@ -469,16 +590,10 @@ RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int worker
         std::vector<Rgba> acc;
         for (int r0 = k * kStripe; r0 < h; r0 += workers * kStripe) paintRows(r0, std::min(h, r0 + kStripe), acc);
     };
-    std::vector<std::thread> helpers;
-    int k = 1;
-    try {
-        for (; k < workers; ++k) helpers.emplace_back(stripes, k);
-    } catch (const std::system_error&) {
-        // No more threads to be had: this thread works the stripes left over as well.
-    }
-    stripes(0);
-    for (int rest = k; rest < workers; ++rest) stripes(rest);
-    for (std::thread& t : helpers) t.join();
+    if (workers == 1)
+        stripes(0);
+    else
+        rasterPool().run(workers, stripes);
     bleedEdgeColours(img);
     return img;
 }

@@ -23,7 +23,10 @@ uint32_t packRgb(Color c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) 
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
-    : renderer_(renderer), assetDir_(assetDir.empty() ? std::string(TOPKULE_ASSET_DIR) : std::move(assetDir)) {}
+    : renderer_(renderer), assetDir_(assetDir.empty() ? std::string(TOPKULE_ASSET_DIR) : std::move(assetDir)) {
+    SDL_RendererInfo info{};
+    softwareRenderer_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlCanvas::~SdlCanvas() {
     dropCaches();
@@ -33,83 +36,198 @@ SdlCanvas::~SdlCanvas() {
 bool SdlCanvas::loadFonts() { return font(16, false) != nullptr && font(16, true) != nullptr; }
 
 void SdlCanvas::dropCaches() {
-    for (auto& [uid, t] : sprites_) SDL_DestroyTexture(t.texture);
+    for (auto& [uid, entry] : sprites_)
+        for (CachedTexture& t : entry.sizes) SDL_DestroyTexture(t.texture);
     sprites_.clear();
     for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
     texts_.clear();
 }
 
+size_t SdlCanvas::spriteTextureCount() const {
+    size_t n = 0;
+    for (const auto& [uid, entry] : sprites_) n += entry.sizes.size();
+    return n;
+}
+
 void SdlCanvas::beginFrame() {
     ++frame_;
+    // A new scale (the window resized, or moved to another screen): every picture is made anew
+    // at its new size, and the old ones go now rather than when idle.
+    const float scale = outputScale();
+    if (scale != scale_) {
+        dropCaches();
+        scale_ = scale;
+    }
     std::erase_if(texts_, [this](auto& entry) {
         if (frame_ - entry.second.lastFrame <= kTextIdleFrames) return false;
         SDL_DestroyTexture(entry.second.texture);
         return true;
     });
-    std::erase_if(sprites_, [this](auto& entry) {
-        if (frame_ - entry.second.lastFrame <= kSpriteIdleFrames) return false;
-        SDL_DestroyTexture(entry.second.texture);
-        return true;
-    });
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        std::erase_if(it->second.sizes, [this](const CachedTexture& t) {
+            if (frame_ - t.lastFrame <= kSpriteIdleFrames) return false;
+            SDL_DestroyTexture(t.texture);
+            return true;
+        });
+        it = it->second.sizes.empty() ? sprites_.erase(it) : std::next(it);
+    }
+    clearPending_ = false;
 }
 
 void SdlCanvas::clear(Color c) {
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    clearColor_ = c;
+    clearPending_ = true;
+}
+
+void SdlCanvas::clearUnder(const SDL_FRect* opaqueCover) {
+    if (!clearPending_) return;
+    if (opaqueCover != nullptr) {
+        // The letterbox bars lie outside the logical screen: they need the clear too.
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        const float s = outputScale();
+        if (outW > 0 && outH > 0 && std::fabs(float(kLogicalWidth) * s - float(outW)) < 0.5f &&
+            std::fabs(float(kLogicalHeight) * s - float(outH)) < 0.5f && opaqueCover->x <= 0.0f &&
+            opaqueCover->y <= 0.0f && opaqueCover->x + opaqueCover->w >= float(kLogicalWidth) &&
+            opaqueCover->y + opaqueCover->h >= float(kLogicalHeight)) {
+            clearPending_ = false;
+            return;
+        }
+    }
+    clearPending_ = false;
+    ++clearCount_;
+    SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     SDL_RenderClear(renderer_);
 }
 
+void SdlCanvas::finishFrame() { clearUnder(nullptr); }
+
 void SdlCanvas::fillRect(const RectF& r, Color c) {
     if (c.a == 0) return;
+    const SDL_FRect rect{r.x, r.y, r.w, r.h};
+    clearUnder(c.a == 255 ? &rect : nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    const SDL_FRect rect{r.x, r.y, r.w, r.h};
     SDL_RenderFillRectF(renderer_, &rect);
 }
 
-const SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite) {
-    auto it = sprites_.find(sprite.uid);
-    if (it == sprites_.end()) {
-        SDL_RendererInfo info{};
-        int maxSide = kMaxRasterSide;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0) {
-            maxSide = std::min({maxSide, info.max_texture_width, info.max_texture_height});
-        }
-        // Rasterised at the window's real resolution, like text, so a large window stays sharp.
-        const RasterImage img = rasterise(sprite, maxSide, std::max(1.0f, outputScale()));
-        ++rasteriseCount_;
-        SDL_Texture* tex =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
-        if (tex == nullptr) {
-            error_ = std::string("cannot make a sprite texture: ") + SDL_GetError();
-            return nullptr;
-        }
-        // ARGB8888 is what software and GPU renderers both take without converting each blit.
-        std::vector<uint8_t> argb(img.rgba.size());
-        SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4,
-                          SDL_PIXELFORMAT_ARGB8888, argb.data(), img.width * 4);
-        SDL_UpdateTexture(tex, nullptr, argb.data(), img.width * 4);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        it = sprites_.emplace(sprite.uid, CachedTexture{tex, img.width, img.height, frame_}).first;
+bool SdlCanvas::makeSpriteTexture(const Sprite& sprite, int width, int height, CachedTexture& out) {
+    RasterImage img = rasterise(sprite, RasterSize{width, height});
+    ++rasteriseCount_;
+    bool opaque = true;
+    for (size_t i = 3; i < img.rgba.size() && opaque; i += 4) opaque = img.rgba[i] == 255;
+    // SDL's software renderer copies an opaque picture row by row, and rows that start and end on
+    // 16 bytes it copies with streaming stores, which bypass the cache and are several times
+    // slower for pictures of this size: a column more in the texture, never drawn, avoids that.
+    const int stored = opaque && softwareRenderer_ ? img.width + 1 : img.width;
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, stored, img.height);
+    if (tex == nullptr) {
+        error_ = std::string("cannot make a sprite texture: ") + SDL_GetError();
+        return false;
     }
-    it->second.lastFrame = frame_;
-    return &it->second;
+    // ARGB8888 is what software and GPU renderers both take without converting each blit.
+    std::vector<uint8_t> argb(size_t(stored) * size_t(img.height) * 4);
+    SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4,
+                      SDL_PIXELFORMAT_ARGB8888, argb.data(), stored * 4);
+    for (int y = 0; stored > img.width && y < img.height; ++y) {
+        uint8_t* row = &argb[size_t(y) * size_t(stored) * 4];
+        std::copy_n(row + (img.width - 1) * 4, 4, row + img.width * 4);  // the spare column repeats the last
+    }
+    SDL_UpdateTexture(tex, nullptr, argb.data(), stored * 4);
+    SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    out = CachedTexture{tex, img.width, img.height, 0, opaque, true};
+    return true;
+}
+
+SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite, int width, int height) {
+    SpriteTextures& entry = sprites_[sprite.uid];
+    CachedTexture* nearest = nullptr;
+    int nearestGap = 0;
+    for (CachedTexture& t : entry.sizes) {
+        if (t.width == width && t.height == height) return &t;
+        const int gap = std::abs(t.width - width) + std::abs(t.height - height);
+        if (nearest == nullptr || gap < nearestGap) {
+            nearest = &t;
+            nearestGap = gap;
+        }
+    }
+    // A sprite drawn at several sizes in one frame gets each; one whose size changes from frame
+    // to frame gets a new one now and then, and the nearest it has meanwhile.
+    const bool mayMake = nearest == nullptr || entry.lastMade == frame_ || frame_ - entry.lastMade >= kResizeFrames;
+    if (!mayMake) return nearest;
+    CachedTexture made;
+    if (!makeSpriteTexture(sprite, width, height, made)) return nullptr;
+    entry.lastMade = frame_;
+    if (entry.sizes.size() >= kSizesPerSprite) {
+        auto oldest =
+            std::min_element(entry.sizes.begin(), entry.sizes.end(),
+                             [](const CachedTexture& a, const CachedTexture& b) { return a.lastFrame < b.lastFrame; });
+        SDL_DestroyTexture(oldest->texture);
+        entry.sizes.erase(oldest);
+    }
+    entry.sizes.push_back(made);
+    return &entry.sizes.back();
+}
+
+void SdlCanvas::setScaleMode(CachedTexture& t, bool nearest) {
+    if (t.nearest == nearest) return;
+    // Renderers read a texture's scale mode when they carry out their queue of draws: those
+    // already queued with this texture must go out with the mode they were made with.
+    if (t.lastFrame == frame_) SDL_RenderFlush(renderer_);  // drawn earlier in this frame
+    SDL_SetTextureScaleMode(t.texture, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    t.nearest = nearest;
 }
 
 void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
     if (tint.a == 0 || dest.w == 0.0f || dest.h == 0.0f) return;
-    const CachedTexture* t = spriteTexture(sprite);
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
+    // The picture's size in output pixels, kept within what the renderer takes.
+    int maxSide = kMaxRasterSide;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
+        maxSide = std::min({maxSide, info.max_texture_width, info.max_texture_height});
+    const float wantW = std::fabs(dest.w) * sx, wantH = std::fabs(dest.h) * sy;
+    const float fit = std::min(1.0f, float(maxSide) / std::max(wantW, wantH));
+    const int width = std::max(1, int(std::lround(wantW * fit)));
+    const int height = std::max(1, int(std::lround(wantH * fit)));
+
+    CachedTexture* t = spriteTexture(sprite, width, height);
     if (t == nullptr) return;
-    SDL_SetTextureColorMod(t->texture, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(t->texture, tint.a);
     // A negative size mirrors the picture.
     int flip = SDL_FLIP_NONE;
     if (dest.w < 0.0f) flip |= SDL_FLIP_HORIZONTAL;
     if (dest.h < 0.0f) flip |= SDL_FLIP_VERTICAL;
-    const SDL_FRect rect{std::min(dest.x, dest.x + dest.w), std::min(dest.y, dest.y + dest.h), std::fabs(dest.w),
-                         std::fabs(dest.h)};
-    // SDL turns clockwise; the canvas angle is counter-clockwise on screen.
-    SDL_RenderCopyExF(renderer_, t->texture, nullptr, &rect, -double(angleDeg), nullptr, SDL_RendererFlip(flip));
+    SDL_FRect rect{std::min(dest.x, dest.x + dest.w), std::min(dest.y, dest.y + dest.h), std::fabs(dest.w),
+                   std::fabs(dest.h)};
+    const bool turned = std::fmod(angleDeg, 360.0f) != 0.0f;
+    const bool oneToOne = !turned && t->width == width && t->height == height && width == int(std::lround(wantW)) &&
+                          height == int(std::lround(wantH));
+    if (oneToOne) {
+        // Whole output pixels, the picture's own size: a straight copy, pixel for pixel.
+        rect.x = std::round(rect.x * sx) / sx;
+        rect.y = std::round(rect.y * sy) / sy;
+        rect.w = float(t->width) / sx;
+        rect.h = float(t->height) / sy;
+    }
+    setScaleMode(*t, oneToOne);
+    t->lastFrame = frame_;
+    const bool opaque = t->opaque && tint.a == 255;
+    SDL_SetTextureBlendMode(t->texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(t->texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(t->texture, tint.a);
+    clearUnder(opaque && !turned ? &rect : nullptr);
+    // The picture without the texture's spare column, if it has one.
+    const SDL_Rect source{0, 0, t->width, t->height};
+    if (!turned && flip == SDL_FLIP_NONE) {
+        SDL_RenderCopyF(renderer_, t->texture, &source, &rect);
+    } else {
+        // SDL turns clockwise; the canvas angle is counter-clockwise on screen.
+        SDL_RenderCopyExF(renderer_, t->texture, &source, &rect, -double(angleDeg), nullptr, SDL_RendererFlip(flip));
+    }
 }
 
 float SdlCanvas::outputScale() const {
@@ -151,7 +269,8 @@ const SdlCanvas::CachedTexture* SdlCanvas::textTexture(std::string_view utf8, in
             return nullptr;
         }
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        // Drawn at its own size on whole output pixels (drawText): no filtering.
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
         it = texts_.emplace(std::move(key), CachedTexture{tex, w, h, frame_}).first;
     }
     it->second.lastFrame = frame_;
@@ -173,6 +292,7 @@ void SdlCanvas::drawText(std::string_view utf8, const RectF& box, int sizePx, Co
     x = std::round(x * scale) / scale;
     y = std::round(y * scale) / scale;
     SDL_SetTextureAlphaMod(t->texture, color.a);
+    clearUnder(nullptr);
     const SDL_FRect rect{x, y, w, h};
     SDL_RenderCopyF(renderer_, t->texture, nullptr, &rect);
 }

@@ -70,7 +70,7 @@ constexpr float kKuleTepesi = 512.0f;
 constexpr float kDuvarTaşıBoyu = 4.2f;
 // Neighbouring wall tiles overlap a hair so that no seam of sky shows between them.
 constexpr float kÖrtüşme = 0.03f;
-constexpr float kYıldızBoyu = 8.0f;
+constexpr float kYıldızBoyu = game_art::kStarTileHeight;
 
 // Draw order, back to front.
 constexpr int kSırGökyüzü = -100;
@@ -111,11 +111,15 @@ eng::Object& kuleParçası(eng::Scene& s, const std::string& ad, eng::Vec3 at, e
 
 void gökyüzü(eng::Scene& s, eng::Object& kamera) {
     kuleParçası(s, "gökyüzü", {0.0f, 0.0f, 20.0f}, game_art::sky(), {9.4f, 16.6f}, kSırGökyüzü, &kamera);
+    // The near stars, each a small picture, in the same pattern up the whole tower.
     eng::Object& yıldızlar = s.create("yıldızlar");
     int k = 0;
-    for (float y = kKuleAltı; y < kKuleTepesi + kYıldızBoyu; y += kYıldızBoyu, ++k)
-        kuleParçası(s, "yıldız" + std::to_string(k), {0.0f, y, 15.0f}, game_art::stars(), {9.0f, kYıldızBoyu},
-                    kSırYıldız, &yıldızlar);
+    for (float y = kKuleAltı; y < kKuleTepesi + kYıldızBoyu; y += kYıldızBoyu)
+        for (const game_art::Star& yıldız : game_art::starTile()) {
+            const float kenar = game_art::starSide(yıldız.size);
+            kuleParçası(s, "yıldız" + std::to_string(++k), {yıldız.x, y + yıldız.y, 15.0f}, game_art::star(yıldız.size),
+                        {kenar, kenar}, kSırYıldız, &yıldızlar);
+        }
 }
 
 void zemin(eng::Scene& s) {
