@@ -5,6 +5,7 @@
 #
 #   tools/screens.sh [OUT] [program options...]   e.g. tools/screens.sh /tmp/s --headless
 #   BIN=build/topkule tools/screens.sh ...        the program to run (default build/topkule)
+#   SCREENS="menu game-start" tools/screens.sh ... only these
 #
 # Without --headless the program opens its window (run it under xvfb-run -a); the README's
 # screenshots are the headless ones.
@@ -34,6 +35,7 @@ PROBE="http://127.0.0.1:$PORT/"
 shot() {
   local name="$1" scene="$2" script="$3"
   shift 3
+  [ -n "${SCREENS:-}" ] && [[ " $SCREENS " != *" $name "* ]] && return 0
   local data="$WORK/data-$name"
   mkdir -p "$data"
   printf '%s\nshot %s\nquit\n' "$script" "$OUT/$name.png" >"$WORK/$name.txt"

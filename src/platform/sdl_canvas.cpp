@@ -39,6 +39,7 @@ void SdlCanvas::dropCaches() {
     for (auto& [uid, entry] : sprites_)
         for (CachedTexture& t : entry.sizes) SDL_DestroyTexture(t.texture);
     sprites_.clear();
+    meshes_.clear();
     for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
     texts_.clear();
 }
@@ -63,6 +64,7 @@ void SdlCanvas::beginFrame() {
         SDL_DestroyTexture(entry.second.texture);
         return true;
     });
+    std::erase_if(meshes_, [this](const auto& entry) { return frame_ - entry.second.lastFrame > kSpriteIdleFrames; });
     for (auto it = sprites_.begin(); it != sprites_.end();) {
         std::erase_if(it->second.sizes, [this](const CachedTexture& t) {
             if (frame_ - t.lastFrame <= kSpriteIdleFrames) return false;
@@ -81,7 +83,11 @@ void SdlCanvas::clear(Color c) {
 
 void SdlCanvas::clearUnder(const SDL_FRect* opaqueCover) {
     if (!clearPending_) return;
-    if (opaqueCover != nullptr) {
+    // On the software renderer a clear is a pass over every pixel, wasted under an opaque picture
+    // that covers them all. A GPU renderer clears always: its clear costs next to nothing and tells
+    // it the last frame need not be kept (Mesa's llvmpipe spends a millisecond more a frame
+    // without it).
+    if (opaqueCover != nullptr && softwareRenderer_) {
         // The letterbox bars lie outside the logical screen: they need the clear too.
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -180,8 +186,89 @@ void SdlCanvas::setScaleMode(CachedTexture& t, bool nearest) {
     t.nearest = nearest;
 }
 
+void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect) {
+    Mesh& mesh = meshes_[sprite.uid];
+    if (mesh.vertices.empty() || mesh.width != rect.w || mesh.height != rect.h) {
+        // The colours along kMeshRowLines lines across, from a small picture of the sprite read
+        // between its pixels' centres.
+        constexpr int kSampleW = 8 * kMeshColumns, kSampleH = 2 * kMeshRowLines;
+        const RasterImage img = rasterise(sprite, RasterSize{kSampleW, kSampleH});
+        ++rasteriseCount_;
+        auto sample = [&img](float u, float v, int c) {
+            const float fx = std::clamp(u * float(img.width) - 0.5f, 0.0f, float(img.width - 1));
+            const float fy = std::clamp(v * float(img.height) - 0.5f, 0.0f, float(img.height - 1));
+            const int x0 = int(fx), y0 = int(fy);
+            const int x1 = std::min(x0 + 1, img.width - 1), y1 = std::min(y0 + 1, img.height - 1);
+            const float tx = fx - float(x0), ty = fy - float(y0);
+            auto at = [&](int x, int y) {
+                return float(img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4 + size_t(c)]);
+            };
+            const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * tx;
+            const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * tx;
+            return top + (bottom - top) * ty;
+        };
+        constexpr int kSamplesAcross = 2 * kMeshColumns;
+        auto colour = [&](int line, int k, int c) {
+            return sample(float(k) / kSamplesAcross, float(line) / kMeshRowLines, c);
+        };
+        // A row may run from line a to line b when every line between is, within a step of colour,
+        // what the two ends give it.
+        auto fits = [&](int a, int b) {
+            for (int m = a + 1; m < b; ++m)
+                for (int k = 0; k <= kSamplesAcross; ++k)
+                    for (int c = 0; c < 3; ++c) {
+                        const float t = float(m - a) / float(b - a);
+                        const float want = colour(m, k, c);
+                        const float got = colour(a, k, c) + (colour(b, k, c) - colour(a, k, c)) * t;
+                        if (std::fabs(want - got) > 1.5f) return false;
+                    }
+            return true;
+        };
+        std::vector<int> lines{0};
+        while (lines.back() < kMeshRowLines) {
+            int b = lines.back() + 1;
+            while (b < kMeshRowLines && fits(lines.back(), b + 1)) ++b;
+            lines.push_back(b);
+        }
+        mesh.width = rect.w;
+        mesh.height = rect.h;
+        mesh.vertices.clear();
+        mesh.indices.clear();
+        for (int line : lines)
+            for (int i = 0; i <= kMeshColumns; ++i) {
+                const float u = float(i) / kMeshColumns, v = float(line) / kMeshRowLines;
+                auto channel = [&](int c) { return uint8_t(std::clamp(std::lround(sample(u, v, c)), 0L, 255L)); };
+                mesh.vertices.push_back(SDL_Vertex{SDL_FPoint{u * rect.w, v * rect.h},
+                                                   SDL_Color{channel(0), channel(1), channel(2), 255},
+                                                   SDL_FPoint{0, 0}});
+            }
+        for (size_t j = 0; j + 1 < lines.size(); ++j)
+            for (int i = 0; i < kMeshColumns; ++i) {
+                const int a = int(j) * (kMeshColumns + 1) + i, b = a + 1, c = a + kMeshColumns + 1, d = c + 1;
+                mesh.indices.insert(mesh.indices.end(), {a, b, c, b, d, c});
+            }
+    }
+    mesh.lastFrame = frame_;
+    meshScratch_ = mesh.vertices;
+    for (SDL_Vertex& v : meshScratch_) {
+        v.position.x += rect.x;
+        v.position.y += rect.y;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer_, nullptr, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
+                       int(mesh.indices.size()));
+}
+
 void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
     if (tint.a == 0 || dest.w == 0.0f || dest.h == 0.0f) return;
+    const bool straight = std::fmod(angleDeg, 360.0f) == 0.0f && dest.w > 0.0f && dest.h > 0.0f;
+    if (sprite.smooth && !softwareRenderer_ && straight && tint.r == 255 && tint.g == 255 && tint.b == 255 &&
+        tint.a == 255 && isOpaque(sprite)) {
+        const SDL_FRect rect{dest.x, dest.y, dest.w, dest.h};
+        clearUnder(&rect);
+        drawMesh(sprite, rect);
+        return;
+    }
     float sx = 1.0f, sy = 1.0f;
     SDL_RenderGetScale(renderer_, &sx, &sy);
     if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;

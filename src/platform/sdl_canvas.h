@@ -20,6 +20,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_FRect;
+struct SDL_Vertex;
 typedef struct _TTF_Font TTF_Font;
 
 namespace eng {
@@ -50,8 +51,8 @@ public:
     /// Call once per drawn frame, before drawing: counts frames and drops idle cache entries.
     void beginFrame();
 
-    /// The clear is done when the first thing is drawn, and not at all when that is an opaque
-    /// picture or rectangle covering the whole output.
+    /// The clear is done when the first thing is drawn, and on the software renderer not at all
+    /// when that is an opaque picture or rectangle covering the whole output.
     void clear(Color c) override;
     /// Done before reading or presenting the frame: a clear nothing was drawn over.
     void finishFrame();
@@ -88,6 +89,16 @@ private:
         std::vector<CachedTexture> sizes;
         uint64_t lastMade = 0;
     };
+    /// A smooth sprite as a grid of vertex colours, from its top left corner, in logical pixels:
+    /// kMeshColumns columns, and as few rows as keep every colour within a step of the picture's
+    /// (a plain vertical gradient needs one), for a renderer pays for every triangle.
+    struct Mesh {
+        float width = 0.0f, height = 0.0f;
+        std::vector<SDL_Vertex> vertices;  // (kMeshColumns + 1) a row, row by row
+        std::vector<int> indices;
+        uint64_t lastFrame = 0;
+    };
+    static constexpr int kMeshColumns = 4, kMeshRowLines = 48;
     using TextKey = std::tuple<std::string, int, uint32_t, bool>;  // text, pixel size, rgb, bold
 
     /// The texture to draw sprite with at width x height output pixels: that size, or the nearest
@@ -95,6 +106,8 @@ private:
     CachedTexture* spriteTexture(const Sprite& sprite, int width, int height);
     bool makeSpriteTexture(const Sprite& sprite, int width, int height, CachedTexture& out);
     void setScaleMode(CachedTexture& t, bool nearest);
+    /// Draws a smooth sprite as its mesh (made on first use for this size).
+    void drawMesh(const Sprite& sprite, const SDL_FRect& rect);
     /// Does the pending clear unless the rectangle (output pixels) covers the whole output opaquely.
     void clearUnder(const SDL_FRect* opaqueCover);
     const CachedTexture* textTexture(std::string_view utf8, int pixelSize, Color color, bool bold);
@@ -114,6 +127,8 @@ private:
     bool clearPending_ = false;
     Color clearColor_{0, 0, 0, 255};
     std::unordered_map<uint64_t, SpriteTextures> sprites_;
+    std::unordered_map<uint64_t, Mesh> meshes_;
+    std::vector<SDL_Vertex> meshScratch_;
     std::map<TextKey, CachedTexture> texts_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };

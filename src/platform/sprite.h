@@ -53,6 +53,10 @@ struct Sprite {
     float aspect = 1.0f;
     /// A name for the state dump ("skin3"); pictures without one are reported by nothing.
     std::string name;
+    /// Nothing but smooth colour (gradients, glows): a GPU renderer may draw it as a mesh of vertex
+    /// colours, which costs less per pixel than a texture, where the software renderer copies the
+    /// picture.
+    bool smooth = false;
     /// Unique per sprite object: the renderer's texture cache key.
     /// @warning A sprite must not change once drawn (the cached texture would be stale), and a
     /// sprite built anew every frame is rasterised anew every frame: build sprites once.

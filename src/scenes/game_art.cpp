@@ -31,15 +31,14 @@ namespace {
 constexpr float kNearStarCell = 0.94f;
 constexpr float kNearStarsW = 8.1f, kNearStarsH = 7.52f;
 constexpr float kSmallestStar = 0.30f, kStarStep = 0.068f;
-// The far stars, faint and many, in cells of 0.267 world units over the sky.
-constexpr float kFarStarCell = 8.0f / 30.0f;
-constexpr float kSkyW = 9.4f;
 }  // namespace
 
 eng::SpriteRef sky() {
     static eng::SpriteRef s;
     return once(s, [] {
-        return eng::makeSprite({
+        auto sky = std::make_shared<eng::Sprite>();
+        sky->smooth = true;
+        sky->layers = {
             {.shape = Shape::Box,
              .x = -0.02f,
              .y = -0.02f,
@@ -57,12 +56,8 @@ eng::SpriteRef sky() {
              .fill = kClear,
              .pattern = Pattern::RadialGlow,
              .patternColor = rgb(0x7a4a9a, 70)},
-            // Many faint far stars.
-            {.fill = kClear,
-             .pattern = Pattern::Sparkles,
-             .patternColor = rgb(0xcfd8ff, 40),
-             .patternScale = kSkyW / kFarStarCell},
-        });
+        };
+        return eng::SpriteRef(sky);
     });
 }
 

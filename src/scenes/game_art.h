@@ -8,8 +8,8 @@
 
 namespace game_art {
 
-/// The sky behind everything: a night gradient with faint far stars that moves with the camera.
-/// One opaque picture over the whole view (aspect 9.4:16.6).
+/// The sky behind everything: a night gradient with a glow low down, which moves with the camera.
+/// One opaque, smooth picture over the whole view (aspect 9.4:16.6).
 eng::SpriteRef sky();
 /// The near stars, which scroll with the tower: a pattern of them repeats every kStarTileHeight
 /// up the tower, over its whole width. Each is a small picture of one of kStarSizes sizes.
