@@ -1,11 +1,14 @@
 #include "platform/display.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
+#include "platform/png.h"
 #include "platform/sdl_canvas.h"
 
 namespace eng {
@@ -118,7 +121,13 @@ bool Display::screenshot(const std::string& pngPath, std::string* error) {
         if (logical != nullptr && SDL_SoftStretchLinear(read, &picture, logical, nullptr) == 0) {
             opaque = SDL_ConvertSurfaceFormat(logical, SDL_PIXELFORMAT_RGB24, 0);
         }
-        ok = opaque != nullptr && IMG_SavePNG(opaque, pngPath.c_str()) == 0;
+        if (opaque != nullptr) {
+            const std::string png =
+                encodePng(opaque->w, opaque->h, static_cast<const uint8_t*>(opaque->pixels), size_t(opaque->pitch));
+            std::ofstream file(pngPath, std::ios::binary | std::ios::trunc);
+            ok = !png.empty() && file.write(png.data(), std::streamsize(png.size())) && file.flush();
+            if (!ok) SDL_SetError("%s", png.empty() ? "cannot encode the picture" : "cannot write the file");
+        }
     }
     if (!ok) setError(error, "cannot save the screenshot " + pngPath + ": " + SDL_GetError());
     SDL_FreeSurface(opaque);

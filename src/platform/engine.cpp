@@ -173,6 +173,14 @@ void drawWidget(Canvas& canvas, const Object& o, bool dim) {
     for (const auto& c : o.children()) drawWidget(canvas, *c, dim);
 }
 
+/// The pictures drawWidget would draw.
+void widgetSprites(const Object& o, std::vector<SpriteDraw>& out) {
+    if (!o.activeSelf()) return;
+    if (o.isWidget())
+        if (auto* img = o.getComponent<Image>(); img && img->sprite) out.push_back({img->sprite.get(), o.screenRect()});
+    for (const auto& c : o.children()) widgetSprites(*c, out);
+}
+
 }  // namespace
 
 void Engine::render() {
@@ -190,11 +198,12 @@ void Engine::render() {
     if (scene_) {
         Camera* cam = scene_->mainCamera();
         canvas.clear(cam ? cam->background : Color{0, 0, 0, 255});
+        static thread_local std::vector<SpriteRenderer*> visible;
+        visible.clear();
         if (cam) {
             // Only what is in view, found through the render index.
             Vec3 c = cam->object().position();
             float hh = cam->halfHeight, hw = cam->halfWidth();
-            static thread_local std::vector<SpriteRenderer*> visible;
             visible.clear();
             scene_->renderIndex().query(c.y - hh, c.y + hh, visible);
             visible.erase(std::remove_if(visible.begin(), visible.end(),
@@ -216,10 +225,23 @@ void Engine::render() {
                 Vec2 s = o.worldScale();
                 float w = std::fabs(r->size.x * s.x) * ppu, h = std::fabs(r->size.y * s.y) * ppu;
                 Vec2 centre = cam->worldToScreen({p.x + r->offset.x * s.x, p.y + r->offset.y * s.y});
-                canvas.drawSprite(*r->sprite, RectF{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, o.worldAngle(),
-                                  r->tint);
+                worldDraws_.push_back({r->sprite.get(), RectF{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}});
             }
         }
+        // A scene's first frame makes its pictures all at once, sharing them between threads,
+        // rather than one by one as they are drawn.
+        if (preparedLoads_ != scenesLoaded_) {
+            preparedLoads_ = scenesLoaded_;
+            std::vector<SpriteDraw> all = worldDraws_;
+            for (const auto& root : scene_->roots())
+                if (root->isWidget() && !root->isTemplateRoot()) widgetSprites(*root, all);
+            canvas.prepare(all);
+        }
+        for (size_t i = 0; i < worldDraws_.size(); ++i) {
+            const SpriteRenderer* r = visible[i];
+            canvas.drawSprite(*worldDraws_[i].sprite, worldDraws_[i].dest, r->object().worldAngle(), r->tint);
+        }
+        worldDraws_.clear();
         for (const auto& root : scene_->roots())
             if (root->isWidget() && !root->isTemplateRoot()) drawWidget(canvas, *root, false);
     } else {

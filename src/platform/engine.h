@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/canvas.h"
 #include "platform/cues.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -150,6 +151,8 @@ private:
     bool quit_ = false;
     uint64_t frames_ = 0;
     size_t scenesLoaded_ = 0;
+    size_t preparedLoads_ = 0;  // the scene load whose pictures were last prepared
+    std::vector<SpriteDraw> worldDraws_;
 
     friend class Scene;
 };

@@ -163,6 +163,13 @@ struct PlacedLayer {
 
     float distance(float px, float py) const;
     Rgba paint(float px, float py) const;
+    /// The pixels [x0, x1) of the row at py whose colour paintRows works out one by one: all the
+    /// layer touches, but the interior (interiorOfRow) and, for a layer of sparkles on nothing,
+    /// what lies away from every sparkle (it paints nothing there).
+    void spansOfRow(float py, std::vector<std::pair<int, int>>& out) const;
+    /// The pixels of the row wholly inside a box's fill, when its pattern changes only down the
+    /// layer; false when the row has none such.
+    bool interiorOfRow(float py, int& x0, int& x1) const;
 };
 
 /// A unit shape (inside [-1, 1]^2, y down) turned by rotationDeg clockwise about its centre,
@@ -239,6 +246,54 @@ PlacedLayer place(const SpriteLayer& l, int width, int height) {
     p.y0 = std::clamp(int(std::floor(top - 1.0f)), 0, height);
     p.y1 = std::clamp(int(std::ceil(bottom + 1.0f)), 0, height);
     return p;
+}
+
+bool PlacedLayer::interiorOfRow(float py, int& ix0, int& ix1) const {
+    const SpriteLayer& l = *layer;
+    if (l.shape != Shape::Box && l.shape != Shape::RoundedBox) return false;
+    if (l.pattern != Pattern::None && l.pattern != Pattern::VGradient && l.pattern != Pattern::HStripes) return false;
+    // Within the straight middle band of a rounded box its distance is a plain box's: the larger
+    // of the distances across and down. A pixel a pixel clear of the edge and of the outline is
+    // wholly covered and wholly fill.
+    const float r = l.shape == Shape::RoundedBox ? std::clamp(l.cornerRadius, 0.0f, 0.5f) * minSide : 0.0f;
+    const float dy = std::fabs(py - cy);
+    if (dy > hy - r || dy - hy > -1.5f - outline) return false;
+    const float reach = hx - 1.5f - outline;  // |px - cx| up to this, with a pixel to spare
+    if (reach <= 0.0f) return false;
+    ix0 = std::max(x0, int(std::ceil(cx - reach - 0.5f)));
+    ix1 = std::min(x1, int(std::floor(cx + reach - 0.5f)) + 1);
+    return ix1 > ix0;
+}
+
+void PlacedLayer::spansOfRow(float py, std::vector<std::pair<int, int>>& out) const {
+    out.clear();
+    int i0 = 0, i1 = 0;
+    const bool interior = interiorOfRow(py, i0, i1);
+    const SpriteLayer& l = *layer;
+    const bool nothingUnder = fill.a == 0.0f && fill.r == 0.0f && fill.g == 0.0f && fill.b == 0.0f &&
+                              (outline <= 0.0f || (outlineColour.a == 0.0f && outlineColour.r == 0.0f &&
+                                                   outlineColour.g == 0.0f && outlineColour.b == 0.0f));
+    if (l.pattern == Pattern::Sparkles && nothingUnder) {
+        // Only the squares about the sparkles of the cells this row crosses (as paint finds them).
+        const float b = py - cy;
+        const int32_t iy = int32_t(std::floor(b / period));
+        const int32_t c0 = int32_t(std::floor((float(x0) + 0.5f - cx) / period));
+        const int32_t c1 = int32_t(std::floor((float(x1) - 0.5f - cx) / period));
+        for (int32_t ix = c0; ix <= c1; ++ix) {
+            Sparkle s;
+            if (!sparkleOfCell(ix, iy, period, s) || std::fabs(b - s.y) - s.halfSize >= 1.0f) continue;
+            const int a = std::max(x0, int(std::floor(cx + s.x - s.halfSize - 1.5f)));
+            const int e = std::min(x1, int(std::ceil(cx + s.x + s.halfSize + 1.5f)));
+            if (e > a) out.emplace_back(a, e);
+        }
+        return;
+    }
+    if (!interior) {
+        out.emplace_back(x0, x1);
+        return;
+    }
+    if (i0 > x0) out.emplace_back(x0, i0);
+    if (x1 > i1) out.emplace_back(i1, x1);
 }
 
 float PlacedLayer::distance(float px, float py) const {
@@ -517,6 +572,20 @@ RasterSize rasterSize(const Sprite& sprite, int maxSide, float scale) {
     return s;
 }
 
+void rasteriseAll(std::vector<RasterJob>& jobs) {
+    std::vector<RasterJob*> small;
+    for (RasterJob& job : jobs) {
+        if (job.sprite == nullptr) continue;
+        if (size_t(job.size.width) * size_t(job.size.height) >= 2 * kPixelsPerRasterWorker)
+            job.image = rasterise(*job.sprite, job.size);
+        else
+            small.push_back(&job);
+    }
+    rasterPool().run(int(small.size()), [&small](int k) {
+        small[size_t(k)]->image = rasterise(*small[size_t(k)]->sprite, small[size_t(k)]->size, 1);
+    });
+}
+
 RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int workers) {
     return rasterise(sprite, rasterSize(sprite, maxSide, scale), workers);
 }
@@ -540,22 +609,36 @@ RasterImage rasterise(const Sprite& sprite, RasterSize size, int workers) {
     constexpr int kStripe = 16;
     auto paintRows = [&](int r0, int r1, std::vector<Rgba>& acc) {
         acc.assign(size_t(r1 - r0) * w, Rgba{});
+        std::vector<std::pair<int, int>> spans;
         for (const PlacedLayer& p : placed) {
             for (int y = std::max(p.y0, r0); y < std::min(p.y1, r1); ++y) {
                 Rgba* row = &acc[size_t(y - r0) * w];
-                for (int x = p.x0; x < p.x1; ++x) {
-                    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                const float py = float(y) + 0.5f;
+                // Every pixel the layer touches, worked out one by one.
+                auto paintPixel = [&](int x) {
+                    const float px = float(x) + 0.5f;
                     const float d = p.distance(px, py);
                     const float cov = coverage(d);
-                    if (cov <= 0.0f) continue;
+                    if (cov <= 0.0f) return;
                     // The outline is a band inside the edge; the fill and its pattern lie within it.
                     const float inner = p.outline > 0.0f ? coverage(d + p.outline) : 1.0f;
                     Rgba c = p.outlineColour;
                     if (inner > 0.0f) c = inner >= 1.0f ? p.paint(px, py) : mix(c, p.paint(px, py), inner);
                     // Nothing painted here (a clear fill between the sparkles, say): the pixel stays as it is.
-                    if (c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f) continue;
+                    if (c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f) return;
                     Rgba& dst = row[x];
                     dst = (cov >= 1.0f && c.a >= 1.0f) ? c : over(scaled(c, cov), dst);
+                };
+                p.spansOfRow(py, spans);
+                for (const auto& [x0, x1] : spans)
+                    for (int x = x0; x < x1; ++x) paintPixel(x);
+                // Where the whole pixel lies inside, the colour of a pattern that changes only down
+                // the layer is the row's: the same for all of them.
+                int i0 = 0, i1 = 0;
+                if (p.interiorOfRow(py, i0, i1)) {
+                    const Rgba c = p.paint(float(i0) + 0.5f, py);
+                    if (!(c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f))
+                        for (int x = i0; x < i1; ++x) row[x] = c.a >= 1.0f ? c : over(c, row[x]);
                 }
             }
         }

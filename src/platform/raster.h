@@ -57,4 +57,14 @@ RasterImage rasterise(const Sprite& sprite, int maxSide = kMaxRasterSide, float 
 /// is drawn at.
 RasterImage rasterise(const Sprite& sprite, RasterSize size, int workers = 0);
 
+/// One picture of many to make: rasteriseAll fills `image`.
+struct RasterJob {
+    const Sprite* sprite = nullptr;
+    RasterSize size;
+    RasterImage image;
+};
+/// Makes every picture, as rasterise would, sharing them out between the raster threads: the
+/// large ones a stripe at a time, the small ones a picture at a time.
+void rasteriseAll(std::vector<RasterJob>& jobs);
+
 }  // namespace eng

@@ -25,7 +25,11 @@ uint32_t packRgb(Color c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
     : renderer_(renderer), assetDir_(assetDir.empty() ? std::string(TOPKULE_ASSET_DIR) : std::move(assetDir)) {
     SDL_RendererInfo info{};
-    softwareRenderer_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
+    softwareRenderer_ = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    maxTextureSide_ = kMaxRasterSide;
+    if (known && info.max_texture_width > 0)
+        maxTextureSide_ = std::min({maxTextureSide_, info.max_texture_width, info.max_texture_height});
 }
 
 SdlCanvas::~SdlCanvas() {
@@ -117,8 +121,7 @@ void SdlCanvas::fillRect(const RectF& r, Color c) {
     SDL_RenderFillRectF(renderer_, &rect);
 }
 
-bool SdlCanvas::makeSpriteTexture(const Sprite& sprite, int width, int height, CachedTexture& out) {
-    RasterImage img = rasterise(sprite, RasterSize{width, height});
+bool SdlCanvas::makeSpriteTexture(const RasterImage& img, CachedTexture& out) {
     ++rasteriseCount_;
     bool opaque = true;
     for (size_t i = 3; i < img.rgba.size() && opaque; i += 4) opaque = img.rgba[i] == 255;
@@ -164,7 +167,11 @@ SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite, int wid
     const bool mayMake = nearest == nullptr || entry.lastMade == frame_ || frame_ - entry.lastMade >= kResizeFrames;
     if (!mayMake) return nearest;
     CachedTexture made;
-    if (!makeSpriteTexture(sprite, width, height, made)) return nullptr;
+    if (!makeSpriteTexture(rasterise(sprite, RasterSize{width, height}), made)) return nullptr;
+    return &keep(entry, made);
+}
+
+SdlCanvas::CachedTexture& SdlCanvas::keep(SpriteTextures& entry, const CachedTexture& made) {
     entry.lastMade = frame_;
     if (entry.sizes.size() >= kSizesPerSprite) {
         auto oldest =
@@ -174,7 +181,51 @@ SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite, int wid
         entry.sizes.erase(oldest);
     }
     entry.sizes.push_back(made);
-    return &entry.sizes.back();
+    return entry.sizes.back();
+}
+
+void SdlCanvas::pixelSize(const RectF& dest, int& width, int& height) const {
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
+    const float wantW = std::fabs(dest.w) * sx, wantH = std::fabs(dest.h) * sy;
+    const float fit = std::min(1.0f, float(maxTextureSide_) / std::max(wantW, wantH));
+    width = std::max(1, int(std::lround(wantW * fit)));
+    height = std::max(1, int(std::lround(wantH * fit)));
+}
+
+bool SdlCanvas::meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const {
+    return sprite.smooth && !softwareRenderer_ && std::fmod(angleDeg, 360.0f) == 0.0f && dest.w > 0.0f &&
+           dest.h > 0.0f && tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255 && isOpaque(sprite);
+}
+
+void SdlCanvas::prepare(const std::vector<SpriteDraw>& draws) {
+    struct Want {
+        const Sprite* sprite;
+        int width, height;
+    };
+    std::vector<Want> wants;
+    std::vector<RasterJob> jobs;
+    for (const SpriteDraw& d : draws) {
+        if (d.sprite == nullptr || d.dest.w == 0.0f || d.dest.h == 0.0f ||
+            meshed(*d.sprite, d.dest, 0.0f, Color{255, 255, 255, 255}))
+            continue;
+        int w = 0, h = 0;
+        pixelSize(d.dest, w, h);
+        bool have = false;
+        if (auto it = sprites_.find(d.sprite->uid); it != sprites_.end())
+            for (const CachedTexture& t : it->second.sizes) have = have || (t.width == w && t.height == h);
+        for (const Want& o : wants) have = have || (o.sprite->uid == d.sprite->uid && o.width == w && o.height == h);
+        if (have) continue;
+        wants.push_back({d.sprite, w, h});
+        jobs.push_back({d.sprite, RasterSize{w, h}, {}});
+    }
+    if (jobs.empty()) return;
+    rasteriseAll(jobs);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        CachedTexture made;
+        if (makeSpriteTexture(jobs[i].image, made)) keep(sprites_[wants[i].sprite->uid], made);
+    }
 }
 
 void SdlCanvas::setScaleMode(CachedTexture& t, bool nearest) {
@@ -261,9 +312,7 @@ void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect) {
 
 void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
     if (tint.a == 0 || dest.w == 0.0f || dest.h == 0.0f) return;
-    const bool straight = std::fmod(angleDeg, 360.0f) == 0.0f && dest.w > 0.0f && dest.h > 0.0f;
-    if (sprite.smooth && !softwareRenderer_ && straight && tint.r == 255 && tint.g == 255 && tint.b == 255 &&
-        tint.a == 255 && isOpaque(sprite)) {
+    if (meshed(sprite, dest, angleDeg, tint)) {
         const SDL_FRect rect{dest.x, dest.y, dest.w, dest.h};
         clearUnder(&rect);
         drawMesh(sprite, rect);
@@ -272,16 +321,9 @@ void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleD
     float sx = 1.0f, sy = 1.0f;
     SDL_RenderGetScale(renderer_, &sx, &sy);
     if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
-    // The picture's size in output pixels, kept within what the renderer takes.
-    int maxSide = kMaxRasterSide;
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
-        maxSide = std::min({maxSide, info.max_texture_width, info.max_texture_height});
     const float wantW = std::fabs(dest.w) * sx, wantH = std::fabs(dest.h) * sy;
-    const float fit = std::min(1.0f, float(maxSide) / std::max(wantW, wantH));
-    const int width = std::max(1, int(std::lround(wantW * fit)));
-    const int height = std::max(1, int(std::lround(wantH * fit)));
-
+    int width = 0, height = 0;
+    pixelSize(dest, width, height);
     CachedTexture* t = spriteTexture(sprite, width, height);
     if (t == nullptr) return;
     // A negative size mirrors the picture.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/raster.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -61,6 +62,9 @@ public:
     void drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
                   bool bold) override;
 
+    /// Rasterises every picture of draws that has no texture yet for its size, all at once.
+    void prepare(const std::vector<SpriteDraw>& draws) override;
+
     /// Width and height in logical pixels that drawText would give this line.
     Vec2 measureText(std::string_view utf8, int sizePx, bool bold);
 
@@ -104,7 +108,13 @@ private:
     /// The texture to draw sprite with at width x height output pixels: that size, or the nearest
     /// one kept while the sprite's size keeps changing.
     CachedTexture* spriteTexture(const Sprite& sprite, int width, int height);
-    bool makeSpriteTexture(const Sprite& sprite, int width, int height, CachedTexture& out);
+    bool makeSpriteTexture(const RasterImage& img, CachedTexture& out);
+    /// Keeps a new texture of the sprite, in place of the one drawn longest ago if it has too many.
+    CachedTexture& keep(SpriteTextures& entry, const CachedTexture& made);
+    /// The sprite's size in output pixels drawn into dest, within what the renderer takes.
+    void pixelSize(const RectF& dest, int& width, int& height) const;
+    /// Drawn as a mesh on this renderer.
+    bool meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const;
     void setScaleMode(CachedTexture& t, bool nearest);
     /// Draws a smooth sprite as its mesh (made on first use for this size).
     void drawMesh(const Sprite& sprite, const SDL_FRect& rect);
@@ -124,6 +134,7 @@ private:
     uint64_t clearCount_ = 0;
     float scale_ = 0.0f;  // the output scale the caches were made for
     bool softwareRenderer_ = false;
+    int maxTextureSide_ = 0;
     bool clearPending_ = false;
     Color clearColor_{0, 0, 0, 255};
     std::unordered_map<uint64_t, SpriteTextures> sprites_;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace eng {
 
@@ -36,11 +35,9 @@ struct Web::Transfer {
     CURL* easy = nullptr;
 };
 
+// libcurl is loaded and started by the worker thread (platform/curl_api.cpp), off the thread that
+// draws: a request made meanwhile waits in the queue.
 Web::Web(std::string userAgent) : userAgent_(std::move(userAgent)) {
-    static std::once_flag globalInit;
-    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi_ = curl_multi_init();
-    if (!multi_) throw std::runtime_error("curl_multi_init failed");
     worker_ = std::thread([this] { run(); });
 }
 
@@ -48,24 +45,41 @@ Web::~Web() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        if (multi_) curl_multi_wakeup(asMulti(multi_));
     }
-    curl_multi_wakeup(asMulti(multi_));
     worker_.join();
-    curl_multi_cleanup(asMulti(multi_));
+    if (multi_) curl_multi_cleanup(asMulti(multi_));
 }
 
 WebRequestRef Web::get(const std::string& url) {
     auto request = std::make_shared<WebRequest>(WebRequest::Key{}, url);
     pending_.fetch_add(1, std::memory_order_acq_rel);
+    bool broken = false;
     {
         std::lock_guard lock(mutex_);
-        queued_.push_back(request);
+        broken = started_ && !multi_;
+        if (!broken) queued_.push_back(request);
+        if (multi_) curl_multi_wakeup(asMulti(multi_));
     }
-    curl_multi_wakeup(asMulti(multi_));
+    if (broken) fail(*request);
     return request;
 }
 
 void Web::run() {
+    static std::once_flag globalInit;
+    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    void* multi = curl_multi_init();
+    {
+        std::lock_guard lock(mutex_);
+        multi_ = multi;
+        started_ = true;
+        if (!multi_) {
+            // No libcurl: every request fails, now and later.
+            for (const auto& request : queued_) fail(*request);
+            queued_.clear();
+            return;
+        }
+    }
     for (;;) {
         std::vector<WebRequestRef> incoming;
         {

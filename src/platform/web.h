@@ -69,7 +69,8 @@ private:
     void fail(WebRequest& request);
 
     const std::string userAgent_;
-    void* multi_ = nullptr;  // CURLM*, kept out of the header
+    void* multi_ = nullptr;  // CURLM*, kept out of the header; made by the worker, set under mutex_
+    bool started_ = false;   // guarded by mutex_: the worker has tried to make multi_
     std::mutex mutex_;
     std::vector<WebRequestRef> queued_;              // guarded by mutex_
     bool stopping_ = false;                          // guarded by mutex_
