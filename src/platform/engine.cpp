@@ -28,7 +28,8 @@ Engine::~Engine() {
 }
 
 Web& Engine::web() {
-    if (!web_) web_ = std::make_unique<Web>(userAgent_);
+    // In a window, started once the first frame is on screen (see frame()).
+    if (!web_) web_ = std::make_unique<Web>(userAgent_, headless_ || frames_ > kFramesBeforeWeb);
     return *web_;
 }
 
@@ -105,6 +106,7 @@ void Engine::frame(float realDt) {
     }
     routines_->resumeReady();
     if (!headless_ || !screenshots_.empty()) render();
+    if (web_ && frames_ > kFramesBeforeWeb) web_->start();
     finishFrame();
 }
 

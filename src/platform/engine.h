@@ -77,6 +77,9 @@ public:
     float unscaledDeltaTime() const { return frameDt_; }
     float fixedDeltaTime() const;
     static constexpr float kMaxFrameTime = 0.25f;
+    /// In a window, web requests begin after this many frames: the first frame is then on screen
+    /// without waiting for the network library to load.
+    static constexpr uint64_t kFramesBeforeWeb = 1;
 
     // --- services ---
     Random& random() { return random_; }

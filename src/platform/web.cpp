@@ -36,9 +36,20 @@ struct Web::Transfer {
 };
 
 // libcurl is loaded and started by the worker thread (platform/curl_api.cpp), off the thread that
-// draws: a request made meanwhile waits in the queue.
-Web::Web(std::string userAgent) : userAgent_(std::move(userAgent)) {
+// draws, and only once allowed to: loading it holds the dynamic loader, which the thread that
+// draws needs too for a few milliseconds of its first frame. A request made meanwhile waits in the
+// queue.
+Web::Web(std::string userAgent, bool startNow) : userAgent_(std::move(userAgent)), startAllowed_(startNow) {
     worker_ = std::thread([this] { run(); });
+}
+
+void Web::start() {
+    {
+        std::lock_guard lock(mutex_);
+        if (startAllowed_) return;
+        startAllowed_ = true;
+    }
+    startAllowedChanged_.notify_all();
 }
 
 Web::~Web() {
@@ -47,6 +58,7 @@ Web::~Web() {
         stopping_ = true;
         if (multi_) curl_multi_wakeup(asMulti(multi_));
     }
+    startAllowedChanged_.notify_all();
     worker_.join();
     if (multi_) curl_multi_cleanup(asMulti(multi_));
 }
@@ -66,6 +78,15 @@ WebRequestRef Web::get(const std::string& url) {
 }
 
 void Web::run() {
+    {
+        std::unique_lock lock(mutex_);
+        startAllowedChanged_.wait(lock, [this] { return startAllowed_ || stopping_; });
+        if (stopping_) {
+            for (const auto& request : queued_) fail(*request);
+            queued_.clear();
+            return;
+        }
+    }
     static std::once_flag globalInit;
     std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     void* multi = curl_multi_init();

@@ -3,6 +3,7 @@
 // thread; the transfer itself runs on the Web's worker thread.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -46,15 +47,19 @@ using WebRequestRef = std::shared_ptr<WebRequest>;
 /// there is no overall time limit beyond curl's connect timeout.
 class Web {
 public:
-    /// userAgent: what each request names as its client; none when empty.
-    explicit Web(std::string userAgent = {});
+    /// userAgent: what each request names as its client; none when empty. Unless startNow, the
+    /// worker loads libcurl and begins transfers only once start() is called (requests made
+    /// meanwhile wait): the engine holds it back until its first frame is on screen.
+    explicit Web(std::string userAgent = {}, bool startNow = true);
     /// Stops the worker without waiting for slow transfers. Requests still unfinished
     /// end as failures (done, 0 bytes).
     ~Web();
     Web(const Web&) = delete;
     Web& operator=(const Web&) = delete;
 
-    /// Begins a GET of `url` at once; never blocks the caller.
+    /// Lets a worker held back at construction start.
+    void start();
+    /// Begins a GET of `url` at once (once started); never blocks the caller.
     WebRequestRef get(const std::string& url);
     /// Requests begun and not yet done. It falls only after the request's done() has turned
     /// true, so once it reads 0 every request begun before is done (the other way round it may
@@ -71,6 +76,8 @@ private:
     const std::string userAgent_;
     void* multi_ = nullptr;  // CURLM*, kept out of the header; made by the worker, set under mutex_
     bool started_ = false;   // guarded by mutex_: the worker has tried to make multi_
+    bool startAllowed_;      // guarded by mutex_
+    std::condition_variable startAllowedChanged_;
     std::mutex mutex_;
     std::vector<WebRequestRef> queued_;              // guarded by mutex_
     bool stopping_ = false;                          // guarded by mutex_
