@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,59 @@ TEST_F(EngineTest, NonInteractableOrHiddenButtonsTakeNoPress) {
     t.engine.input().pointerDown(3, {150, 150});
     t.engine.input().pointerUp(3, {150, 150});
     EXPECT_EQ(presses, 1);
+}
+
+// Pointers find buttons through the scene's index of widgets: it must follow widgets made,
+// copied and destroyed while the scene runs, and read activation and rectangles as they are now.
+TEST_F(EngineTest, PointersFindButtonsAsWidgetsComeGoAndMove) {
+    t.open("s", 0, [&](Scene& s) {
+        for (int i = 0; i < 50; ++i) s.create("block" + std::to_string(i));  // the world: never a button
+        s.createWidget("first", {0, 0, 100, 100}).add<Button>();
+    });
+    Scene& s = t.scene();
+    Input& in = t.engine.input();
+    auto at = [&](Vec2 p) -> std::string {
+        Button* b = in.buttonAt(p);
+        return b ? b->object().name : "-";
+    };
+    Object& late = s.createWidget("late", {200, 200, 100, 100});
+    late.add<Button>();
+    Object& copied = s.copy(late, {});
+    copied.name = "copied";
+    copied.setRect({200, 400, 100, 100});
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Vec2 point;
+        const char* want;
+    };
+    const Step steps[] = {
+        {"made before the start", [] {}, {50, 50}, "first"},
+        {"made while running", [] {}, {250, 250}, "late"},
+        {"copied while running", [] {}, {250, 450}, "copied"},
+        {"moved away",
+         [&] {
+             late.setRect({300, 600, 100, 100});
+         },
+         {250, 250},
+         "-"},
+        {"found where it went", [] {}, {350, 650}, "late"},
+        {"switched off", [&] { late.setActive(false); }, {350, 650}, "-"},
+        {"switched on", [&] { late.setActive(true); }, {350, 650}, "late"},
+        {"destroyed",
+         [&] {
+             s.destroy(copied);
+             t.frames(1);
+         },
+         {250, 450},
+         "-"},
+        {"the others stay", [] {}, {50, 50}, "first"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(at(step.point), step.want) << step.what;
+    }
+    EXPECT_EQ(s.widgetRoots().size(), 2u);
 }
 
 TEST_F(EngineTest, KeysPressTheirButtonUnlessAPanelShieldsIt) {

@@ -235,8 +235,7 @@ void Engine::render() {
         if (preparedLoads_ != scenesLoaded_) {
             preparedLoads_ = scenesLoaded_;
             std::vector<SpriteDraw> all = worldDraws_;
-            for (const auto& root : scene_->roots())
-                if (root->isWidget() && !root->isTemplateRoot()) widgetSprites(*root, all);
+            for (const Object* root : scene_->widgetRoots()) widgetSprites(*root, all);
             canvas.prepare(all);
         }
         for (size_t i = 0; i < worldDraws_.size(); ++i) {
@@ -244,8 +243,7 @@ void Engine::render() {
             canvas.drawSprite(*worldDraws_[i].sprite, worldDraws_[i].dest, r->object().worldAngle(), r->tint);
         }
         worldDraws_.clear();
-        for (const auto& root : scene_->roots())
-            if (root->isWidget() && !root->isTemplateRoot()) drawWidget(canvas, *root, false);
+        for (const Object* root : scene_->widgetRoots()) drawWidget(canvas, *root, false);
     } else {
         canvas.clear(Color{0, 0, 0, 255});
     }

@@ -81,6 +81,7 @@ Scene::~Scene() {
     live_ = false;
     parts_.clear();
     unstarted_.clear();
+    widgetRoots_.clear();
     roots_.clear();
 }
 
@@ -101,6 +102,7 @@ Object& Scene::createWidget(std::string name, RectF rect, Object* parent) {
     Object& o = create(std::move(name), parent);
     o.widget_ = true;
     o.rect_ = rect;
+    if (!parent) widgetRoots_.push_back(&o);
     return o;
 }
 
@@ -201,6 +203,7 @@ Object& Scene::copy(const Object& source, Vec3 worldPosition) {
     root->angle_ = 0.0f;
     Object& ref = *root;
     roots_.push_back(std::move(root));
+    if (ref.widget_) widgetRoots_.push_back(&ref);
     for (Object* o : made)
         for (const auto& c : o->components_)
             if (c->takesPart()) {
@@ -224,6 +227,14 @@ void Scene::destroy(Object& object) {
     mark(object);
     doomed_.push_back(object.weak_from_this());
     compactNeeded_ = true;
+}
+
+Object* Scene::findWidget(std::string_view name) const {
+    for (Object* r : widgetRoots_) {
+        if (r->name == name) return r;
+        if (Object* f = r->find(name)) return f;
+    }
+    return nullptr;
 }
 
 Object* Scene::find(std::string_view name) const {
@@ -358,6 +369,7 @@ void Scene::endOfFrame() {
         auto& list = o->parent_ ? o->parent_->children_ : roots_;
         auto it = std::find(list.begin(), list.end(), o);
         if (it != list.end()) list.erase(it);
+        if (!o->parent_ && o->widget_) std::erase(widgetRoots_, o.get());
     }
 }
 
