@@ -73,6 +73,7 @@ void Engine::buildScene(const SceneDef& def) {
     scene_.reset();
     keys_.clear();
     accumulator_ = 0.0f;
+    stepRemainder_ = 0.0f;
     scene_ = std::make_unique<Scene>(*this, def.name, def.buildIndex);
     if (def.build) def.build(*scene_);
     ++scenesLoaded_;
@@ -102,6 +103,7 @@ void Engine::frame(float realDt) {
             ++steps;
         }
         if (steps == kMaxSteps) accumulator_ = 0.0f;
+        stepRemainder_ = step > 0.0f ? std::clamp(accumulator_ / step, 0.0f, 1.0f) : 0.0f;
         scene_->runFrameUpdates();
     }
     routines_->resumeReady();
@@ -205,6 +207,10 @@ void Engine::render() {
         if (cam) {
             // Only what is in view, found through the render index.
             Vec3 c = cam->object().position();
+            if (Object* body = cam->drawnWith.get()) {
+                if (auto* rb = body->getComponent<RigidBody>(); rb && body->position().y == c.y)
+                    c.y = rb->drawnPosition(stepRemainder_).y;
+            }
             float hh = cam->halfHeight, hw = cam->halfWidth();
             visible.clear();
             scene_->renderIndex().query(c.y - hh, c.y + hh, visible);
@@ -220,14 +226,24 @@ void Engine::render() {
                 if (a->order != b->order) return a->order < b->order;
                 return a->drawSeq < b->drawSeq;
             });
-            float ppu = cam->pixelsPerUnit();
+            const float ppu = cam->pixelsPerUnit();
             for (SpriteRenderer* r : visible) {
                 const Object& o = r->object();
                 Vec3 p = o.position();
+                float angle = o.worldAngle();
+                // A body is drawn between its last two steps.
+                if (const RigidBody* rb = r->moving ? o.getComponent<RigidBody>() : nullptr) {
+                    const Vec2 drawn = rb->drawnPosition(stepRemainder_);
+                    p.x = drawn.x;
+                    p.y = drawn.y;
+                    angle = rb->drawnAngle(stepRemainder_);
+                }
                 Vec2 s = o.worldScale();
                 float w = std::fabs(r->size.x * s.x) * ppu, h = std::fabs(r->size.y * s.y) * ppu;
-                Vec2 centre = cam->worldToScreen({p.x + r->offset.x * s.x, p.y + r->offset.y * s.y});
+                const Vec2 centre{float(kLogicalWidth) * 0.5f + (p.x + r->offset.x * s.x - c.x) * ppu,
+                                  float(kLogicalHeight) * 0.5f - (p.y + r->offset.y * s.y - c.y) * ppu};
                 worldDraws_.push_back({r->sprite.get(), RectF{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}});
+                drawAngles_.push_back(angle);
             }
         }
         // A scene's first frame makes its pictures all at once, sharing them between threads,
@@ -238,11 +254,10 @@ void Engine::render() {
             for (const Object* root : scene_->widgetRoots()) widgetSprites(*root, all);
             canvas.prepare(all);
         }
-        for (size_t i = 0; i < worldDraws_.size(); ++i) {
-            const SpriteRenderer* r = visible[i];
-            canvas.drawSprite(*worldDraws_[i].sprite, worldDraws_[i].dest, r->object().worldAngle(), r->tint);
-        }
+        for (size_t i = 0; i < worldDraws_.size(); ++i)
+            canvas.drawSprite(*worldDraws_[i].sprite, worldDraws_[i].dest, drawAngles_[i], visible[i]->tint);
         worldDraws_.clear();
+        drawAngles_.clear();
         for (const Object* root : scene_->widgetRoots()) drawWidget(canvas, *root, false);
     } else {
         canvas.clear(Color{0, 0, 0, 255});

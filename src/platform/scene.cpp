@@ -295,6 +295,10 @@ void Scene::runPhysicsStep() {
     size_t n = parts_.size();
     for (size_t i = 0; i < n; ++i)
         if (parts_[i]->isActive() && parts_[i]->started_) parts_[i]->physicsStep();
+    for (b2Body* b = physics_->world().GetBodyList(); b; b = b->GetNext()) {
+        if (b->GetType() == b2_staticBody) continue;
+        if (auto* rb = reinterpret_cast<RigidBody*>(b->GetUserData().pointer)) rb->beforeStep();
+    }
     physics_->step();
     for (b2Body* b = physics_->world().GetBodyList(); b; b = b->GetNext()) {
         if (b->GetType() == b2_staticBody || !b->IsEnabled() || !b->IsAwake()) continue;

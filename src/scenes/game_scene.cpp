@@ -367,6 +367,8 @@ void buildGame(eng::Scene& s) {
     eng::Object& b = top(s);
     // The ball that the automation's state dump reports.
     s.stateBall = &b;
+    // The camera follows the ball's height: it is drawn from where the ball is drawn.
+    cam.drawnWith = &b;
     kamera.add<Kamerakontrolleri>().topkonumu = &b;
 
     Topkontrolleri& ctl = b.add<Topkontrolleri>();
