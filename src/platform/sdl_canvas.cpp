@@ -48,6 +48,11 @@ void SdlCanvas::dropCaches() {
     texts_.clear();
 }
 
+void SdlCanvas::drawPlainly(bool plain) {
+    plain_ = plain;
+    dropCaches();
+}
+
 size_t SdlCanvas::spriteTextureCount() const {
     size_t n = 0;
     for (const auto& [uid, entry] : sprites_) n += entry.sizes.size();
@@ -91,7 +96,7 @@ void SdlCanvas::clearUnder(const SDL_FRect* opaqueCover) {
     // that covers them all. A GPU renderer clears always: its clear costs next to nothing and tells
     // it the last frame need not be kept (Mesa's llvmpipe spends a millisecond more a frame
     // without it).
-    if (opaqueCover != nullptr && softwareRenderer_) {
+    if (opaqueCover != nullptr && softwareRenderer_ && !plain_) {
         // The letterbox bars lie outside the logical screen: they need the clear too.
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -128,7 +133,7 @@ bool SdlCanvas::makeSpriteTexture(const RasterImage& img, CachedTexture& out) {
     // SDL's software renderer copies an opaque picture row by row, and rows that start and end on
     // 16 bytes it copies with streaming stores, which bypass the cache and are several times
     // slower for pictures of this size: a column more in the texture, never drawn, avoids that.
-    const int stored = opaque && softwareRenderer_ ? img.width + 1 : img.width;
+    const int stored = opaque && softwareRenderer_ && !plain_ ? img.width + 1 : img.width;
     SDL_Texture* tex =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, stored, img.height);
     if (tex == nullptr) {
@@ -188,14 +193,15 @@ void SdlCanvas::pixelSize(const RectF& dest, int& width, int& height) const {
     float sx = 1.0f, sy = 1.0f;
     SDL_RenderGetScale(renderer_, &sx, &sy);
     if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
-    const float wantW = std::fabs(dest.w) * sx, wantH = std::fabs(dest.h) * sy;
+    const float plain = plain_ ? 2.0f : 1.0f;
+    const float wantW = std::fabs(dest.w) * sx * plain, wantH = std::fabs(dest.h) * sy * plain;
     const float fit = std::min(1.0f, float(maxTextureSide_) / std::max(wantW, wantH));
     width = std::max(1, int(std::lround(wantW * fit)));
     height = std::max(1, int(std::lround(wantH * fit)));
 }
 
 bool SdlCanvas::meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const {
-    return sprite.smooth && !softwareRenderer_ && std::fmod(angleDeg, 360.0f) == 0.0f && dest.w > 0.0f &&
+    return !plain_ && sprite.smooth && !softwareRenderer_ && std::fmod(angleDeg, 360.0f) == 0.0f && dest.w > 0.0f &&
            dest.h > 0.0f && tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255 && isOpaque(sprite);
 }
 
@@ -333,18 +339,24 @@ void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleD
     SDL_FRect rect{std::min(dest.x, dest.x + dest.w), std::min(dest.y, dest.y + dest.h), std::fabs(dest.w),
                    std::fabs(dest.h)};
     const bool turned = std::fmod(angleDeg, 360.0f) != 0.0f;
-    const bool oneToOne = !turned && t->width == width && t->height == height && width == int(std::lround(wantW)) &&
-                          height == int(std::lround(wantH));
+    const bool oneToOne = !plain_ && !turned && t->width == width && t->height == height &&
+                          width == int(std::lround(wantW)) && height == int(std::lround(wantH));
     if (oneToOne) {
         // Whole output pixels, the picture's own size: a straight copy, pixel for pixel.
         rect.x = std::round(rect.x * sx) / sx;
         rect.y = std::round(rect.y * sy) / sy;
         rect.w = float(t->width) / sx;
         rect.h = float(t->height) / sy;
+    } else if (plain_ && !turned) {
+        // On the same whole pixels as the quick way, so that only the picture and its filtering differ.
+        rect.x = std::round(rect.x * sx) / sx;
+        rect.y = std::round(rect.y * sy) / sy;
+        rect.w = std::round(rect.w * sx) / sx;
+        rect.h = std::round(rect.h * sy) / sy;
     }
     setScaleMode(*t, oneToOne);
     t->lastFrame = frame_;
-    const bool opaque = t->opaque && tint.a == 255;
+    const bool opaque = t->opaque && tint.a == 255 && !plain_;
     SDL_SetTextureBlendMode(t->texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(t->texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(t->texture, tint.a);

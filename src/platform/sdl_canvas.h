@@ -71,6 +71,11 @@ public:
     /// Releases every cached texture (sprites and texts).
     void dropCaches();
 
+    /// The plain way of drawing, which the quick ways are checked against (tests): every picture
+    /// made at twice the size it is drawn at, drawn filtered and blended, the screen cleared
+    /// every frame, nothing drawn as a mesh. Drops the caches.
+    void drawPlainly(bool plain);
+
     // For tests and the state dump.
     uint64_t rasteriseCount() const { return rasteriseCount_; }
     uint64_t textRenderCount() const { return textRenderCount_; }
@@ -134,6 +139,7 @@ private:
     uint64_t clearCount_ = 0;
     float scale_ = 0.0f;  // the output scale the caches were made for
     bool softwareRenderer_ = false;
+    bool plain_ = false;
     int maxTextureSide_ = 0;
     bool clearPending_ = false;
     Color clearColor_{0, 0, 0, 255};
