@@ -29,6 +29,13 @@ public:
     /// Draws one line of UTF-8 text vertically centred in box, aligned horizontally.
     virtual void drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
                           bool bold) = 0;
+    /// The line with a soft dark shadow behind it, 2 pixels down and to the right, black at
+    /// shadowAlpha.
+    virtual void drawTextWithShadow(std::string_view utf8, const RectF& box, int sizePx, Color color,
+                                    uint8_t shadowAlpha, TextAlign align, bool bold) {
+        drawText(utf8, {box.x + 2.0f, box.y + 2.0f, box.w, box.h}, sizePx, Color{0, 0, 0, shadowAlpha}, align, bold);
+        drawText(utf8, box, sizePx, color, align, bold);
+    }
     /// The pictures a frame is about to draw: a canvas may make all those it lacks at once, rather
     /// than one by one as they are drawn.
     virtual void prepare(const std::vector<SpriteDraw>& draws) { (void)draws; }

@@ -167,11 +167,11 @@ void drawWidget(Canvas& canvas, const Object& o, bool dim) {
                 canvas.fillRect(r, dimmed(img->color, dim));
         }
         if (auto* t = o.getComponent<Text>(); t && !t->text.empty()) {
-            if (t->shadow) {
-                RectF s{r.x + 2.0f, r.y + 2.0f, r.w, r.h};
-                canvas.drawText(t->text, s, t->size, Color{0, 0, 0, uint8_t(t->color.a * 0.6f)}, t->align, t->bold);
-            }
-            canvas.drawText(t->text, r, t->size, dimmed(t->color, dim), t->align, t->bold);
+            if (t->shadow)
+                canvas.drawTextWithShadow(t->text, r, t->size, dimmed(t->color, dim), uint8_t(t->color.a * 0.6f),
+                                          t->align, t->bold);
+            else
+                canvas.drawText(t->text, r, t->size, dimmed(t->color, dim), t->align, t->bold);
         }
     }
     for (const auto& c : o.children()) drawWidget(canvas, *c, dim);

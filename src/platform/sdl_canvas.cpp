@@ -34,6 +34,7 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
 
 SdlCanvas::~SdlCanvas() {
     dropCaches();
+    if (white_ != nullptr) SDL_DestroyTexture(white_);
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
 }
 
@@ -311,8 +312,17 @@ void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect) {
         v.position.x += rect.x;
         v.position.y += rect.y;
     }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_RenderGeometry(renderer_, nullptr, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
+    // Through a white texture of one pixel, so that the mesh is drawn the way every picture is:
+    // llvmpipe, for one, then needs no second way of drawing made for it in the first frame, and
+    // draws the frame quicker without switching between the two.
+    if (white_ == nullptr) {
+        white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        const uint32_t pixel = 0xffffffffu;
+        if (white_ != nullptr) SDL_UpdateTexture(white_, nullptr, &pixel, 4);
+        SDL_SetTextureScaleMode(white_, SDL_ScaleModeNearest);
+    }
+    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, white_, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
                        int(mesh.indices.size()));
 }
 
@@ -392,37 +402,75 @@ TTF_Font* SdlCanvas::font(int pixelSize, bool bold) {
     return f;
 }
 
-const SdlCanvas::CachedTexture* SdlCanvas::textTexture(std::string_view utf8, int pixelSize, Color color, bool bold) {
+SDL_Texture* SdlCanvas::textureOf(SDL_Surface* surface) {
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
+    if (tex == nullptr) {
+        error_ = std::string("cannot make a text texture: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    // Drawn at its own size on whole output pixels (drawText): no filtering.
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    return tex;
+}
+
+const SdlCanvas::CachedTexture* SdlCanvas::textTexture(std::string_view utf8, int pixelSize, Color color, bool bold,
+                                                       uint8_t shadowAlpha) {
     TextKey key{std::string(utf8), pixelSize, packRgb(color), bold};
+    // A shadow is the text in black at shadowAlpha, kept beside it: its alpha is in its pixels, so
+    // it is drawn as plainly as the text.
+    TextKey shadowKey{std::string(utf8), pixelSize, kShadowKey | shadowAlpha, bold};
     auto it = texts_.find(key);
-    if (it == texts_.end()) {
+    auto shadow = shadowAlpha > 0 ? texts_.find(shadowKey) : texts_.end();
+    const bool needText = it == texts_.end(), needShadow = shadowAlpha > 0 && shadow == texts_.end();
+    if (needText || needShadow) {
         TTF_Font* f = font(pixelSize, bold);
         if (f == nullptr) return nullptr;
         SDL_Surface* surface =
             TTF_RenderUTF8_Blended(f, std::get<0>(key).c_str(), SDL_Color{color.r, color.g, color.b, 255});
         if (surface == nullptr) return nullptr;
         ++textRenderCount_;
-        SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
-        const int w = surface->w, h = surface->h;
-        SDL_FreeSurface(surface);
-        if (tex == nullptr) {
-            error_ = std::string("cannot make a text texture: ") + SDL_GetError();
-            return nullptr;
+        if (needText) {
+            if (SDL_Texture* tex = textureOf(surface))
+                it = texts_.emplace(key, CachedTexture{tex, surface->w, surface->h, frame_}).first;
         }
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        // Drawn at its own size on whole output pixels (drawText): no filtering.
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-        it = texts_.emplace(std::move(key), CachedTexture{tex, w, h, frame_}).first;
+        // The same letters: their coverage is in the alpha whatever the colour.
+        if (needShadow && surface->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surface) == 0) {
+            for (int y = 0; y < surface->h; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
+                for (int x = 0; x < surface->w; ++x) row[x] = ((row[x] >> 24) * shadowAlpha / 255) << 24;
+            }
+            SDL_UnlockSurface(surface);
+            if (SDL_Texture* tex = textureOf(surface))
+                shadow = texts_.emplace(shadowKey, CachedTexture{tex, surface->w, surface->h, frame_}).first;
+        }
+        SDL_FreeSurface(surface);
+        if (it == texts_.end()) return nullptr;
     }
     it->second.lastFrame = frame_;
-    return &it->second;
+    if (shadowAlpha == 0) return &it->second;
+    if (shadow == texts_.end()) return nullptr;
+    shadow->second.lastFrame = frame_;
+    return &shadow->second;
 }
 
 void SdlCanvas::drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align, bool bold) {
-    if (utf8.empty() || sizePx <= 0 || color.a == 0) return;
+    drawLine(utf8, box, sizePx, color, align, bold, 0);
+}
+
+void SdlCanvas::drawTextWithShadow(std::string_view utf8, const RectF& box, int sizePx, Color color,
+                                   uint8_t shadowAlpha, TextAlign align, bool bold) {
+    if (shadowAlpha > 0)
+        drawLine(utf8, {box.x + 2.0f, box.y + 2.0f, box.w, box.h}, sizePx, color, align, bold, shadowAlpha);
+    drawLine(utf8, box, sizePx, color, align, bold, 0);
+}
+
+void SdlCanvas::drawLine(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align, bool bold,
+                         uint8_t shadowAlpha) {
+    if (utf8.empty() || sizePx <= 0 || (color.a == 0 && shadowAlpha == 0)) return;
     const float scale = outputScale();
     const int pixelSize = std::clamp(int(std::lround(float(sizePx) * scale)), 1, kMaxTextPixels);
-    const CachedTexture* t = textTexture(utf8, pixelSize, color, bold);
+    const CachedTexture* t = textTexture(utf8, pixelSize, color, bold, shadowAlpha);
     if (t == nullptr) return;
     const float w = float(t->width) / scale, h = float(t->height) / scale;
     float x = box.x;
@@ -432,7 +480,7 @@ void SdlCanvas::drawText(std::string_view utf8, const RectF& box, int sizePx, Co
     // Whole output pixels keep the glyphs sharp.
     x = std::round(x * scale) / scale;
     y = std::round(y * scale) / scale;
-    SDL_SetTextureAlphaMod(t->texture, color.a);
+    SDL_SetTextureAlphaMod(t->texture, shadowAlpha > 0 ? 255 : color.a);
     clearUnder(nullptr);
     const SDL_FRect rect{x, y, w, h};
     SDL_RenderCopyF(renderer_, t->texture, nullptr, &rect);

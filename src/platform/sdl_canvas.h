@@ -20,6 +20,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 struct SDL_FRect;
 struct SDL_Vertex;
 typedef struct _TTF_Font TTF_Font;
@@ -61,6 +62,8 @@ public:
     void drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) override;
     void drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
                   bool bold) override;
+    void drawTextWithShadow(std::string_view utf8, const RectF& box, int sizePx, Color color, uint8_t shadowAlpha,
+                            TextAlign align, bool bold) override;
 
     /// Rasterises every picture of draws that has no texture yet for its size, all at once.
     void prepare(const std::vector<SpriteDraw>& draws) override;
@@ -125,7 +128,14 @@ private:
     void drawMesh(const Sprite& sprite, const SDL_FRect& rect);
     /// Does the pending clear unless the rectangle (output pixels) covers the whole output opaquely.
     void clearUnder(const SDL_FRect* opaqueCover);
-    const CachedTexture* textTexture(std::string_view utf8, int pixelSize, Color color, bool bold);
+    /// The text's texture, or with shadowAlpha its shadow's (made from the same rendering).
+    const CachedTexture* textTexture(std::string_view utf8, int pixelSize, Color color, bool bold,
+                                     uint8_t shadowAlpha = 0);
+    SDL_Texture* textureOf(SDL_Surface* surface);
+    void drawLine(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align, bool bold,
+                  uint8_t shadowAlpha);
+    /// Marks a shadow's key among texts' colours (which take 24 bits).
+    static constexpr uint32_t kShadowKey = 0xff000000u;
     TTF_Font* font(int pixelSize, bool bold);
     /// Output pixels per logical pixel: text is rendered at the window's real resolution.
     float outputScale() const;
@@ -146,6 +156,7 @@ private:
     std::unordered_map<uint64_t, SpriteTextures> sprites_;
     std::unordered_map<uint64_t, Mesh> meshes_;
     std::vector<SDL_Vertex> meshScratch_;
+    SDL_Texture* white_ = nullptr;
     std::map<TextKey, CachedTexture> texts_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };
