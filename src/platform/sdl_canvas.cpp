@@ -34,7 +34,6 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
 
 SdlCanvas::~SdlCanvas() {
     dropCaches();
-    if (white_ != nullptr) SDL_DestroyTexture(white_);
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
 }
 
@@ -312,17 +311,8 @@ void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect) {
         v.position.x += rect.x;
         v.position.y += rect.y;
     }
-    // Through a white texture of one pixel, so that the mesh is drawn the way every picture is:
-    // llvmpipe, for one, then needs no second way of drawing made for it in the first frame, and
-    // draws the frame quicker without switching between the two.
-    if (white_ == nullptr) {
-        white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
-        const uint32_t pixel = 0xffffffffu;
-        if (white_ != nullptr) SDL_UpdateTexture(white_, nullptr, &pixel, 4);
-        SDL_SetTextureScaleMode(white_, SDL_ScaleModeNearest);
-    }
-    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, white_, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer_, nullptr, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
                        int(mesh.indices.size()));
 }
 

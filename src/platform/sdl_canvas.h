@@ -156,7 +156,6 @@ private:
     std::unordered_map<uint64_t, SpriteTextures> sprites_;
     std::unordered_map<uint64_t, Mesh> meshes_;
     std::vector<SDL_Vertex> meshScratch_;
-    SDL_Texture* white_ = nullptr;
     std::map<TextKey, CachedTexture> texts_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };
