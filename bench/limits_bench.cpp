@@ -223,38 +223,55 @@ BENCHMARK(LimitColumnDrawn)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMil
 // ---------------------------------------------------------------------------------------------
 // The drawn game against the scene-like frame, offscreen on SDL's software renderer.
 
-/// The scene-like frame on a 540 x 960 surface of its own, drawn by SDL's software renderer as
-/// the game's offscreen display is.
-class OffscreenSceneLike {
+/// The scene-like frame on a target of its own: a 540 x 960 surface drawn by SDL's software
+/// renderer, as the game's offscreen display is, or a window made the way the game makes its own.
+class SceneLike {
 public:
-    OffscreenSceneLike() {
+    enum class Target { Offscreen, Window };
+    explicit SceneLike(Target target) {
         TTF_Init();
-        surface_ =
-            SDL_CreateRGBSurfaceWithFormat(0, eng::kLogicalWidth, eng::kLogicalHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-        renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-        if (renderer_) frame_ = std::make_unique<benchsupport::SceneLikeFrame>(renderer_, TOPKULE_ASSET_DIR);
+        if (target == Target::Offscreen) {
+            surface_ = SDL_CreateRGBSurfaceWithFormat(0, eng::kLogicalWidth, eng::kLogicalHeight, 32,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+            renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+        } else {
+            window_ = SDL_CreateWindow("scene-like", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, eng::kLogicalWidth,
+                                       eng::kLogicalHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+            if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (renderer_) SDL_RenderSetLogicalSize(renderer_, eng::kLogicalWidth, eng::kLogicalHeight);
+        }
+        if (renderer_) {
+            SDL_RendererInfo info{};
+            if (SDL_GetRendererInfo(renderer_, &info) == 0) name_ = info.name;
+            frame_ = std::make_unique<benchsupport::SceneLikeFrame>(renderer_, TOPKULE_ASSET_DIR);
+        }
     }
-    ~OffscreenSceneLike() {
+    ~SceneLike() {
         frame_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (surface_) SDL_FreeSurface(surface_);
+        if (window_) SDL_DestroyWindow(window_);
         TTF_Quit();
     }
-    OffscreenSceneLike(const OffscreenSceneLike&) = delete;
-    OffscreenSceneLike& operator=(const OffscreenSceneLike&) = delete;
+    SceneLike(const SceneLike&) = delete;
+    SceneLike& operator=(const SceneLike&) = delete;
     bool ready() const { return frame_ && frame_->ready(); }
     void draw() { frame_->draw(); }
+    const std::string& rendererName() const { return name_; }
 
 private:
     SDL_Surface* surface_ = nullptr;
+    SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<benchsupport::SceneLikeFrame> frame_;
+    std::string name_;
 };
 
 void drawnAgainstSceneLike(benchmark::State& state, bool climbed) {
     auto game = climbed ? climbedGame(state) : benchsupport::gameEngine();
     if (!game) return;
-    OffscreenSceneLike scene;
+    SceneLike scene(SceneLike::Target::Offscreen);
     if (!scene.ready()) {
         state.SkipWithError("the scene-like frame could not be made");
         return;
@@ -293,41 +310,6 @@ private:
     bool ok_ = false;
 };
 
-/// The scene-like frame in a window of its own, made the way the game makes its window.
-class WindowSceneLike {
-public:
-    WindowSceneLike() {
-        TTF_Init();
-        window_ = SDL_CreateWindow("scene-like", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, eng::kLogicalWidth,
-                                   eng::kLogicalHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-        if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer_) {
-            SDL_RenderSetLogicalSize(renderer_, eng::kLogicalWidth, eng::kLogicalHeight);
-            SDL_RendererInfo info{};
-            if (SDL_GetRendererInfo(renderer_, &info) == 0) name_ = info.name;
-            frame_ = std::make_unique<benchsupport::SceneLikeFrame>(renderer_, TOPKULE_ASSET_DIR);
-        }
-    }
-    ~WindowSceneLike() {
-        frame_.reset();
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        TTF_Quit();
-    }
-    WindowSceneLike(const WindowSceneLike&) = delete;
-    WindowSceneLike& operator=(const WindowSceneLike&) = delete;
-    bool ready() const { return frame_ && frame_->ready(); }
-    void draw() { frame_->draw(); }
-    const std::string& rendererName() const { return name_; }
-
-private:
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<benchsupport::SceneLikeFrame> frame_;
-    std::string name_;
-};
-
 void windowAgainstSceneLike(benchmark::State& state, bool climbed) {
     WindowVideo video;
     if (!video.ok()) {
@@ -339,7 +321,7 @@ void windowAgainstSceneLike(benchmark::State& state, bool climbed) {
         if (!game) return;
         std::string error;
         auto display = eng::Display::createWindow(eng::kLogicalWidth, eng::kLogicalHeight, "Topkule", &error);
-        WindowSceneLike scene;
+        SceneLike scene(SceneLike::Target::Window);
         if (!display || !scene.ready()) {
             state.SkipWithError(("no window: " + error).c_str());
             return;
@@ -403,8 +385,8 @@ public:
     void frame(eng::Engine& e) {
         if (!found_) {
             found_ = true;
-            centre(e, "Solagit", left_);
-            centre(e, "Sağagit", right_);
+            left_ = benchsupport::buttonCentre(e, "Solagit");
+            right_ = benchsupport::buttonCentre(e, "Sağagit");
         }
         switch (turn_++ % 4) {
             case 0: e.input().pointerDown(kFinger, left_); break;
@@ -416,12 +398,6 @@ public:
     }
 
 private:
-    static void centre(eng::Engine& e, const char* name, eng::Vec2& out) {
-        if (const eng::Object* b = e.scene().find(name)) {
-            const eng::RectF r = b->screenRect();
-            out = {r.centerX(), r.centerY()};
-        }
-    }
     static constexpr int64_t kFinger = 7002;
     bool found_ = false;
     int turn_ = 0;

@@ -171,4 +171,80 @@ TEST_F(DrawingPaths, EveryScreenLooksTheSameDrawnTheQuickWayAndThePlainWay) {
     }
 }
 
+/// The rows [first, last] holding pixels of the colour (within a few levels), or (-1, -1).
+std::pair<int, int> rowsOf(const Picture& p, int r, int g, int b) {
+    int first = -1, last = -1;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const uint8_t* c = &p.rgb[(size_t(y) * size_t(p.w) + size_t(x)) * 3];
+            if (std::abs(c[0] - r) < 40 && std::abs(c[1] - g) < 40 && std::abs(c[2] - b) < 40) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        }
+    return {first, last};
+}
+
+/// Keeps its camera at the ball's height, as the game's does.
+struct Follower : eng::ComponentOf<Follower> {
+    eng::ObjectRef ball;
+    void frameUpdate() override {
+        const eng::Vec3 p = object().position();
+        object().setPosition({p.x, ball->position().y, p.z});
+    }
+};
+
+// Frames of uneven length, the camera following a climbing ball: on screen the ball stands still
+// and the world (a marker fixed in it) moves on every frame by what the frame's time is worth.
+TEST(SmoothMotion, AFollowedBallStandsStillOnScreenWhileTheWorldMovesEveryFrame) {
+    TestEngine t;
+    constexpr float kSpeed = 3.0f;
+    t.open("s", 0, [](eng::Scene& s) {
+        s.physics().setGravity({0, 0});
+        eng::Object& ball = s.create("ball");
+        ball.add<eng::RigidBody>();
+        ball.add<eng::CircleCollider>().radius = 0.5f;
+        auto& look = ball.add<eng::SpriteRenderer>();
+        look.sprite = eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::Circle, .fill = eng::rgb(0xffffff)});
+        eng::Object& marker = s.create("marker");
+        marker.setLocalPosition({2.0f, 3.0f, 0.0f});
+        auto& red = marker.add<eng::SpriteRenderer>();
+        red.sprite = eng::makeSprite(eng::SpriteLayer{.fill = eng::rgb(0xff0000)});
+        red.size = {0.5f, 0.2f};
+        eng::Object& camera = s.create("camera");
+        auto& cam = camera.add<eng::Camera>();
+        cam.background = eng::rgb(0x000000);
+        cam.drawnWith = &ball;
+        camera.add<Follower>().ball = &ball;
+    });
+    t.engine.setHeadless(false);
+    t.frames(1);
+    t.scene().find("ball")->getComponent<eng::RigidBody>()->setVelocity({0.0f, kSpeed});
+    t.frames(2);
+    const std::string dir = testing_support::freshDir("smooth-motion");
+    const float frameTimes[] = {1 / 144.0f, 1 / 90.0f, 1 / 120.0f, 1 / 60.0f, 1 / 144.0f, 1 / 75.0f, 1 / 240.0f};
+    int ballRow = -1, markerRow = -1;
+    for (int i = 0; i < 14; ++i) {
+        const float dt = frameTimes[size_t(i) % std::size(frameTimes)];
+        const std::string path = dir + "/" + std::to_string(i) + ".png";
+        t.engine.requestScreenshot(path);
+        t.engine.frame(dt);
+        const Picture p = read(path);
+        ASSERT_EQ(p.w, eng::kLogicalWidth);
+        const auto [ballTop, ballBottom] = rowsOf(p, 255, 255, 255);
+        const auto [markerTop, markerBottom] = rowsOf(p, 255, 0, 0);
+        ASSERT_GE(ballTop, 0);
+        ASSERT_GE(markerTop, 0);
+        if (i > 0) {
+            EXPECT_NEAR(ballTop, ballRow, 1) << "frame " << i;
+            // 60 pixels to a unit: the marker goes down the screen as the view climbs.
+            EXPECT_NEAR(markerTop - markerRow, kSpeed * dt * 60.0f, 1.01f)
+                << "frame " << i << ", " << dt * 1000 << " ms";
+        }
+        ballRow = ballTop;
+        markerRow = markerTop;
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
