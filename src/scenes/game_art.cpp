@@ -124,7 +124,7 @@ eng::SpriteRef wall(bool left) {
                       .pattern = Pattern::VStripes,
                       .patternColor = rgb(0x7f8fd0),
                       .patternScale = 2.0f});
-        return eng::makeSprite(ls, 1.0f / 3.0f, 256);
+        return eng::makeSprite(ls, 1.0f / 3.0f);
     });
 }
 
@@ -166,7 +166,7 @@ eng::SpriteRef ground() {
                       .cornerRadius = 0.5f,
                       .pattern = Pattern::VGradient,
                       .patternColor = rgb(0x7ee0a0)});
-        return eng::makeSprite(ls, kGroundAspect, 512);
+        return eng::makeSprite(ls, kGroundAspect);
     });
 }
 
@@ -201,7 +201,7 @@ eng::SpriteRef ledge() {
                  .pattern = Pattern::VGradient,
                  .patternColor = rgb(0x9af0b8)},
             },
-            5.0f, 256);
+            5.0f);
     });
 }
 
@@ -346,7 +346,7 @@ eng::SpriteRef pill() {
                                            .outline = rgb(0xffffff, 45),
                                            .outlineWidth = 0.05f,
                                            .cornerRadius = 0.5f},
-                               2.4f, 256);
+                               2.4f);
     });
 }
 
@@ -377,7 +377,7 @@ eng::SpriteRef roundButton(eng::Color face, eng::Color top, float arrowRotation,
              .outlineWidth = 0.06f,
              .rotationDeg = arrowRotation},
         },
-        1.0f, 192);
+        1.0f);
 }
 }  // namespace
 
