@@ -7,14 +7,26 @@
 //   LimitPhysicsShare: a frame with the ball rolling ÷ the Box2D step alone of the same world
 //                      doing the same;
 //   LimitColumnDrawn:  a frame drawn at 540 x 960 offscreen after the climb ÷ at the start;
+//   LimitStartDrawnScene, LimitColumnDrawnScene: a frame drawn at 540 x 960 offscreen at the
+//                      start of a run, and after the climb, ÷ the scene-like frame (30 boxes, 10
+//                      discs, 4 texts: support/scene_like.h) on the same software renderer;
+//   LimitWindowStartScene, LimitWindowColumnScene: the same in real 540 x 960 windows through the
+//                      renderer SDL picks for them, vsync off, in CPU time of the process per
+//                      presented frame (a GL renderer's drawing threads count too); skipped
+//                      without a display;
+//   LimitTwentyColumns: a frame without drawing, a finger tapping the steering buttons, with a
+//                      column twenty times the real one ÷ with the real one;
 //   LimitPrefFlush:    a flush of the preference store after a write ÷ writing, fsyncing and
 //                      renaming the same bytes by hand; LimitPrefFlushSameSteps also fsyncs the
 //                      folder by hand, as the store must.
 
 #include <benchmark/benchmark.h>
 
+#include <SDL.h>
+#include <SDL_ttf.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +47,7 @@
 #include "platform/prefs.h"
 #include "save/names.h"
 #include "support/game_fixture.h"
+#include "support/scene_like.h"
 
 namespace {
 
@@ -48,14 +61,27 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+/// CPU time of the whole process, every thread, in nanoseconds.
+double processCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+enum class Measure { Wall, ProcessCpu };
+
 /// Runs a and b in turn, `chunk` calls at a time, and reports the median time per call of each
 /// ("A ns", "B ns") and "ratio" = A ÷ B. The benchmark's own time is that of a pair of chunks.
-void runPaired(benchmark::State& state, int chunk, const std::function<void()>& a, const std::function<void()>& b) {
+/// Time is wall time, or the process's CPU time.
+void runPaired(benchmark::State& state, int chunk, const std::function<void()>& a, const std::function<void()>& b,
+               Measure measure = Measure::Wall) {
     std::vector<double> as, bs;
     bool aFirst = true;
-    auto timed = [chunk](const std::function<void()>& f) {
+    auto timed = [chunk, measure](const std::function<void()>& f) {
         const auto t0 = Clock::now();
+        const double c0 = measure == Measure::ProcessCpu ? processCpuNs() : 0.0;
         for (int i = 0; i < chunk; ++i) f();
+        if (measure == Measure::ProcessCpu) return processCpuNs() - c0;
         return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
     };
     for (auto _ : state) {
@@ -193,6 +219,204 @@ void LimitColumnDrawn(benchmark::State& state) {
     inGame(state, *column) && inGame(state, *start);
 }
 BENCHMARK(LimitColumnDrawn)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// The drawn game against the scene-like frame, offscreen on SDL's software renderer.
+
+/// The scene-like frame on a target of its own: a 540 x 960 surface drawn by SDL's software
+/// renderer, as the game's offscreen display is, or a window made the way the game makes its own.
+class SceneLike {
+public:
+    enum class Target { Offscreen, Window };
+    explicit SceneLike(Target target) {
+        TTF_Init();
+        if (target == Target::Offscreen) {
+            surface_ = SDL_CreateRGBSurfaceWithFormat(0, eng::kLogicalWidth, eng::kLogicalHeight, 32,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+            renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+        } else {
+            window_ = SDL_CreateWindow("scene-like", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, eng::kLogicalWidth,
+                                       eng::kLogicalHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+            if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (renderer_) SDL_RenderSetLogicalSize(renderer_, eng::kLogicalWidth, eng::kLogicalHeight);
+        }
+        if (renderer_) {
+            SDL_RendererInfo info{};
+            if (SDL_GetRendererInfo(renderer_, &info) == 0) name_ = info.name;
+            frame_ = std::make_unique<benchsupport::SceneLikeFrame>(renderer_, TOPKULE_ASSET_DIR);
+        }
+    }
+    ~SceneLike() {
+        frame_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+        if (window_) SDL_DestroyWindow(window_);
+        TTF_Quit();
+    }
+    SceneLike(const SceneLike&) = delete;
+    SceneLike& operator=(const SceneLike&) = delete;
+    bool ready() const { return frame_ && frame_->ready(); }
+    void draw() { frame_->draw(); }
+    const std::string& rendererName() const { return name_; }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<benchsupport::SceneLikeFrame> frame_;
+    std::string name_;
+};
+
+void drawnAgainstSceneLike(benchmark::State& state, bool climbed) {
+    auto game = climbed ? climbedGame(state) : benchsupport::gameEngine();
+    if (!game) return;
+    SceneLike scene(SceneLike::Target::Offscreen);
+    if (!scene.ready()) {
+        state.SkipWithError("the scene-like frame could not be made");
+        return;
+    }
+    if (!drawEveryFrame(state, *game)) return;
+    runPaired(
+        state, 4, [&] { game->frame(kFrame); }, [&] { scene.draw(); });
+    inGame(state, *game);
+}
+
+void LimitStartDrawnScene(benchmark::State& state) { drawnAgainstSceneLike(state, false); }
+BENCHMARK(LimitStartDrawnScene)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+void LimitColumnDrawnScene(benchmark::State& state) { drawnAgainstSceneLike(state, true); }
+BENCHMARK(LimitColumnDrawnScene)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// The same in real windows, through the renderer SDL picks for a window, vsync off.
+
+/// SDL's video, with vsync off for every renderer made meanwhile; false without a display.
+class WindowVideo {
+public:
+    WindowVideo() {
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }
+    ~WindowVideo() {
+        if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_ResetHint(SDL_HINT_RENDER_VSYNC);
+    }
+    WindowVideo(const WindowVideo&) = delete;
+    WindowVideo& operator=(const WindowVideo&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+void windowAgainstSceneLike(benchmark::State& state, bool climbed) {
+    WindowVideo video;
+    if (!video.ok()) {
+        state.SkipWithError("no display for a window");
+        return;
+    }
+    {
+        auto game = climbed ? climbedGame(state) : benchsupport::gameEngine();
+        if (!game) return;
+        std::string error;
+        auto display = eng::Display::createWindow(eng::kLogicalWidth, eng::kLogicalHeight, "Topkule", &error);
+        SceneLike scene(SceneLike::Target::Window);
+        if (!display || !scene.ready()) {
+            state.SkipWithError(("no window: " + error).c_str());
+            return;
+        }
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(display->renderer(), &info);
+        if (scene.rendererName() != (info.name ? info.name : "")) {
+            state.SkipWithError("the two windows got different renderers");
+            return;
+        }
+        game->setDisplay(std::move(display));
+        game->setHeadless(false);
+        for (int i = 0; i < 5; ++i) game->frame(kFrame);  // pictures and texts made once, as in play
+        for (int i = 0; i < 5; ++i) scene.draw();
+        runPaired(
+            state, 4,
+            [&] {
+                SDL_PumpEvents();
+                game->frame(kFrame);
+            },
+            [&] {
+                SDL_PumpEvents();
+                scene.draw();
+            },
+            Measure::ProcessCpu);
+        state.SetLabel(scene.rendererName());
+        inGame(state, *game);
+    }
+}
+
+void LimitWindowStartScene(benchmark::State& state) { windowAgainstSceneLike(state, false); }
+BENCHMARK(LimitWindowStartScene)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+void LimitWindowColumnScene(benchmark::State& state) { windowAgainstSceneLike(state, true); }
+BENCHMARK(LimitWindowColumnScene)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// A frame without drawing with a column twenty times the real one against the real one, a finger
+// tapping the steering buttons: down on the left one, up, down on the right one, up.
+
+/// Copies every block of the climbed column nineteen times more, each copy 520 higher than the
+/// last, so the scene holds twenty columns' worth of blocks; returns the blocks it now holds.
+int twentyColumns(eng::Engine& e) {
+    eng::Scene& s = e.scene();
+    std::vector<const eng::Object*> blocks;
+    for (const auto& r : s.roots())
+        if (!r->isTemplateRoot() && r->tag == "zemin" && std::fabs(r->position().z - level::kBlockDepth) < 1e-3f)
+            blocks.push_back(r.get());
+    for (int k = 1; k < 20; ++k)
+        for (const eng::Object* b : blocks) {
+            const eng::Vec3 p = b->position();
+            s.copy(*b, {p.x, p.y + 520.0f * float(k), p.z});
+        }
+    for (int i = 0; i < 5; ++i) e.frame(kFrame);
+    return benchsupport::columnBlocks(s);
+}
+
+/// A finger tapping: each call is a frame with one pointer event before it.
+class TappingFinger {
+public:
+    void frame(eng::Engine& e) {
+        if (!found_) {
+            found_ = true;
+            left_ = benchsupport::buttonCentre(e, "Solagit");
+            right_ = benchsupport::buttonCentre(e, "Sağagit");
+        }
+        switch (turn_++ % 4) {
+            case 0: e.input().pointerDown(kFinger, left_); break;
+            case 1: e.input().pointerUp(kFinger, left_); break;
+            case 2: e.input().pointerDown(kFinger, right_); break;
+            default: e.input().pointerUp(kFinger, right_); break;
+        }
+        e.frame(kFrame);
+    }
+
+private:
+    static constexpr int64_t kFinger = 7002;
+    bool found_ = false;
+    int turn_ = 0;
+    eng::Vec2 left_{}, right_{};
+};
+
+void LimitTwentyColumns(benchmark::State& state) {
+    auto twenty = climbedGame(state);
+    if (!twenty) return;
+    auto real = climbedGame(state);
+    if (!real) return;
+    const int blocks = twentyColumns(*twenty);
+    TappingFinger a, b;
+    runPaired(
+        state, 64, [&] { a.frame(*twenty); }, [&] { b.frame(*real); });
+    state.counters["blocks"] = blocks;
+    inGame(state, *twenty) && inGame(state, *real);
+}
+BENCHMARK(LimitTwentyColumns)->UseManualTime()->MinTime(1.0);
 
 // ---------------------------------------------------------------------------------------------
 // Making the saved progress durable: the store's flush after a write, against the same bytes

@@ -54,12 +54,20 @@ fmt() { awk -v v="$1" -v d="${2:-2}" 'BEGIN { printf "%.*f", d, v }'; }
 # ns VALUE: a time in nanoseconds, readably
 ns() { awk -v v="$1" 'BEGIN { if (v >= 1e6) printf "%.2f ms", v / 1e6; else if (v >= 1e3) printf "%.2f us", v / 1e3; else printf "%.0f ns", v }'; }
 
-# ---- 1-4: the paired benchmarks --------------------------------------------------------------
+# ---- the paired benchmarks --------------------------------------------------------------
 echo "Running the paired benchmarks ..." >&2
 # Five runs of each, interleaved at random; the table takes the median of each figure.
-"$BUILD/topkule_bench" --benchmark_filter='^Limit' --benchmark_repetitions=5 \
+# (The pairs in windows run on their own below, under Xvfb.)
+"$BUILD/topkule_bench" --benchmark_filter='^Limit[^W]' --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$WORK/limits.json" --benchmark_out_format=json >"$WORK/limits.txt" 2>&1 || true
+# The drawn game against the scene-like frame in real windows: a virtual display, vsync off, the
+# renderer SDL picks for a window (Mesa's llvmpipe here), CPU time of the process per frame.
+if command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/topkule_bench" --benchmark_filter='^LimitWindow' \
+    --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_out="$WORK/window.json" --benchmark_out_format=json >"$WORK/window.txt" 2>&1 || true
+fi
 # NAME FIELD: a field of a benchmark's median in the JSON output ("" when missing); an error
 # is reported in place of the aggregates
 field() {
@@ -69,7 +77,7 @@ field() {
       next unless $o =~ /"name":\s*"\Q$ENV{B_NAME}\E(\/[^"]*)?"/;
       next unless $o =~ /"aggregate_name":\s*"median"/ || $o =~ /"error_occurred":\s*true/;
       if ($o =~ /"\Q$ENV{B_FIELD}\E":\s*("?)([^",\n]*)\1/) { print $2; exit }
-    }' "$WORK/limits.json" 2>/dev/null || true
+    }' "${B_FILE:-$WORK/limits.json}" 2>/dev/null || true
 }
 get() { B_NAME="$1" B_FIELD="$2" field; }
 
@@ -93,8 +101,13 @@ paired() {  # NAME FIGURE LIMIT A-LABEL B-LABEL
   fi
 }
 paired LimitColumnFrame "frame without drawing: full column / start" 1.25 column start
+paired LimitTwentyColumns "frame without drawing, fingers tapping: 20 columns / 1" 1.1 "20 columns" "1 column"
 paired LimitPhysicsShare "frame without drawing / Box2D step alone, ball rolling" 2 frame step
 paired LimitColumnDrawn "drawn frame 540x960 offscreen: full column / start" 1.25 column start
+paired LimitStartDrawnScene "drawn frame offscreen, start / scene-like frame" 1.3 start "scene-like"
+paired LimitColumnDrawnScene "drawn frame offscreen, full column / scene-like frame" 1.3 column "scene-like"
+B_FILE="$WORK/window.json" paired LimitWindowStartScene "drawn frame in a window, start / scene-like, CPU" 1.5 start "scene-like"
+B_FILE="$WORK/window.json" paired LimitWindowColumnScene "drawn frame in a window, full column / scene-like, CPU" 1.5 column "scene-like"
 paired LimitPrefFlush "preference flush / write+fsync+rename by hand" 1.5 store "by hand"
 paired LimitPrefFlushSameSteps "  (the same, folder fsync by hand too)" - store "by hand"
 
@@ -141,7 +154,7 @@ SDL_VIDEODRIVER=offscreen "$BUILD/topkule_bare_window" >/dev/null 2>&1 && have_o
 if command -v xvfb-run >/dev/null; then
   # The figure: a real X11 window on a virtual display, one server for every run.
   xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/startup.sh" xvfb || true
-  startup_row xvfb "$startup_figure" 2 "Xvfb"
+  startup_row xvfb "$startup_figure" 1.2 "Xvfb"
   if [ $have_offscreen -eq 1 ]; then
     # For comparison: SDL's offscreen driver talks to no server, so the bare program is quicker
     # there and the game's own start weighs more.
@@ -150,9 +163,9 @@ if command -v xvfb-run >/dev/null; then
   fi
 elif [ $have_offscreen -eq 1 ]; then
   SDL_VIDEODRIVER=offscreen "$WORK/startup.sh" offscreen || true
-  startup_row offscreen "$startup_figure" 2 "SDL offscreen driver"
+  startup_row offscreen "$startup_figure" 1.2 "SDL offscreen driver"
 else
-  row "$startup_figure" "-" 2 "FAIL" "no display: neither xvfb-run nor SDL's offscreen driver"
+  row "$startup_figure" "-" 1.2 "FAIL" "no display: neither xvfb-run nor SDL's offscreen driver"
 fi
 
 # ---- the autoplay climb: speed and peak memory ------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,59 @@ TEST_F(EngineTest, NonInteractableOrHiddenButtonsTakeNoPress) {
     EXPECT_EQ(presses, 1);
 }
 
+// Pointers find buttons through the scene's index of widgets: it must follow widgets made,
+// copied and destroyed while the scene runs, and read activation and rectangles as they are now.
+TEST_F(EngineTest, PointersFindButtonsAsWidgetsComeGoAndMove) {
+    t.open("s", 0, [&](Scene& s) {
+        for (int i = 0; i < 50; ++i) s.create("block" + std::to_string(i));  // the world: never a button
+        s.createWidget("first", {0, 0, 100, 100}).add<Button>();
+    });
+    Scene& s = t.scene();
+    Input& in = t.engine.input();
+    auto at = [&](Vec2 p) -> std::string {
+        Button* b = in.buttonAt(p);
+        return b ? b->object().name : "-";
+    };
+    Object& late = s.createWidget("late", {200, 200, 100, 100});
+    late.add<Button>();
+    Object& copied = s.copy(late, {});
+    copied.name = "copied";
+    copied.setRect({200, 400, 100, 100});
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Vec2 point;
+        const char* want;
+    };
+    const Step steps[] = {
+        {"made before the start", [] {}, {50, 50}, "first"},
+        {"made while running", [] {}, {250, 250}, "late"},
+        {"copied while running", [] {}, {250, 450}, "copied"},
+        {"moved away",
+         [&] {
+             late.setRect({300, 600, 100, 100});
+         },
+         {250, 250},
+         "-"},
+        {"found where it went", [] {}, {350, 650}, "late"},
+        {"switched off", [&] { late.setActive(false); }, {350, 650}, "-"},
+        {"switched on", [&] { late.setActive(true); }, {350, 650}, "late"},
+        {"destroyed",
+         [&] {
+             s.destroy(copied);
+             t.frames(1);
+         },
+         {250, 450},
+         "-"},
+        {"the others stay", [] {}, {50, 50}, "first"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(at(step.point), step.want) << step.what;
+    }
+    EXPECT_EQ(s.widgetRoots().size(), 2u);
+}
+
 TEST_F(EngineTest, KeysPressTheirButtonUnlessAPanelShieldsIt) {
     int pauses = 0;
     t.open("s", 0, [&](Scene& s) {
@@ -269,6 +323,49 @@ TEST_F(EngineTest, KeysPressTheirButtonUnlessAPanelShieldsIt) {
     t.engine.input().keyEvent("escape", true);
     t.engine.input().keyEvent("escape", false);
     EXPECT_EQ(pauses, 1);
+}
+
+// At 60, 90, 120 or 144 Hz a display shows a frame between fixed steps: a body is drawn between
+// its last two steps by the time left over, so it moves on every frame by what that frame's time
+// is worth, neither standing still nor jumping a step, while the object keeps the step's place.
+TEST_F(EngineTest, BodiesAreDrawnBetweenTheirLastTwoStepsOnEveryFrame) {
+    t.open("s", 0, [&](Scene& s) {
+        s.physics().setGravity({0, 0});
+        Object& b = s.create("ball");
+        b.add<RigidBody>();
+        b.add<CircleCollider>().radius = 0.5f;
+    });
+    t.engine.setHeadless(false);  // frames take the times given
+    t.frames(1);
+    Object& ball = *t.scene().find("ball");
+    auto* body = ball.getComponent<RigidBody>();
+    constexpr float kSpeed = 6.0f;
+    body->setVelocity({kSpeed, 0.0f});
+    t.engine.frame(1.0f / 60.0f);
+    const float step = t.engine.fixedDeltaTime();
+    const float frameTimes[] = {1 / 144.0f, 1 / 90.0f,  1 / 120.0f, 1 / 60.0f,  1 / 144.0f, 1 / 75.0f,
+                                1 / 30.0f,  1 / 144.0f, 1 / 50.0f,  1 / 240.0f, 1 / 90.0f};
+    float drawn = body->drawnPosition(t.engine.stepRemainder()).x;
+    const float firstDrawn = drawn, start = ball.position().x;
+    float elapsed = 0.0f;
+    for (int i = 0; i < 220; ++i) {
+        const float dt = frameTimes[size_t(i) % std::size(frameTimes)];
+        t.engine.frame(dt);
+        elapsed += dt;
+        const float now = body->drawnPosition(t.engine.stepRemainder()).x;
+        EXPECT_NEAR(now - drawn, kSpeed * dt, 2e-3f) << "frame " << i << " of " << dt * 1000.0f << " ms";
+        drawn = now;
+        // The object stands where a whole number of steps took it.
+        const float steps = (ball.position().x - start) / (kSpeed * step);
+        EXPECT_NEAR(steps, std::round(steps), 1e-2f) << "frame " << i;
+    }
+    // Drawn, it went the whole way the frames' time is worth.
+    EXPECT_NEAR(drawn - firstDrawn, kSpeed * elapsed, 0.02f);
+
+    // Put somewhere by hand, a body is drawn there at once.
+    ball.setPosition({-3.0f, 2.0f, 0.0f});
+    EXPECT_FLOAT_EQ(body->drawnPosition(0.5f).x, -3.0f);
+    EXPECT_FLOAT_EQ(body->drawnPosition(0.5f).y, 2.0f);
 }
 
 TEST_F(EngineTest, RayCastReportsColliderUnderStartAndSkipsZeroLengthRay) {

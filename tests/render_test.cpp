@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/png.h"
 #include "platform/raster.h"
 #include "platform/sdl_canvas.h"
 
@@ -280,6 +281,34 @@ TEST(Rasterise, EmptyPixelsBesideThePictureCarryItsColour) {
     EXPECT_EQ(img.pixel(0, 0).r, 0);  // far from the picture: left black
 }
 
+// The stars drawn as sprites stand where the Sparkles pattern draws its sparkles.
+TEST(Rasterise, SparklesStandWhereSparklesInSaysAndNowhereElse) {
+    SpriteLayer l = layer(Shape::Box, Color{0, 0, 0, 0});
+    l.pattern = Pattern::Sparkles;
+    l.patternColor = rgb(0xffffff);
+    l.patternScale = 6.0f;
+    const RasterImage img = rasterise(*makeSprite(l, 1.5f, 300));  // 300 x 200
+    const std::vector<Sparkle> stars = sparklesIn(300.0f, 200.0f, 200.0f / 6.0f);
+    ASSERT_GT(stars.size(), 10u);
+    std::vector<bool> near(size_t(img.width) * size_t(img.height), false);
+    for (const Sparkle& s : stars) {
+        const int cx = int(150.0f + s.x), cy = int(100.0f + s.y);
+        EXPECT_GT(img.pixel(cx, cy).a, 200) << s.x << "," << s.y;
+        const int r = int(s.halfSize) + 2;
+        for (int y = std::max(0, cy - r); y <= std::min(img.height - 1, cy + r); ++y)
+            for (int x = std::max(0, cx - r); x <= std::min(img.width - 1, cx + r); ++x)
+                near[size_t(y) * size_t(img.width) + size_t(x)] = true;
+    }
+    // Within a third of a cell of the edge lie the arms of sparkles centred outside: cut off there
+    // by the layer's box, and left out of the list.
+    const int margin = int(200.0f / 6.0f * 0.35f) + 2;
+    int stray = 0;
+    for (int y = margin; y < img.height - margin; ++y)
+        for (int x = margin; x < img.width - margin; ++x)
+            if (!near[size_t(y) * size_t(img.width) + size_t(x)] && img.pixel(x, y).a > 0) ++stray;
+    EXPECT_EQ(stray, 0);
+}
+
 TEST(Rasterise, DegenerateLayersDrawNothing) {
     SpriteLayer flat = layer(Shape::Circle);
     flat.w = 0.0f;
@@ -486,6 +515,111 @@ TEST_F(OffscreenDisplay, SpriteIsRasterisedOnceAndReused) {
     EXPECT_EQ(canvas.spriteTextureCount(), 1u);
     canvas.drawSprite(*other, {0, 100, 50, 50}, 0, rgb(0xffffff));
     EXPECT_EQ(canvas.rasteriseCount(), 3u);
+}
+
+TEST_F(OffscreenDisplay, SpriteIsMadeAtEachSizeItIsDrawnAtAndAgainWhenTheScaleChanges) {
+    SdlCanvas& canvas = display_->sdlCanvas();
+    const SpriteRef box = makeSprite(layer(Shape::RoundedBox, rgb(0x3080ff)));
+    display_->beginFrame();
+    canvas.drawSprite(*box, {0, 0, 50, 50}, 0, rgb(0xffffff));
+    canvas.drawSprite(*box, {100, 0, 120, 30}, 0, rgb(0xffffff));       // another size in the same frame
+    canvas.drawSprite(*box, {300, 0, 50.2f, 49.8f}, 0, rgb(0xffffff));  // the same pixels as the first
+    EXPECT_EQ(canvas.rasteriseCount(), 2u);
+    EXPECT_EQ(canvas.spriteTextureCount(), 2u);
+    // Drawn at its own size on whole pixels, it is the picture itself, pixel for pixel.
+    const RasterImage same = rasterise(*box, RasterSize{120, 30});
+    const auto png = shot();
+    ASSERT_TRUE(png->loaded());
+    for (Vec2 p : {Vec2{160, 15}, Vec2{110, 8}, Vec2{215, 20}}) {
+        const Color want = same.pixel(int(p.x) - 100, int(p.y));
+        ASSERT_EQ(want.a, 255);
+        const Color got = png->at(int(p.x), int(p.y));
+        EXPECT_TRUE(near(got, want, 1)) << show(got) << " want " << show(want);
+    }
+
+    // A size that changes every frame (a pulse) is made now and then, not every frame.
+    const uint64_t before = canvas.rasteriseCount();
+    for (int frame = 0; frame < 60; ++frame) {
+        display_->beginFrame();
+        canvas.drawSprite(*box, {0, 200, 60.0f + float(frame), 60.0f + float(frame)}, 0, rgb(0xffffff));
+    }
+    EXPECT_LE(canvas.rasteriseCount() - before, 60 / SdlCanvas::kResizeFrames + 1);
+    EXPECT_GE(canvas.rasteriseCount() - before, 2u);
+
+    // Twice the scale (a window twice as large): every picture is made anew, twice as large.
+    SDL_RenderSetScale(display_->renderer(), 2.0f, 2.0f);
+    display_->beginFrame();
+    EXPECT_EQ(canvas.spriteTextureCount(), 0u);
+    const uint64_t atScale = canvas.rasteriseCount();
+    canvas.drawSprite(*box, {0, 0, 50, 50}, 0, rgb(0xffffff));
+    EXPECT_EQ(canvas.rasteriseCount(), atScale + 1);
+    SDL_RenderSetScale(display_->renderer(), 1.0f, 1.0f);
+}
+
+TEST_F(OffscreenDisplay, AFrameIsClearedOnceAndNotUnderAnOpaquePictureCoveringIt) {
+    SdlCanvas& canvas = display_->sdlCanvas();
+    SpriteLayer sky = layer(Shape::Box, rgb(0x203060));
+    sky.pattern = Pattern::VGradient;
+    sky.patternColor = rgb(0x101020);
+    const SpriteRef opaque = makeSprite(sky);
+    const SpriteRef glass = makeSprite(layer(Shape::Box, rgb(0x203060, 200)));
+    ASSERT_TRUE(isOpaque(*opaque));
+    ASSERT_FALSE(isOpaque(*glass));
+    struct Row {
+        const char* what;
+        const Sprite* first;
+        RectF at;
+        uint64_t clears;
+    };
+    const Row rows[] = {
+        {"opaque over the whole screen", opaque.get(), {-10, -10, 560, 980}, 0},
+        {"opaque over part of it", opaque.get(), {0, 0, 540, 900}, 1},
+        {"translucent over the whole screen", glass.get(), {-10, -10, 560, 980}, 1},
+    };
+    for (const Row& r : rows) {
+        const uint64_t before = canvas.clearCount();
+        display_->beginFrame();
+        canvas.clear(rgb(0xff0000));
+        canvas.drawSprite(*r.first, r.at, 0, rgb(0xffffff));
+        canvas.drawSprite(*glass, {100, 100, 50, 50}, 0, rgb(0xffffff));
+        canvas.drawText("x3", {0, 0, 100, 50}, 30, rgb(0xffffff), TextAlign::Left, true);
+        display_->present();
+        EXPECT_EQ(canvas.clearCount() - before, r.clears) << r.what;
+    }
+    // Nothing drawn at all: the clear is still done, once.
+    const uint64_t before = canvas.clearCount();
+    display_->beginFrame();
+    canvas.clear(rgb(0x00ff00));
+    const auto png = shot();
+    EXPECT_EQ(canvas.clearCount() - before, 1u);
+    EXPECT_TRUE(near(png->at(10, 10), rgb(0x00ff00), 1)) << show(png->at(10, 10));
+}
+
+TEST(Png, WrittenPixelsReadBackTheSame) {
+    struct Case {
+        int w, h;
+        size_t pitch;
+    };
+    for (const Case c : {Case{1, 1, 3}, Case{3, 2, 12}, Case{257, 9, 771}}) {
+        std::vector<uint8_t> rgb(c.pitch * size_t(c.h), 0xee);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w * 3; ++x) rgb[size_t(y) * c.pitch + size_t(x)] = uint8_t(x * 37 + y * 101);
+        const std::string bytes = encodePng(c.w, c.h, rgb.data(), c.pitch);
+        ASSERT_FALSE(bytes.empty());
+        SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        SDL_Surface* back = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_EQ(back->w, c.w);
+        ASSERT_EQ(back->h, c.h);
+        for (int y = 0; y < c.h; ++y) {
+            const auto* row = static_cast<const uint8_t*>(back->pixels) + y * back->pitch;
+            EXPECT_TRUE(std::equal(row, row + c.w * 3, rgb.data() + size_t(y) * c.pitch))
+                << c.w << "x" << c.h << " row " << y;
+        }
+        SDL_FreeSurface(back);
+    }
+    EXPECT_TRUE(encodePng(0, 5, nullptr, 0).empty());
 }
 
 TEST_F(OffscreenDisplay, RenderedTextIsKeptWhileUsedAndDroppedWhenIdle) {

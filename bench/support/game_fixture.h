@@ -115,6 +115,14 @@ inline int climbWholeColumn(eng::Engine& e) {
     return columnBlocks(s);
 }
 
+/// The centre of the named button on the screen (0, 0 when there is none).
+inline eng::Vec2 buttonCentre(eng::Engine& e, const char* name) {
+    const eng::Object* b = e.scene().find(name);
+    if (!b) return {};
+    const eng::RectF r = b->screenRect();
+    return {r.centerX(), r.centerY()};
+}
+
 /// A finger holding one of the steering buttons ("Sağagit", "Solagit") through the real pointer
 /// path; dir -1 left, 1 right, 0 lifts it. The buttons are looked up once, so the frames measured
 /// pay only for the press and the release.
@@ -124,8 +132,8 @@ public:
         if (dir == dir_) return;
         if (!found_) {
             found_ = true;
-            centre(e, "Solagit", left_);
-            centre(e, "Sağagit", right_);
+            left_ = buttonCentre(e, "Solagit");
+            right_ = buttonCentre(e, "Sağagit");
         }
         if (dir_ != 0) e.input().pointerUp(kFinger, at_);
         dir_ = 0;
@@ -137,12 +145,6 @@ public:
     int dir() const { return dir_; }
 
 private:
-    static void centre(eng::Engine& e, const char* name, eng::Vec2& out) {
-        if (const eng::Object* b = e.scene().find(name)) {
-            const eng::RectF r = b->screenRect();
-            out = {r.centerX(), r.centerY()};
-        }
-    }
     static constexpr int64_t kFinger = 7001;
     int dir_ = 0;
     bool found_ = false;

@@ -3,6 +3,7 @@
 // The world is projected to these pixels by the engine before it calls the canvas.
 
 #include <string_view>
+#include <vector>
 
 #include "platform/sprite.h"
 #include "platform/types.h"
@@ -10,6 +11,12 @@
 namespace eng {
 
 enum class TextAlign { Left, Center, Right };
+
+/// A picture about to be drawn at dest.
+struct SpriteDraw {
+    const Sprite* sprite = nullptr;
+    RectF dest;
+};
 
 class Canvas {
 public:
@@ -22,6 +29,16 @@ public:
     /// Draws one line of UTF-8 text vertically centred in box, aligned horizontally.
     virtual void drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
                           bool bold) = 0;
+    /// The line with a soft dark shadow behind it, 2 pixels down and to the right, black at
+    /// shadowAlpha.
+    virtual void drawTextWithShadow(std::string_view utf8, const RectF& box, int sizePx, Color color,
+                                    uint8_t shadowAlpha, TextAlign align, bool bold) {
+        drawText(utf8, {box.x + 2.0f, box.y + 2.0f, box.w, box.h}, sizePx, Color{0, 0, 0, shadowAlpha}, align, bold);
+        drawText(utf8, box, sizePx, color, align, bold);
+    }
+    /// The pictures a frame is about to draw: a canvas may make all those it lacks at once, rather
+    /// than one by one as they are drawn.
+    virtual void prepare(const std::vector<SpriteDraw>& draws) { (void)draws; }
 };
 
 }  // namespace eng

@@ -154,7 +154,31 @@ void RigidBody::applyMass() {
     body_->ResetMassData();
 }
 
+void RigidBody::beforeStep() {
+    if (!objectPtr()) return;
+    const Vec3 p = object().position();
+    stepFrom_ = {p.x, p.y};
+    stepFromAngle_ = object().worldAngle();
+    stepFromSet_ = true;
+}
+
+Vec2 RigidBody::drawnPosition(float t) const {
+    const Vec3 p = object().position();
+    if (!stepFromSet_) return {p.x, p.y};
+    return {stepFrom_.x + (p.x - stepFrom_.x) * t, stepFrom_.y + (p.y - stepFrom_.y) * t};
+}
+
+float RigidBody::drawnAngle(float t) const {
+    const float to = object().worldAngle();
+    if (!stepFromSet_) return to;
+    // The shorter way round.
+    const float turn = std::remainder(to - stepFromAngle_, 360.0f);
+    return to - turn * (1.0f - t);
+}
+
 void RigidBody::onTransformChanged() {
+    // Put somewhere by hand: drawn there at once, not slid to from where it was.
+    stepFromSet_ = false;
     if (!body_ || syncing_) return;
     b2Body* body = body_;
     Vec3 p = object().position();

@@ -19,6 +19,10 @@ public:
     /// Drawing only: the world is drawn this many logical pixels aside (a shake). The camera's
     /// position, and so the conversions below, stay where they are.
     Vec2 drawOffset{};
+    /// A body the camera follows up and down: while the camera stands at that body's height, the
+    /// view is drawn at the body's drawn height (see RigidBody::drawnPosition), or the body would
+    /// jitter against it. The camera's own position stays what the game set.
+    ObjectRef drawnWith;
 
     float pixelsPerUnit() const { return float(kLogicalHeight) / (2.0f * halfHeight); }
     float halfWidth() const { return halfHeight * float(kLogicalWidth) / float(kLogicalHeight); }
@@ -118,6 +122,13 @@ public:
 
     /// Copies the body's position onto the object after a step.
     void syncToObject();
+    /// Engine: records where the next fixed step starts from.
+    void beforeStep();
+    /// Where the body is drawn: t (0..1, the remainder of a step the frame's time left over) of
+    /// the way from where the last fixed step started to where it ended, so that it moves on every
+    /// displayed frame, whatever the display's rate. The object keeps the step's position.
+    Vec2 drawnPosition(float t) const;
+    float drawnAngle(float t) const;
     /// Scales the densities of the body's fixtures so that together they weigh `mass`.
     void applyMass();
 
@@ -132,6 +143,9 @@ private:
     b2Body* body_ = nullptr;
     bool simulated_ = true;
     bool syncing_ = false;
+    bool stepFromSet_ = false;
+    Vec2 stepFrom_{};
+    float stepFromAngle_ = 0.0f;
 };
 
 /// Box or circle collider, solid or a trigger.

@@ -1,10 +1,12 @@
 #include "platform/display.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "platform/file_out.h"
 #include "platform/sdl_canvas.h"
@@ -89,9 +91,13 @@ void Display::beginFrame() {
     canvas_->clear(Color{0, 0, 0, 255});
 }
 
-void Display::present() { SDL_RenderPresent(renderer_); }
+void Display::present() {
+    canvas_->finishFrame();
+    SDL_RenderPresent(renderer_);
+}
 
 bool Display::screenshot(const std::string& pngPath, std::string* error) {
+    canvas_->finishFrame();
     // Read the whole output, then cut the letterboxed picture out of it and bring it to 540 x 960.
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);

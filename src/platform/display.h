@@ -33,7 +33,7 @@ public:
     Canvas& canvas();
     SdlCanvas& sdlCanvas() { return *canvas_; }
 
-    /// Clears to black and starts the canvas frame.
+    /// Starts the canvas frame, to be cleared to black unless the frame clears it otherwise.
     void beginFrame();
     void present();
     /// PNG (no alpha) of what the current frame drew, at 540 x 960.

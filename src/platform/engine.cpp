@@ -40,7 +40,8 @@ Engine::~Engine() {
 }
 
 Web& Engine::web() {
-    if (!web_) web_ = std::make_unique<Web>(userAgent_, webLimits_);
+    // In a window, started once the first frame is on screen (see frame()).
+    if (!web_) web_ = std::make_unique<Web>(userAgent_, webLimits_, headless_ || frames_ > kFramesBeforeWeb);
     return *web_;
 }
 
@@ -84,6 +85,7 @@ void Engine::buildScene(const SceneDef& def) {
     scene_.reset();
     keys_.clear();
     accumulator_ = 0.0f;
+    stepRemainder_ = 0.0f;
     scene_ = std::make_unique<Scene>(*this, def.name, def.buildIndex);
     if (def.build) def.build(*scene_);
     ++scenesLoaded_;
@@ -116,10 +118,12 @@ void Engine::frame(float realDt) {
             ++steps;
         }
         if (steps == kMaxSteps) accumulator_ = 0.0f;
+        stepRemainder_ = step > 0.0f ? std::clamp(accumulator_ / step, 0.0f, 1.0f) : 0.0f;
         scene_->runFrameUpdates();
     }
     if (!paused) routines_->resumeReady();
     if (!headless_ || !screenshots_.empty()) render();
+    if (web_ && frames_ > kFramesBeforeWeb) web_->start();
     finishFrame();
 }
 
@@ -215,14 +219,22 @@ void drawWidget(Canvas& canvas, const Object& o, WidgetLook look) {
         }
         if (auto* t = o.getComponent<Text>(); t && !t->text.empty()) {
             const int size = look.textSize(t->size);
-            if (t->shadow) {
-                RectF s{r.x + 2.0f, r.y + 2.0f, r.w, r.h};
-                canvas.drawText(t->text, s, size, Color{0, 0, 0, uint8_t(t->color.a * 0.6f)}, t->align, t->bold);
-            }
-            canvas.drawText(t->text, r, size, look.colour(t->color), t->align, t->bold);
+            if (t->shadow)
+                canvas.drawTextWithShadow(t->text, r, size, look.colour(t->color), uint8_t(t->color.a * 0.6f), t->align,
+                                          t->bold);
+            else
+                canvas.drawText(t->text, r, size, look.colour(t->color), t->align, t->bold);
         }
     }
     for (const auto& c : o.children()) drawWidget(canvas, *c, look);
+}
+
+/// The pictures drawWidget would draw.
+void widgetSprites(const Object& o, std::vector<SpriteDraw>& out) {
+    if (!o.activeSelf()) return;
+    if (o.isWidget())
+        if (auto* img = o.getComponent<Image>(); img && img->sprite) out.push_back({img->sprite.get(), o.screenRect()});
+    for (const auto& c : o.children()) widgetSprites(*c, out);
 }
 
 }  // namespace
@@ -243,11 +255,16 @@ void Engine::render() {
     if (scene_) {
         Camera* cam = scene_->mainCamera();
         canvas.clear(cam ? cam->background : Color{0, 0, 0, 255});
+        static thread_local std::vector<SpriteRenderer*> visible;
+        visible.clear();
         if (cam) {
             // Only what is in view, found through the render index.
             Vec3 c = cam->object().position();
+            if (Object* body = cam->drawnWith.get()) {
+                if (auto* rb = body->getComponent<RigidBody>(); rb && body->position().y == c.y)
+                    c.y = rb->drawnPosition(stepRemainder_).y;
+            }
             float hh = cam->halfHeight, hw = cam->halfWidth();
-            static thread_local std::vector<SpriteRenderer*> visible;
             visible.clear();
             scene_->renderIndex().query(c.y - hh, c.y + hh, visible);
             visible.erase(std::remove_if(visible.begin(), visible.end(),
@@ -262,20 +279,42 @@ void Engine::render() {
                 if (a->order != b->order) return a->order < b->order;
                 return a->drawSeq < b->drawSeq;
             });
-            float ppu = cam->pixelsPerUnit();
+            const float ppu = cam->pixelsPerUnit();
             for (SpriteRenderer* r : visible) {
                 const Object& o = r->object();
                 Vec3 p = o.position();
+                float angle = o.worldAngle();
+                // A body is drawn between its last two steps.
+                if (const RigidBody* rb = r->moving ? o.getComponent<RigidBody>() : nullptr) {
+                    const Vec2 drawn = rb->drawnPosition(stepRemainder_);
+                    p.x = drawn.x;
+                    p.y = drawn.y;
+                    angle = rb->drawnAngle(stepRemainder_);
+                }
                 Vec2 s = o.worldScale();
+                // drawScale (a squash) and the camera's drawOffset (a shake) touch the picture only.
                 float w = std::fabs(r->size.x * s.x * r->drawScale.x) * ppu,
                       h = std::fabs(r->size.y * s.y * r->drawScale.y) * ppu;
-                Vec2 centre = cam->worldToScreen({p.x + r->offset.x * s.x, p.y + r->offset.y * s.y}) + cam->drawOffset;
-                canvas.drawSprite(*r->sprite, RectF{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, o.worldAngle(),
-                                  r->tint);
+                const Vec2 centre{
+                    float(kLogicalWidth) * 0.5f + (p.x + r->offset.x * s.x - c.x) * ppu + cam->drawOffset.x,
+                    float(kLogicalHeight) * 0.5f - (p.y + r->offset.y * s.y - c.y) * ppu + cam->drawOffset.y};
+                worldDraws_.push_back({r->sprite.get(), RectF{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}});
+                drawAngles_.push_back(angle);
             }
         }
-        for (const auto& root : scene_->roots())
-            if (root->isWidget() && !root->isTemplateRoot()) drawWidget(canvas, *root, {});
+        // A scene's first frame makes its pictures all at once, sharing them between threads,
+        // rather than one by one as they are drawn.
+        if (preparedLoads_ != scenesLoaded_) {
+            preparedLoads_ = scenesLoaded_;
+            std::vector<SpriteDraw> all = worldDraws_;
+            for (const Object* root : scene_->widgetRoots()) widgetSprites(*root, all);
+            canvas.prepare(all);
+        }
+        for (size_t i = 0; i < worldDraws_.size(); ++i)
+            canvas.drawSprite(*worldDraws_[i].sprite, worldDraws_[i].dest, drawAngles_[i], visible[i]->tint);
+        worldDraws_.clear();
+        drawAngles_.clear();
+        for (const Object* root : scene_->widgetRoots()) drawWidget(canvas, *root, {});
     } else {
         canvas.clear(Color{0, 0, 0, 255});
     }

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/canvas.h"
 #include "platform/cues.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -77,7 +78,13 @@ public:
     float deltaTime() const { return inPhysicsStep_ ? fixedDeltaTime() : frameDt_ * timeScale_; }
     float unscaledDeltaTime() const { return frameDt_; }
     float fixedDeltaTime() const;
+    /// What this frame's time left over after its fixed steps, as a fraction of a step (0..1):
+    /// bodies are drawn that far from their last step's start to its end.
+    float stepRemainder() const { return stepRemainder_; }
     static constexpr float kMaxFrameTime = 0.25f;
+    /// In a window, web requests begin after this many frames: the first frame is then on screen
+    /// without waiting for the network library to load.
+    static constexpr uint64_t kFramesBeforeWeb = 1;
 
     // --- services ---
     Random& random() { return random_; }
@@ -162,6 +169,7 @@ private:
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> stateSections_;
     float timeScale_ = 1.0f;
     float accumulator_ = 0.0f;
+    float stepRemainder_ = 0.0f;
     float frameDt_ = 1.0f / 60.0f;
     bool inPhysicsStep_ = false;
     bool headless_ = false;
@@ -169,6 +177,9 @@ private:
     uint64_t frames_ = 0;
     size_t scenesLoaded_ = 0;
     size_t failedScreenshots_ = 0;
+    size_t preparedLoads_ = 0;  // the scene load whose pictures were last prepared
+    std::vector<SpriteDraw> worldDraws_;
+    std::vector<float> drawAngles_;
 
     friend class Scene;
 };

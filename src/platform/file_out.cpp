@@ -1,12 +1,13 @@
 #include "platform/file_out.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
+
+#include "platform/png.h"
 
 namespace eng {
 
@@ -14,19 +15,6 @@ namespace {
 
 void setError(std::string* error, const std::string& why) {
     if (error) *error = why;
-}
-
-// An SDL stream that appends whatever is written to a string.
-Sint64 sizeOf(SDL_RWops* rw) { return Sint64(static_cast<std::string*>(rw->hidden.unknown.data1)->size()); }
-Sint64 seekNowhere(SDL_RWops* rw, Sint64, int) { return sizeOf(rw); }
-size_t readNothing(SDL_RWops*, void*, size_t, size_t) { return 0; }
-size_t append(SDL_RWops* rw, const void* data, size_t size, size_t count) {
-    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
-    return count;
-}
-int closeStream(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
 }
 
 }  // namespace
@@ -37,7 +25,7 @@ bool writeAll(int fd, const std::string& bytes, std::string* error) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            setError(error, n < 0 ? std::strerror(errno) : "nothing more could be written");
+            setError(error, n < 0 ? std::generic_category().message(errno) : "nothing more could be written");
             return false;
         }
         done += size_t(n);
@@ -48,13 +36,13 @@ bool writeAll(int fd, const std::string& bytes, std::string* error) {
 bool writeWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        setError(error, std::strerror(errno));
+        setError(error, std::generic_category().message(errno));
         return false;
     }
     bool written = writeAll(fd, bytes, error);
     // Some file systems report a failed write only here (NFS, quotas).
     if (::close(fd) != 0 && written) {
-        setError(error, std::strerror(errno));
+        setError(error, std::generic_category().message(errno));
         written = false;
     }
     if (!written) ::unlink(path.c_str());  // no file cut short is left behind
@@ -62,20 +50,17 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
 }
 
 bool savePng(SDL_Surface* surface, const std::string& path, std::string* error) {
-    std::string png;
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) {
+    SDL_Surface* rgb = surface->format->format == SDL_PIXELFORMAT_RGB24
+                           ? surface
+                           : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
+    if (!rgb) {
         setError(error, SDL_GetError());
         return false;
     }
-    rw->size = sizeOf;
-    rw->seek = seekNowhere;
-    rw->read = readNothing;
-    rw->write = append;
-    rw->close = closeStream;
-    rw->hidden.unknown.data1 = &png;
-    if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
-        setError(error, SDL_GetError());
+    const std::string png = encodePng(rgb->w, rgb->h, static_cast<const uint8_t*>(rgb->pixels), size_t(rgb->pitch));
+    if (rgb != surface) SDL_FreeSurface(rgb);
+    if (png.empty()) {
+        setError(error, "cannot encode the picture");
         return false;
     }
     return writeWholeFile(path, png, error);

@@ -104,8 +104,7 @@ void hitTest(const Object& o, Vec2 p, const Object*& hit) {
 Button* Input::buttonAt(Vec2 logical) const {
     if (!engine_.hasScene()) return nullptr;
     const Object* hit = nullptr;
-    for (const auto& r : const_cast<Engine&>(engine_).scene().roots())
-        if (r->isWidget() && !r->isTemplateRoot()) hitTest(*r, logical, hit);
+    for (const Object* r : const_cast<Engine&>(engine_).scene().widgetRoots()) hitTest(*r, logical, hit);
     for (const Object* o = hit; o; o = o->parent()) {
         if (auto* b = o->getComponent<Button>()) {
             if (!b->interactable || !o->activeInHierarchy()) return nullptr;
@@ -134,7 +133,7 @@ void Input::keyEvent(const std::string& key, bool down) {
             }
             continue;
         }
-        Object* o = const_cast<Engine&>(engine_).scene().find(k.buttonName);
+        Object* o = const_cast<Engine&>(engine_).scene().findWidget(k.buttonName);
         auto* b = o ? o->getComponent<Button>() : nullptr;
         if (!b || !b->interactable || !o->activeInHierarchy()) continue;
         // A key is a finger on the button: a panel over the button shields it from the key too.

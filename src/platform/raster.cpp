@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <numbers>
 #include <system_error>
 #include <thread>
@@ -113,6 +116,23 @@ float rhombusDistance(float px, float py, float bx, float by) {
     return s < 0.0f ? -d : d;
 }
 
+/// Signed distance to a four-pointed sparkle of half extents (hx, hy) centred at 0: two crossed
+/// rhombi, each a quarter as thick as it is long.
+float sparkleDistance(float px, float py, float hx, float hy) {
+    return std::min(rhombusDistance(px, py, hx, hy * 0.24f), rhombusDistance(px, py, hx * 0.24f, hy));
+}
+
+/// The sparkle of pattern cell (ix, iy) of side period, if it has one.
+bool sparkleOfCell(int32_t ix, int32_t iy, float period, Sparkle& out) {
+    const uint32_t h = hash2(ix, iy);
+    if (hashUnit(h, 0) >= 0.6f) return false;
+    const float size = (0.16f + 0.18f * hashUnit(h, 1)) * period;
+    out.x = float(ix) * period + size + (period - 2.0f * size) * hashUnit(h, 2);
+    out.y = float(iy) * period + size + (period - 2.0f * size) * hashUnit(h, 3);
+    out.halfSize = size;
+    return true;
+}
+
 /// Signed distance to the heart in its own frame: y up, tip at (0, 0), lobes up to y = 1.104,
 /// half width 0.604 (after Inigo Quilez).
 float heartDistance(float px, float py) {
@@ -143,6 +163,13 @@ struct PlacedLayer {
 
     float distance(float px, float py) const;
     Rgba paint(float px, float py) const;
+    /// The pixels [x0, x1) of the row at py whose colour paintRows works out one by one: all the
+    /// layer touches, but the interior (interiorOfRow) and, for a layer of sparkles on nothing,
+    /// what lies away from every sparkle (it paints nothing there).
+    void spansOfRow(float py, std::vector<std::pair<int, int>>& out) const;
+    /// The pixels of the row wholly inside a box's fill, when its pattern changes only down the
+    /// layer; false when the row has none such.
+    bool interiorOfRow(float py, int& x0, int& x1) const;
 };
 
 /// A unit shape (inside [-1, 1]^2, y down) turned by rotationDeg clockwise about its centre,
@@ -221,6 +248,54 @@ PlacedLayer place(const SpriteLayer& l, int width, int height) {
     return p;
 }
 
+bool PlacedLayer::interiorOfRow(float py, int& ix0, int& ix1) const {
+    const SpriteLayer& l = *layer;
+    if (l.shape != Shape::Box && l.shape != Shape::RoundedBox) return false;
+    if (l.pattern != Pattern::None && l.pattern != Pattern::VGradient && l.pattern != Pattern::HStripes) return false;
+    // Within the straight middle band of a rounded box its distance is a plain box's: the larger
+    // of the distances across and down. A pixel a pixel clear of the edge and of the outline is
+    // wholly covered and wholly fill.
+    const float r = l.shape == Shape::RoundedBox ? std::clamp(l.cornerRadius, 0.0f, 0.5f) * minSide : 0.0f;
+    const float dy = std::fabs(py - cy);
+    if (dy > hy - r || dy - hy > -1.5f - outline) return false;
+    const float reach = hx - 1.5f - outline;  // |px - cx| up to this, with a pixel to spare
+    if (reach <= 0.0f) return false;
+    ix0 = std::max(x0, int(std::ceil(cx - reach - 0.5f)));
+    ix1 = std::min(x1, int(std::floor(cx + reach - 0.5f)) + 1);
+    return ix1 > ix0;
+}
+
+void PlacedLayer::spansOfRow(float py, std::vector<std::pair<int, int>>& out) const {
+    out.clear();
+    int i0 = 0, i1 = 0;
+    const bool interior = interiorOfRow(py, i0, i1);
+    const SpriteLayer& l = *layer;
+    const bool nothingUnder = fill.a == 0.0f && fill.r == 0.0f && fill.g == 0.0f && fill.b == 0.0f &&
+                              (outline <= 0.0f || (outlineColour.a == 0.0f && outlineColour.r == 0.0f &&
+                                                   outlineColour.g == 0.0f && outlineColour.b == 0.0f));
+    if (l.pattern == Pattern::Sparkles && nothingUnder) {
+        // Only the squares about the sparkles of the cells this row crosses (as paint finds them).
+        const float b = py - cy;
+        const int32_t iy = int32_t(std::floor(b / period));
+        const int32_t c0 = int32_t(std::floor((float(x0) + 0.5f - cx) / period));
+        const int32_t c1 = int32_t(std::floor((float(x1) - 0.5f - cx) / period));
+        for (int32_t ix = c0; ix <= c1; ++ix) {
+            Sparkle s;
+            if (!sparkleOfCell(ix, iy, period, s) || std::fabs(b - s.y) - s.halfSize >= 1.0f) continue;
+            const int a = std::max(x0, int(std::floor(cx + s.x - s.halfSize - 1.5f)));
+            const int e = std::min(x1, int(std::ceil(cx + s.x + s.halfSize + 1.5f)));
+            if (e > a) out.emplace_back(a, e);
+        }
+        return;
+    }
+    if (!interior) {
+        out.emplace_back(x0, x1);
+        return;
+    }
+    if (i0 > x0) out.emplace_back(x0, i0);
+    if (x1 > i1) out.emplace_back(i1, x1);
+}
+
 float PlacedLayer::distance(float px, float py) const {
     const float x = px - cx, y = py - cy;
     switch (layer->shape) {
@@ -232,6 +307,7 @@ float PlacedLayer::distance(float px, float py) const {
         case Shape::Triangle:
         case Shape::Diamond:
         case Shape::Star: return polygonDistance(edges, px, py);
+        case Shape::Sparkle: return sparkleDistance(x, y, hx, hy);
         case Shape::Heart: {
             const float sx = hx / kHeartHalfWidth, sy = hy / kHeartHalfHeight;
             return heartDistance(x / sx, kHeartHalfHeight - y / sy) * std::min(sx, sy);
@@ -298,20 +374,14 @@ Rgba PlacedLayer::paint(float px, float py) const {
         case Pattern::Sparkles: {
             // At most one four-pointed sparkle per cell, kept inside its cell.
             const int32_t ix = int32_t(std::floor(a / P)), iy = int32_t(std::floor(b / P));
-            const uint32_t h = hash2(ix, iy);
-            if (hashUnit(h, 0) < 0.6f) {
-                const float size = (0.16f + 0.18f * hashUnit(h, 1)) * P;
-                const float sx = float(ix) * P + size + (P - 2.0f * size) * hashUnit(h, 2);
-                const float sy = float(iy) * P + size + (P - 2.0f * size) * hashUnit(h, 3);
+            Sparkle at;
+            if (sparkleOfCell(ix, iy, P, at)) {
                 // Both points of the sparkle lie in the square of half side `size` about it: a pixel
                 // a pixel or more outside that square is not touched, so most of a cell skips the
                 // distances.
-                const float dx = a - sx, dy = b - sy;
-                if (std::max(std::fabs(dx), std::fabs(dy)) - size < 1.0f) {
-                    const float d = std::min(rhombusDistance(dx, dy, size, size * 0.24f),
-                                             rhombusDistance(dx, dy, size * 0.24f, size));
-                    m = coverage(d);
-                }
+                const float dx = a - at.x, dy = b - at.y;
+                if (std::max(std::fabs(dx), std::fabs(dy)) - at.halfSize < 1.0f)
+                    m = coverage(sparkleDistance(dx, dy, at.halfSize, at.halfSize));
             }
             break;
         }
@@ -381,11 +451,112 @@ void bleedEdgeColours(RasterImage& img) {
 
 uint8_t toByte(float v) { return uint8_t(clamp01(v) * 255.0f + 0.5f); }
 
+/// The program's raster threads: started on the first picture large enough to share out, kept
+/// for the rest of the program, and woken for each such picture.
+class RasterPool {
+public:
+    RasterPool() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t helpers = std::min<size_t>(cores, kMaxRasterWorkers) - 1;
+        try {
+            for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the caller works what the missing ones would have.
+        }
+    }
+    ~RasterPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    RasterPool(const RasterPool&) = delete;
+    RasterPool& operator=(const RasterPool&) = delete;
+
+    size_t threads() const { return threads_.size(); }
+
+    /// Calls task(0) .. task(count - 1), on the calling thread and the pool's, and returns when
+    /// every one has returned. One picture at a time: callers take turns.
+    void run(int count, const std::function<void(int)>& task) {
+        if (count <= 1 || threads_.empty()) {
+            for (int k = 0; k < count; ++k) task(k);
+            return;
+        }
+        std::lock_guard<std::mutex> turn(turn_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            task_ = &task;
+            count_ = count;
+            next_ = 0;
+            busy_ = 0;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return next_ >= count_ && busy_ == 0; });
+        task_ = nullptr;
+    }
+
+private:
+    /// Takes tasks until none is left.
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (task_ != nullptr && next_ < count_) {
+            const int k = next_++;
+            ++busy_;
+            const std::function<void(int)>* task = task_;
+            lock.unlock();
+            (*task)(k);
+            lock.lock();
+            if (--busy_ == 0 && next_ >= count_) done_.notify_all();
+        }
+    }
+    void serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || (task_ != nullptr && next_ < count_); });
+            if (stopping_) return;
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex turn_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* task_ = nullptr;
+    int count_ = 0, next_ = 0, busy_ = 0;
+    bool stopping_ = false;
+};
+
+RasterPool& rasterPool() {
+    static RasterPool pool;
+    return pool;
+}
+
 }  // namespace
 
 Color RasterImage::pixel(int x, int y) const {
     const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
+}
+
+std::vector<Sparkle> sparklesIn(float w, float h, float period) {
+    std::vector<Sparkle> out;
+    if (!(period > 0.0f) || !(w > 0.0f) || !(h > 0.0f)) return out;
+    const int32_t x0 = int32_t(std::floor(-w * 0.5f / period)), x1 = int32_t(std::floor(w * 0.5f / period));
+    const int32_t y0 = int32_t(std::floor(-h * 0.5f / period)), y1 = int32_t(std::floor(h * 0.5f / period));
+    for (int32_t iy = y0; iy <= y1; ++iy)
+        for (int32_t ix = x0; ix <= x1; ++ix) {
+            Sparkle s;
+            if (sparkleOfCell(ix, iy, period, s) && std::fabs(s.x) <= w * 0.5f && std::fabs(s.y) <= h * 0.5f)
+                out.push_back(s);
+        }
+    return out;
 }
 
 RasterSize rasterSize(const Sprite& sprite, int maxSide, float scale) {
@@ -401,11 +572,28 @@ RasterSize rasterSize(const Sprite& sprite, int maxSide, float scale) {
     return s;
 }
 
+void rasteriseAll(std::vector<RasterJob>& jobs) {
+    std::vector<RasterJob*> small;
+    for (RasterJob& job : jobs) {
+        if (job.sprite == nullptr) continue;
+        if (size_t(job.size.width) * size_t(job.size.height) >= 2 * kPixelsPerRasterWorker)
+            job.image = rasterise(*job.sprite, job.size);
+        else
+            small.push_back(&job);
+    }
+    rasterPool().run(int(small.size()), [&small](int k) {
+        small[size_t(k)]->image = rasterise(*small[size_t(k)]->sprite, small[size_t(k)]->size, 1);
+    });
+}
+
 RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int workers) {
-    const RasterSize size = rasterSize(sprite, maxSide, scale);
+    return rasterise(sprite, rasterSize(sprite, maxSide, scale), workers);
+}
+
+RasterImage rasterise(const Sprite& sprite, RasterSize size, int workers) {
     RasterImage img;
-    img.width = size.width;
-    img.height = size.height;
+    img.width = std::max(1, size.width);
+    img.height = std::max(1, size.height);
     const int w = img.width, h = img.height;
     img.rgba.resize(size_t(w) * h * 4);
 
@@ -421,22 +609,36 @@ RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int worker
     constexpr int kStripe = 16;
     auto paintRows = [&](int r0, int r1, std::vector<Rgba>& acc) {
         acc.assign(size_t(r1 - r0) * w, Rgba{});
+        std::vector<std::pair<int, int>> spans;
         for (const PlacedLayer& p : placed) {
             for (int y = std::max(p.y0, r0); y < std::min(p.y1, r1); ++y) {
                 Rgba* row = &acc[size_t(y - r0) * w];
-                for (int x = p.x0; x < p.x1; ++x) {
-                    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                const float py = float(y) + 0.5f;
+                // Every pixel the layer touches, worked out one by one.
+                auto paintPixel = [&](int x) {
+                    const float px = float(x) + 0.5f;
                     const float d = p.distance(px, py);
                     const float cov = coverage(d);
-                    if (cov <= 0.0f) continue;
+                    if (cov <= 0.0f) return;
                     // The outline is a band inside the edge; the fill and its pattern lie within it.
                     const float inner = p.outline > 0.0f ? coverage(d + p.outline) : 1.0f;
                     Rgba c = p.outlineColour;
                     if (inner > 0.0f) c = inner >= 1.0f ? p.paint(px, py) : mix(c, p.paint(px, py), inner);
                     // Nothing painted here (a clear fill between the sparkles, say): the pixel stays as it is.
-                    if (c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f) continue;
+                    if (c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f) return;
                     Rgba& dst = row[x];
                     dst = (cov >= 1.0f && c.a >= 1.0f) ? c : over(scaled(c, cov), dst);
+                };
+                p.spansOfRow(py, spans);
+                for (const auto& [x0, x1] : spans)
+                    for (int x = x0; x < x1; ++x) paintPixel(x);
+                // Where the whole pixel lies inside, the colour of a pattern that changes only down
+                // the layer is the row's: the same for all of them.
+                int i0 = 0, i1 = 0;
+                if (p.interiorOfRow(py, i0, i1)) {
+                    const Rgba c = p.paint(float(i0) + 0.5f, py);
+                    if (!(c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f))
+                        for (int x = i0; x < i1; ++x) row[x] = c.a >= 1.0f ? c : over(c, row[x]);
                 }
             }
         }
@@ -457,11 +659,13 @@ RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int worker
     };
 
     // A large picture (a full-screen sky takes a single core a tenth of a second) is shared out
-    // between threads, stripe by stripe in turn; a pixel comes out the same whichever thread works it.
+    // between the program's raster threads, stripe by stripe in turn; a pixel comes out the same
+    // whichever thread works it.
     const size_t pixels = size_t(w) * h;
     if (workers <= 0) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        workers = int(std::min<size_t>({cores, kMaxRasterWorkers, pixels / kPixelsPerRasterWorker}));
+        workers = pixels < 2 * kPixelsPerRasterWorker
+                      ? 1
+                      : int(std::min<size_t>(rasterPool().threads() + 1, pixels / kPixelsPerRasterWorker));
     }
     const int stripeCount = (h + kStripe - 1) / kStripe;
     workers = std::clamp(workers, 1, std::max(1, stripeCount));
@@ -469,16 +673,10 @@ RasterImage rasterise(const Sprite& sprite, int maxSide, float scale, int worker
         std::vector<Rgba> acc;
         for (int r0 = k * kStripe; r0 < h; r0 += workers * kStripe) paintRows(r0, std::min(h, r0 + kStripe), acc);
     };
-    std::vector<std::thread> helpers;
-    int k = 1;
-    try {
-        for (; k < workers; ++k) helpers.emplace_back(stripes, k);
-    } catch (const std::system_error&) {
-        // No more threads to be had: this thread works the stripes left over as well.
-    }
-    stripes(0);
-    for (int rest = k; rest < workers; ++rest) stripes(rest);
-    for (std::thread& t : helpers) t.join();
+    if (workers == 1)
+        stripes(0);
+    else
+        rasterPool().run(workers, stripes);
     bleedEdgeColours(img);
     return img;
 }

@@ -23,6 +23,14 @@ struct RasterImage {
     Color pixel(int x, int y) const;
 };
 
+/// Where the Sparkles pattern puts its twinkles in a layer w x h of any unit, at most one in each
+/// cell of period x period: the centre (x, y) from the layer's centre, y down, and the half size.
+struct Sparkle {
+    float x = 0.0f, y = 0.0f;
+    float halfSize = 0.0f;
+};
+std::vector<Sparkle> sparklesIn(float w, float h, float period);
+
 /// Larger sprite resolutions are clamped to this many pixels per side.
 constexpr int kMaxRasterSide = 2048;
 
@@ -36,7 +44,8 @@ struct RasterSize {
 RasterSize rasterSize(const Sprite& sprite, int maxSide = kMaxRasterSide, float scale = 1.0f);
 
 /// A picture of at least this many pixels per thread is shared out between threads, up to
-/// kMaxRasterWorkers of them (and no more than the machine has cores).
+/// kMaxRasterWorkers of them (and no more than the machine has cores). The threads are the
+/// program's one pool, started for the first such picture and kept.
 constexpr size_t kPixelsPerRasterWorker = 32 * 1024;
 constexpr size_t kMaxRasterWorkers = 8;
 
@@ -44,5 +53,18 @@ constexpr size_t kMaxRasterWorkers = 8;
 /// workers: threads sharing the rows (0: as many as the picture's size and the machine call for);
 /// the picture is the same whatever the number.
 RasterImage rasterise(const Sprite& sprite, int maxSide = kMaxRasterSide, float scale = 1.0f, int workers = 0);
+/// The same at exactly size.width x size.height pixels (at least one each): the size a picture
+/// is drawn at.
+RasterImage rasterise(const Sprite& sprite, RasterSize size, int workers = 0);
+
+/// One picture of many to make: rasteriseAll fills `image`.
+struct RasterJob {
+    const Sprite* sprite = nullptr;
+    RasterSize size;
+    RasterImage image;
+};
+/// Makes every picture, as rasterise would, sharing them out between the raster threads: the
+/// large ones a stripe at a time, the small ones a picture at a time.
+void rasteriseAll(std::vector<RasterJob>& jobs);
 
 }  // namespace eng

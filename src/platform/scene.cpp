@@ -87,6 +87,7 @@ Scene::~Scene() {
     live_ = false;
     parts_.clear();
     unstarted_.clear();
+    widgetRoots_.clear();
     roots_.clear();
 }
 
@@ -107,6 +108,7 @@ Object& Scene::createWidget(std::string name, RectF rect, Object* parent) {
     Object& o = create(std::move(name), parent);
     o.widget_ = true;
     o.rect_ = rect;
+    if (!parent) widgetRoots_.push_back(&o);
     return o;
 }
 
@@ -207,6 +209,7 @@ Object& Scene::copy(const Object& source, Vec3 worldPosition) {
     root->angle_ = 0.0f;
     Object& ref = *root;
     roots_.push_back(std::move(root));
+    if (ref.widget_) widgetRoots_.push_back(&ref);
     for (Object* o : made)
         for (const auto& c : o->components_)
             if (c->takesPart()) {
@@ -230,6 +233,14 @@ void Scene::destroy(Object& object) {
     mark(object);
     doomed_.push_back(object.weak_from_this());
     compactNeeded_ = true;
+}
+
+Object* Scene::findWidget(std::string_view name) const {
+    for (Object* r : widgetRoots_) {
+        if (r->name == name) return r;
+        if (Object* f = r->find(name)) return f;
+    }
+    return nullptr;
 }
 
 Object* Scene::find(std::string_view name) const {
@@ -290,6 +301,10 @@ void Scene::runPhysicsStep() {
     size_t n = parts_.size();
     for (size_t i = 0; i < n; ++i)
         if (parts_[i]->isActive() && parts_[i]->started_) parts_[i]->physicsStep();
+    for (b2Body* b = physics_->world().GetBodyList(); b; b = b->GetNext()) {
+        if (b->GetType() == b2_staticBody) continue;
+        if (auto* rb = reinterpret_cast<RigidBody*>(b->GetUserData().pointer)) rb->beforeStep();
+    }
     physics_->step();
     for (b2Body* b = physics_->world().GetBodyList(); b; b = b->GetNext()) {
         if (b->GetType() == b2_staticBody || !b->IsEnabled() || !b->IsAwake()) continue;
@@ -364,6 +379,7 @@ void Scene::endOfFrame() {
         auto& list = o->parent_ ? o->parent_->children_ : roots_;
         auto it = std::find(list.begin(), list.end(), o);
         if (it != list.end()) list.erase(it);
+        if (!o->parent_ && o->widget_) std::erase(widgetRoots_, o.get());
     }
 }
 

@@ -63,7 +63,13 @@ public:
 
     // --- queries ---
     Object* find(std::string_view name) const;
+    /// find among the screen's widgets alone.
+    Object* findWidget(std::string_view name) const;
     const std::vector<std::shared_ptr<Object>>& roots() const { return roots_; }
+    /// The roots that are widgets, in creation order (drawing order): the index through which
+    /// drawing and pointers find the screen's widgets without walking the world's objects. Kept
+    /// as widgets are made, copied and destroyed; activation and rectangles are read as they are.
+    const std::vector<Object*>& widgetRoots() const { return widgetRoots_; }
     Camera* mainCamera() const;
     PhysicsWorld& physics() { return *physics_; }
     RenderIndex& renderIndex() { return renderIndex_; }
@@ -102,6 +108,7 @@ private:
     int buildIndex_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::vector<std::shared_ptr<Object>> roots_;
+    std::vector<Object*> widgetRoots_;
     std::vector<Component*> parts_;
     std::vector<Component*> unstarted_;
     std::vector<std::weak_ptr<Object>> doomed_;

@@ -23,7 +23,14 @@ uint32_t packRgb(Color c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) 
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
-    : renderer_(renderer), assetDir_(assetDir.empty() ? std::string(TOPKULE_ASSET_DIR) : std::move(assetDir)) {}
+    : renderer_(renderer), assetDir_(assetDir.empty() ? std::string(TOPKULE_ASSET_DIR) : std::move(assetDir)) {
+    SDL_RendererInfo info{};
+    const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
+    softwareRenderer_ = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    maxTextureSide_ = kMaxRasterSide;
+    if (known && info.max_texture_width > 0)
+        maxTextureSide_ = std::min({maxTextureSide_, info.max_texture_width, info.max_texture_height});
+}
 
 SdlCanvas::~SdlCanvas() {
     dropCaches();
@@ -33,83 +40,335 @@ SdlCanvas::~SdlCanvas() {
 bool SdlCanvas::loadFonts() { return font(16, false) != nullptr && font(16, true) != nullptr; }
 
 void SdlCanvas::dropCaches() {
-    for (auto& [uid, t] : sprites_) SDL_DestroyTexture(t.texture);
+    for (auto& [uid, entry] : sprites_)
+        for (CachedTexture& t : entry.sizes) SDL_DestroyTexture(t.texture);
     sprites_.clear();
+    meshes_.clear();
     for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
     texts_.clear();
 }
 
+void SdlCanvas::drawPlainly(bool plain) {
+    plain_ = plain;
+    dropCaches();
+}
+
+size_t SdlCanvas::spriteTextureCount() const {
+    size_t n = 0;
+    for (const auto& [uid, entry] : sprites_) n += entry.sizes.size();
+    return n;
+}
+
 void SdlCanvas::beginFrame() {
     ++frame_;
+    // A new scale (the window resized, or moved to another screen): every picture is made anew
+    // at its new size, and the old ones go now rather than when idle.
+    const float scale = outputScale();
+    if (scale != scale_) {
+        dropCaches();
+        scale_ = scale;
+    }
     std::erase_if(texts_, [this](auto& entry) {
         if (frame_ - entry.second.lastFrame <= kTextIdleFrames) return false;
         SDL_DestroyTexture(entry.second.texture);
         return true;
     });
-    std::erase_if(sprites_, [this](auto& entry) {
-        if (frame_ - entry.second.lastFrame <= kSpriteIdleFrames) return false;
-        SDL_DestroyTexture(entry.second.texture);
-        return true;
-    });
+    std::erase_if(meshes_, [this](const auto& entry) { return frame_ - entry.second.lastFrame > kSpriteIdleFrames; });
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        std::erase_if(it->second.sizes, [this](const CachedTexture& t) {
+            if (frame_ - t.lastFrame <= kSpriteIdleFrames) return false;
+            SDL_DestroyTexture(t.texture);
+            return true;
+        });
+        it = it->second.sizes.empty() ? sprites_.erase(it) : std::next(it);
+    }
+    clearPending_ = false;
 }
 
 void SdlCanvas::clear(Color c) {
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    clearColor_ = c;
+    clearPending_ = true;
+}
+
+void SdlCanvas::clearUnder(const SDL_FRect* opaqueCover) {
+    if (!clearPending_) return;
+    // On the software renderer a clear is a pass over every pixel, wasted under an opaque picture
+    // that covers them all. A GPU renderer clears always: its clear costs next to nothing and tells
+    // it the last frame need not be kept (Mesa's llvmpipe spends a millisecond more a frame
+    // without it).
+    if (opaqueCover != nullptr && softwareRenderer_ && !plain_) {
+        // The letterbox bars lie outside the logical screen: they need the clear too.
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        const float s = outputScale();
+        if (outW > 0 && outH > 0 && std::fabs(float(kLogicalWidth) * s - float(outW)) < 0.5f &&
+            std::fabs(float(kLogicalHeight) * s - float(outH)) < 0.5f && opaqueCover->x <= 0.0f &&
+            opaqueCover->y <= 0.0f && opaqueCover->x + opaqueCover->w >= float(kLogicalWidth) &&
+            opaqueCover->y + opaqueCover->h >= float(kLogicalHeight)) {
+            clearPending_ = false;
+            return;
+        }
+    }
+    clearPending_ = false;
+    ++clearCount_;
+    SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     SDL_RenderClear(renderer_);
 }
 
+void SdlCanvas::finishFrame() { clearUnder(nullptr); }
+
 void SdlCanvas::fillRect(const RectF& r, Color c) {
     if (c.a == 0) return;
+    const SDL_FRect rect{r.x, r.y, r.w, r.h};
+    clearUnder(c.a == 255 ? &rect : nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    const SDL_FRect rect{r.x, r.y, r.w, r.h};
     SDL_RenderFillRectF(renderer_, &rect);
 }
 
-const SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite) {
-    auto it = sprites_.find(sprite.uid);
-    if (it == sprites_.end()) {
-        SDL_RendererInfo info{};
-        int maxSide = kMaxRasterSide;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0) {
-            maxSide = std::min({maxSide, info.max_texture_width, info.max_texture_height});
-        }
-        // Rasterised at the window's real resolution, like text, so a large window stays sharp.
-        const RasterImage img = rasterise(sprite, maxSide, std::max(1.0f, outputScale()));
-        ++rasteriseCount_;
-        SDL_Texture* tex =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
-        if (tex == nullptr) {
-            error_ = std::string("cannot make a sprite texture: ") + SDL_GetError();
-            return nullptr;
-        }
-        // ARGB8888 is what software and GPU renderers both take without converting each blit.
-        std::vector<uint8_t> argb(img.rgba.size());
-        SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4,
-                          SDL_PIXELFORMAT_ARGB8888, argb.data(), img.width * 4);
-        SDL_UpdateTexture(tex, nullptr, argb.data(), img.width * 4);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        it = sprites_.emplace(sprite.uid, CachedTexture{tex, img.width, img.height, frame_}).first;
+bool SdlCanvas::makeSpriteTexture(const RasterImage& img, CachedTexture& out) {
+    ++rasteriseCount_;
+    bool opaque = true;
+    for (size_t i = 3; i < img.rgba.size() && opaque; i += 4) opaque = img.rgba[i] == 255;
+    // SDL's software renderer copies an opaque picture row by row, and rows that start and end on
+    // 16 bytes it copies with streaming stores, which bypass the cache and are several times
+    // slower for pictures of this size: a column more in the texture, never drawn, avoids that.
+    const int stored = opaque && softwareRenderer_ && !plain_ ? img.width + 1 : img.width;
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, stored, img.height);
+    if (tex == nullptr) {
+        error_ = std::string("cannot make a sprite texture: ") + SDL_GetError();
+        return false;
     }
-    it->second.lastFrame = frame_;
-    return &it->second;
+    // ARGB8888 is what software and GPU renderers both take without converting each blit.
+    std::vector<uint8_t> argb(size_t(stored) * size_t(img.height) * 4);
+    SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4,
+                      SDL_PIXELFORMAT_ARGB8888, argb.data(), stored * 4);
+    for (int y = 0; stored > img.width && y < img.height; ++y) {
+        uint8_t* row = &argb[size_t(y) * size_t(stored) * 4];
+        std::copy_n(row + (img.width - 1) * 4, 4, row + img.width * 4);  // the spare column repeats the last
+    }
+    SDL_UpdateTexture(tex, nullptr, argb.data(), stored * 4);
+    SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    out = CachedTexture{tex, img.width, img.height, 0, opaque, true};
+    return true;
+}
+
+SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite, int width, int height) {
+    SpriteTextures& entry = sprites_[sprite.uid];
+    CachedTexture* nearest = nullptr;
+    int nearestGap = 0;
+    for (CachedTexture& t : entry.sizes) {
+        if (t.width == width && t.height == height) return &t;
+        const int gap = std::abs(t.width - width) + std::abs(t.height - height);
+        if (nearest == nullptr || gap < nearestGap) {
+            nearest = &t;
+            nearestGap = gap;
+        }
+    }
+    // A sprite drawn at several sizes in one frame gets each; one whose size changes from frame
+    // to frame gets a new one now and then, and the nearest it has meanwhile.
+    const bool mayMake = nearest == nullptr || entry.lastMade == frame_ || frame_ - entry.lastMade >= kResizeFrames;
+    if (!mayMake) return nearest;
+    CachedTexture made;
+    if (!makeSpriteTexture(rasterise(sprite, RasterSize{width, height}), made)) return nullptr;
+    return &keep(entry, made);
+}
+
+SdlCanvas::CachedTexture& SdlCanvas::keep(SpriteTextures& entry, const CachedTexture& made) {
+    entry.lastMade = frame_;
+    if (entry.sizes.size() >= kSizesPerSprite) {
+        auto oldest =
+            std::min_element(entry.sizes.begin(), entry.sizes.end(),
+                             [](const CachedTexture& a, const CachedTexture& b) { return a.lastFrame < b.lastFrame; });
+        SDL_DestroyTexture(oldest->texture);
+        entry.sizes.erase(oldest);
+    }
+    entry.sizes.push_back(made);
+    return entry.sizes.back();
+}
+
+void SdlCanvas::pixelSize(const RectF& dest, int& width, int& height) const {
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
+    const float plain = plain_ ? 2.0f : 1.0f;
+    const float wantW = std::fabs(dest.w) * sx * plain, wantH = std::fabs(dest.h) * sy * plain;
+    const float fit = std::min(1.0f, float(maxTextureSide_) / std::max(wantW, wantH));
+    width = std::max(1, int(std::lround(wantW * fit)));
+    height = std::max(1, int(std::lround(wantH * fit)));
+}
+
+bool SdlCanvas::meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const {
+    return !plain_ && sprite.smooth && !softwareRenderer_ && std::fmod(angleDeg, 360.0f) == 0.0f && dest.w > 0.0f &&
+           dest.h > 0.0f && tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255 && isOpaque(sprite);
+}
+
+void SdlCanvas::prepare(const std::vector<SpriteDraw>& draws) {
+    struct Want {
+        const Sprite* sprite;
+        int width, height;
+    };
+    std::vector<Want> wants;
+    std::vector<RasterJob> jobs;
+    for (const SpriteDraw& d : draws) {
+        if (d.sprite == nullptr || d.dest.w == 0.0f || d.dest.h == 0.0f ||
+            meshed(*d.sprite, d.dest, 0.0f, Color{255, 255, 255, 255}))
+            continue;
+        int w = 0, h = 0;
+        pixelSize(d.dest, w, h);
+        bool have = false;
+        if (auto it = sprites_.find(d.sprite->uid); it != sprites_.end())
+            for (const CachedTexture& t : it->second.sizes) have = have || (t.width == w && t.height == h);
+        for (const Want& o : wants) have = have || (o.sprite->uid == d.sprite->uid && o.width == w && o.height == h);
+        if (have) continue;
+        wants.push_back({d.sprite, w, h});
+        jobs.push_back({d.sprite, RasterSize{w, h}, {}});
+    }
+    if (jobs.empty()) return;
+    rasteriseAll(jobs);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        CachedTexture made;
+        if (makeSpriteTexture(jobs[i].image, made)) keep(sprites_[wants[i].sprite->uid], made);
+    }
+}
+
+void SdlCanvas::setScaleMode(CachedTexture& t, bool nearest) {
+    if (t.nearest == nearest) return;
+    // Renderers read a texture's scale mode when they carry out their queue of draws: those
+    // already queued with this texture must go out with the mode they were made with.
+    if (t.lastFrame == frame_) SDL_RenderFlush(renderer_);  // drawn earlier in this frame
+    SDL_SetTextureScaleMode(t.texture, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    t.nearest = nearest;
+}
+
+void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect) {
+    Mesh& mesh = meshes_[sprite.uid];
+    if (mesh.vertices.empty() || mesh.width != rect.w || mesh.height != rect.h) {
+        // The colours along kMeshRowLines lines across, from a small picture of the sprite read
+        // between its pixels' centres.
+        constexpr int kSampleW = 8 * kMeshColumns, kSampleH = 2 * kMeshRowLines;
+        const RasterImage img = rasterise(sprite, RasterSize{kSampleW, kSampleH});
+        ++rasteriseCount_;
+        auto sample = [&img](float u, float v, int c) {
+            const float fx = std::clamp(u * float(img.width) - 0.5f, 0.0f, float(img.width - 1));
+            const float fy = std::clamp(v * float(img.height) - 0.5f, 0.0f, float(img.height - 1));
+            const int x0 = int(fx), y0 = int(fy);
+            const int x1 = std::min(x0 + 1, img.width - 1), y1 = std::min(y0 + 1, img.height - 1);
+            const float tx = fx - float(x0), ty = fy - float(y0);
+            auto at = [&](int x, int y) {
+                return float(img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4 + size_t(c)]);
+            };
+            const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * tx;
+            const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * tx;
+            return top + (bottom - top) * ty;
+        };
+        constexpr int kSamplesAcross = 2 * kMeshColumns;
+        auto colour = [&](int line, int k, int c) {
+            return sample(float(k) / kSamplesAcross, float(line) / kMeshRowLines, c);
+        };
+        // A row may run from line a to line b when every line between is, within a step of colour,
+        // what the two ends give it.
+        auto fits = [&](int a, int b) {
+            for (int m = a + 1; m < b; ++m)
+                for (int k = 0; k <= kSamplesAcross; ++k)
+                    for (int c = 0; c < 3; ++c) {
+                        const float t = float(m - a) / float(b - a);
+                        const float want = colour(m, k, c);
+                        const float got = colour(a, k, c) + (colour(b, k, c) - colour(a, k, c)) * t;
+                        if (std::fabs(want - got) > 1.5f) return false;
+                    }
+            return true;
+        };
+        std::vector<int> lines{0};
+        while (lines.back() < kMeshRowLines) {
+            int b = lines.back() + 1;
+            while (b < kMeshRowLines && fits(lines.back(), b + 1)) ++b;
+            lines.push_back(b);
+        }
+        mesh.width = rect.w;
+        mesh.height = rect.h;
+        mesh.vertices.clear();
+        mesh.indices.clear();
+        for (int line : lines)
+            for (int i = 0; i <= kMeshColumns; ++i) {
+                const float u = float(i) / kMeshColumns, v = float(line) / kMeshRowLines;
+                auto channel = [&](int c) { return uint8_t(std::clamp(std::lround(sample(u, v, c)), 0L, 255L)); };
+                mesh.vertices.push_back(SDL_Vertex{SDL_FPoint{u * rect.w, v * rect.h},
+                                                   SDL_Color{channel(0), channel(1), channel(2), 255},
+                                                   SDL_FPoint{0, 0}});
+            }
+        for (size_t j = 0; j + 1 < lines.size(); ++j)
+            for (int i = 0; i < kMeshColumns; ++i) {
+                const int a = int(j) * (kMeshColumns + 1) + i, b = a + 1, c = a + kMeshColumns + 1, d = c + 1;
+                mesh.indices.insert(mesh.indices.end(), {a, b, c, b, d, c});
+            }
+    }
+    mesh.lastFrame = frame_;
+    meshScratch_ = mesh.vertices;
+    for (SDL_Vertex& v : meshScratch_) {
+        v.position.x += rect.x;
+        v.position.y += rect.y;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer_, nullptr, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
+                       int(mesh.indices.size()));
 }
 
 void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
     if (tint.a == 0 || dest.w == 0.0f || dest.h == 0.0f) return;
-    const CachedTexture* t = spriteTexture(sprite);
+    if (meshed(sprite, dest, angleDeg, tint)) {
+        const SDL_FRect rect{dest.x, dest.y, dest.w, dest.h};
+        clearUnder(&rect);
+        drawMesh(sprite, rect);
+        return;
+    }
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
+    const float wantW = std::fabs(dest.w) * sx, wantH = std::fabs(dest.h) * sy;
+    int width = 0, height = 0;
+    pixelSize(dest, width, height);
+    CachedTexture* t = spriteTexture(sprite, width, height);
     if (t == nullptr) return;
-    SDL_SetTextureColorMod(t->texture, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(t->texture, tint.a);
     // A negative size mirrors the picture.
     int flip = SDL_FLIP_NONE;
     if (dest.w < 0.0f) flip |= SDL_FLIP_HORIZONTAL;
     if (dest.h < 0.0f) flip |= SDL_FLIP_VERTICAL;
-    const SDL_FRect rect{std::min(dest.x, dest.x + dest.w), std::min(dest.y, dest.y + dest.h), std::fabs(dest.w),
-                         std::fabs(dest.h)};
-    // SDL turns clockwise; the canvas angle is counter-clockwise on screen.
-    SDL_RenderCopyExF(renderer_, t->texture, nullptr, &rect, -double(angleDeg), nullptr, SDL_RendererFlip(flip));
+    SDL_FRect rect{std::min(dest.x, dest.x + dest.w), std::min(dest.y, dest.y + dest.h), std::fabs(dest.w),
+                   std::fabs(dest.h)};
+    const bool turned = std::fmod(angleDeg, 360.0f) != 0.0f;
+    const bool oneToOne = !plain_ && !turned && t->width == width && t->height == height &&
+                          width == int(std::lround(wantW)) && height == int(std::lround(wantH));
+    if (oneToOne) {
+        // Whole output pixels, the picture's own size: a straight copy, pixel for pixel.
+        rect.x = std::round(rect.x * sx) / sx;
+        rect.y = std::round(rect.y * sy) / sy;
+        rect.w = float(t->width) / sx;
+        rect.h = float(t->height) / sy;
+    } else if (plain_ && !turned) {
+        // On the same whole pixels as the quick way, so that only the picture and its filtering differ.
+        rect.x = std::round(rect.x * sx) / sx;
+        rect.y = std::round(rect.y * sy) / sy;
+        rect.w = std::round(rect.w * sx) / sx;
+        rect.h = std::round(rect.h * sy) / sy;
+    }
+    setScaleMode(*t, oneToOne);
+    t->lastFrame = frame_;
+    const bool opaque = t->opaque && tint.a == 255 && !plain_;
+    SDL_SetTextureBlendMode(t->texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(t->texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(t->texture, tint.a);
+    clearUnder(opaque && !turned ? &rect : nullptr);
+    // The picture without the texture's spare column, if it has one.
+    const SDL_Rect source{0, 0, t->width, t->height};
+    if (!turned && flip == SDL_FLIP_NONE) {
+        SDL_RenderCopyF(renderer_, t->texture, &source, &rect);
+    } else {
+        // SDL turns clockwise; the canvas angle is counter-clockwise on screen.
+        SDL_RenderCopyExF(renderer_, t->texture, &source, &rect, -double(angleDeg), nullptr, SDL_RendererFlip(flip));
+    }
 }
 
 float SdlCanvas::outputScale() const {
@@ -133,36 +392,75 @@ TTF_Font* SdlCanvas::font(int pixelSize, bool bold) {
     return f;
 }
 
-const SdlCanvas::CachedTexture* SdlCanvas::textTexture(std::string_view utf8, int pixelSize, Color color, bool bold) {
+SDL_Texture* SdlCanvas::textureOf(SDL_Surface* surface) {
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
+    if (tex == nullptr) {
+        error_ = std::string("cannot make a text texture: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    // Drawn at its own size on whole output pixels (drawText): no filtering.
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    return tex;
+}
+
+const SdlCanvas::CachedTexture* SdlCanvas::textTexture(std::string_view utf8, int pixelSize, Color color, bool bold,
+                                                       uint8_t shadowAlpha) {
     TextKey key{std::string(utf8), pixelSize, packRgb(color), bold};
+    // A shadow is the text in black at shadowAlpha, kept beside it: its alpha is in its pixels, so
+    // it is drawn as plainly as the text.
+    TextKey shadowKey{std::string(utf8), pixelSize, kShadowKey | shadowAlpha, bold};
     auto it = texts_.find(key);
-    if (it == texts_.end()) {
+    auto shadow = shadowAlpha > 0 ? texts_.find(shadowKey) : texts_.end();
+    const bool needText = it == texts_.end(), needShadow = shadowAlpha > 0 && shadow == texts_.end();
+    if (needText || needShadow) {
         TTF_Font* f = font(pixelSize, bold);
         if (f == nullptr) return nullptr;
         SDL_Surface* surface =
             TTF_RenderUTF8_Blended(f, std::get<0>(key).c_str(), SDL_Color{color.r, color.g, color.b, 255});
         if (surface == nullptr) return nullptr;
         ++textRenderCount_;
-        SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
-        const int w = surface->w, h = surface->h;
-        SDL_FreeSurface(surface);
-        if (tex == nullptr) {
-            error_ = std::string("cannot make a text texture: ") + SDL_GetError();
-            return nullptr;
+        if (needText) {
+            if (SDL_Texture* tex = textureOf(surface))
+                it = texts_.emplace(key, CachedTexture{tex, surface->w, surface->h, frame_}).first;
         }
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        it = texts_.emplace(std::move(key), CachedTexture{tex, w, h, frame_}).first;
+        // The same letters: their coverage is in the alpha whatever the colour.
+        if (needShadow && surface->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surface) == 0) {
+            for (int y = 0; y < surface->h; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
+                for (int x = 0; x < surface->w; ++x) row[x] = ((row[x] >> 24) * shadowAlpha / 255) << 24;
+            }
+            SDL_UnlockSurface(surface);
+            if (SDL_Texture* tex = textureOf(surface))
+                shadow = texts_.emplace(shadowKey, CachedTexture{tex, surface->w, surface->h, frame_}).first;
+        }
+        SDL_FreeSurface(surface);
+        if (it == texts_.end()) return nullptr;
     }
     it->second.lastFrame = frame_;
-    return &it->second;
+    if (shadowAlpha == 0) return &it->second;
+    if (shadow == texts_.end()) return nullptr;
+    shadow->second.lastFrame = frame_;
+    return &shadow->second;
 }
 
 void SdlCanvas::drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align, bool bold) {
-    if (utf8.empty() || sizePx <= 0 || color.a == 0) return;
+    drawLine(utf8, box, sizePx, color, align, bold, 0);
+}
+
+void SdlCanvas::drawTextWithShadow(std::string_view utf8, const RectF& box, int sizePx, Color color,
+                                   uint8_t shadowAlpha, TextAlign align, bool bold) {
+    if (shadowAlpha > 0)
+        drawLine(utf8, {box.x + 2.0f, box.y + 2.0f, box.w, box.h}, sizePx, color, align, bold, shadowAlpha);
+    drawLine(utf8, box, sizePx, color, align, bold, 0);
+}
+
+void SdlCanvas::drawLine(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align, bool bold,
+                         uint8_t shadowAlpha) {
+    if (utf8.empty() || sizePx <= 0 || (color.a == 0 && shadowAlpha == 0)) return;
     const float scale = outputScale();
     const int pixelSize = std::clamp(int(std::lround(float(sizePx) * scale)), 1, kMaxTextPixels);
-    const CachedTexture* t = textTexture(utf8, pixelSize, color, bold);
+    const CachedTexture* t = textTexture(utf8, pixelSize, color, bold, shadowAlpha);
     if (t == nullptr) return;
     const float w = float(t->width) / scale, h = float(t->height) / scale;
     float x = box.x;
@@ -172,7 +470,8 @@ void SdlCanvas::drawText(std::string_view utf8, const RectF& box, int sizePx, Co
     // Whole output pixels keep the glyphs sharp.
     x = std::round(x * scale) / scale;
     y = std::round(y * scale) / scale;
-    SDL_SetTextureAlphaMod(t->texture, color.a);
+    SDL_SetTextureAlphaMod(t->texture, shadowAlpha > 0 ? 255 : color.a);
+    clearUnder(nullptr);
     const SDL_FRect rect{x, y, w, h};
     SDL_RenderCopyF(renderer_, t->texture, nullptr, &rect);
 }

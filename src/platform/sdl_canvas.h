@@ -1,9 +1,11 @@
 #pragma once
-// The canvas over an SDL renderer whose logical size is 540 x 960. Sprites are rasterised once
-// into a texture kept per sprite uid; rendered texts are kept per (text, size, colour, bold).
-// Both caches drop what has not been drawn for a while, counted in frames (beginFrame).
-// Sprites and texts are rasterised at the window's real resolution (logical size x render
-// scale), so they stay sharp in a large window; a dest with a negative width or height mirrors.
+// The canvas over an SDL renderer whose logical size is 540 x 960. A sprite is rasterised at the
+// pixel size it is drawn at on this output (logical size x the renderer's scale), into a texture
+// kept per (sprite uid, pixel size), so a large window is sharp and a picture drawn at its own
+// size is copied pixel for pixel, without filtering; opaque pictures are copied without blending.
+// Rendered texts are kept per (text, size, colour, bold). Both caches drop what has not been drawn
+// for a while, counted in frames (beginFrame), and everything when the output's scale changes.
+// A dest with a negative width or height mirrors.
 
 #include <cstdint>
 #include <map>
@@ -11,11 +13,16 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/canvas.h"
+#include "platform/raster.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_FRect;
+struct SDL_Vertex;
 typedef struct _TTF_Font TTF_Font;
 
 namespace eng {
@@ -27,6 +34,10 @@ public:
     /// A sprite texture not drawn for this many frames is released (drawn again, it is rasterised
     /// again); this keeps sprites of scenes long gone from holding textures.
     static constexpr uint64_t kSpriteIdleFrames = 1800;
+    /// Sizes kept per sprite; a sprite whose drawn size keeps changing (a pulse) gets a picture of
+    /// a new size at most once in kResizeFrames frames, and the nearest size it has in between.
+    static constexpr size_t kSizesPerSprite = 4;
+    static constexpr uint64_t kResizeFrames = 15;
 
     /// assetDir holds fonts/DejaVuSans.ttf and fonts/DejaVuSans-Bold.ttf; empty means the
     /// project's assets folder. TTF must be initialised. The renderer must outlive the canvas.
@@ -42,11 +53,20 @@ public:
     /// Call once per drawn frame, before drawing: counts frames and drops idle cache entries.
     void beginFrame();
 
+    /// The clear is done when the first thing is drawn, and on the software renderer not at all
+    /// when that is an opaque picture or rectangle covering the whole output.
     void clear(Color c) override;
+    /// Done before reading or presenting the frame: a clear nothing was drawn over.
+    void finishFrame();
     void fillRect(const RectF& r, Color c) override;
     void drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) override;
     void drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
                   bool bold) override;
+    void drawTextWithShadow(std::string_view utf8, const RectF& box, int sizePx, Color color, uint8_t shadowAlpha,
+                            TextAlign align, bool bold) override;
+
+    /// Rasterises every picture of draws that has no texture yet for its size, all at once.
+    void prepare(const std::vector<SpriteDraw>& draws) override;
 
     /// Width and height in logical pixels that drawText would give this line.
     Vec2 measureText(std::string_view utf8, int sizePx, bool bold);
@@ -54,11 +74,18 @@ public:
     /// Releases every cached texture (sprites and texts).
     void dropCaches();
 
+    /// The plain way of drawing, which the quick ways are checked against (tests): every picture
+    /// made at twice the size it is drawn at, drawn filtered and blended, the screen cleared
+    /// every frame, nothing drawn as a mesh. Drops the caches.
+    void drawPlainly(bool plain);
+
     // For tests and the state dump.
     uint64_t rasteriseCount() const { return rasteriseCount_; }
     uint64_t textRenderCount() const { return textRenderCount_; }
-    size_t spriteTextureCount() const { return sprites_.size(); }
+    size_t spriteTextureCount() const;
     size_t textTextureCount() const { return texts_.size(); }
+    /// Clears done so far (one a frame at most, none under an opaque background).
+    uint64_t clearCount() const { return clearCount_; }
 
 private:
     struct CachedTexture {
@@ -66,11 +93,49 @@ private:
         int width = 0;
         int height = 0;
         uint64_t lastFrame = 0;
+        bool opaque = false;
+        bool nearest = false;  // the scale mode it is set to
     };
+    /// The textures of one sprite, one per pixel size it is drawn at.
+    struct SpriteTextures {
+        std::vector<CachedTexture> sizes;
+        uint64_t lastMade = 0;
+    };
+    /// A smooth sprite as a grid of vertex colours, from its top left corner, in logical pixels:
+    /// kMeshColumns columns, and as few rows as keep every colour within a step of the picture's
+    /// (a plain vertical gradient needs one), for a renderer pays for every triangle.
+    struct Mesh {
+        float width = 0.0f, height = 0.0f;
+        std::vector<SDL_Vertex> vertices;  // (kMeshColumns + 1) a row, row by row
+        std::vector<int> indices;
+        uint64_t lastFrame = 0;
+    };
+    static constexpr int kMeshColumns = 4, kMeshRowLines = 48;
     using TextKey = std::tuple<std::string, int, uint32_t, bool>;  // text, pixel size, rgb, bold
 
-    const CachedTexture* spriteTexture(const Sprite& sprite);
-    const CachedTexture* textTexture(std::string_view utf8, int pixelSize, Color color, bool bold);
+    /// The texture to draw sprite with at width x height output pixels: that size, or the nearest
+    /// one kept while the sprite's size keeps changing.
+    CachedTexture* spriteTexture(const Sprite& sprite, int width, int height);
+    bool makeSpriteTexture(const RasterImage& img, CachedTexture& out);
+    /// Keeps a new texture of the sprite, in place of the one drawn longest ago if it has too many.
+    CachedTexture& keep(SpriteTextures& entry, const CachedTexture& made);
+    /// The sprite's size in output pixels drawn into dest, within what the renderer takes.
+    void pixelSize(const RectF& dest, int& width, int& height) const;
+    /// Drawn as a mesh on this renderer.
+    bool meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const;
+    void setScaleMode(CachedTexture& t, bool nearest);
+    /// Draws a smooth sprite as its mesh (made on first use for this size).
+    void drawMesh(const Sprite& sprite, const SDL_FRect& rect);
+    /// Does the pending clear unless the rectangle (output pixels) covers the whole output opaquely.
+    void clearUnder(const SDL_FRect* opaqueCover);
+    /// The text's texture, or with shadowAlpha its shadow's (made from the same rendering).
+    const CachedTexture* textTexture(std::string_view utf8, int pixelSize, Color color, bool bold,
+                                     uint8_t shadowAlpha = 0);
+    SDL_Texture* textureOf(SDL_Surface* surface);
+    void drawLine(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align, bool bold,
+                  uint8_t shadowAlpha);
+    /// Marks a shadow's key among texts' colours (which take 24 bits).
+    static constexpr uint32_t kShadowKey = 0xff000000u;
     TTF_Font* font(int pixelSize, bool bold);
     /// Output pixels per logical pixel: text is rendered at the window's real resolution.
     float outputScale() const;
@@ -81,7 +146,16 @@ private:
     uint64_t frame_ = 0;
     uint64_t rasteriseCount_ = 0;
     uint64_t textRenderCount_ = 0;
-    std::unordered_map<uint64_t, CachedTexture> sprites_;
+    uint64_t clearCount_ = 0;
+    float scale_ = 0.0f;  // the output scale the caches were made for
+    bool softwareRenderer_ = false;
+    bool plain_ = false;
+    int maxTextureSide_ = 0;
+    bool clearPending_ = false;
+    Color clearColor_{0, 0, 0, 255};
+    std::unordered_map<uint64_t, SpriteTextures> sprites_;
+    std::unordered_map<uint64_t, Mesh> meshes_;
+    std::vector<SDL_Vertex> meshScratch_;
     std::map<TextKey, CachedTexture> texts_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };

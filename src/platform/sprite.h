@@ -12,8 +12,9 @@
 namespace eng {
 
 /// Every shape fills its layer's box: a Circle in a box that is not square is an ellipse, a Star
-/// has five points (one up), a Heart has its tip down.
-enum class Shape { Box, RoundedBox, Circle, Triangle, Ring, Star, Diamond, Heart };
+/// has five points (one up), a Heart has its tip down, a Sparkle is the four-pointed twinkle of
+/// the Sparkles pattern.
+enum class Shape { Box, RoundedBox, Circle, Triangle, Ring, Star, Diamond, Heart, Sparkle };
 
 enum class Pattern {
     None,
@@ -46,11 +47,16 @@ struct SpriteLayer {
 
 struct Sprite {
     std::vector<SpriteLayer> layers;
-    /// Texture resolution in pixels per sprite side (longest side); the renderer may clamp it.
+    /// The picture's size in pixels (longest side, and width / height) where no drawn size tells
+    /// it: the renderer rasterises a sprite at the size it is drawn at.
     int resolution = 128;
-    float aspect = 1.0f;  ///< width / height of the texture
+    float aspect = 1.0f;
     /// A name for the state dump ("skin3"); pictures without one are reported by nothing.
     std::string name;
+    /// Nothing but smooth colour (gradients, glows): a GPU renderer may draw it as a mesh of vertex
+    /// colours, which costs less per pixel than a texture, where the software renderer copies the
+    /// picture.
+    bool smooth = false;
     /// Unique per sprite object: the renderer's texture cache key.
     /// @warning A sprite must not change once drawn (the cached texture would be stale), and a
     /// sprite built anew every frame is rasterised anew every frame: build sprites once.
@@ -64,6 +70,16 @@ private:
 };
 
 using SpriteRef = std::shared_ptr<const Sprite>;
+
+/// Every pixel of the sprite is opaque, whatever its size: one of its layers is an unturned box
+/// over the whole picture in a colour without transparency, and layers only ever add cover.
+inline bool isOpaque(const Sprite& s) {
+    for (const SpriteLayer& l : s.layers)
+        if (l.shape == Shape::Box && l.x <= 0.0f && l.y <= 0.0f && l.x + l.w >= 1.0f && l.y + l.h >= 1.0f &&
+            l.fill.a == 255 && (l.outlineWidth <= 0.0f || l.outline.a == 255))
+            return true;
+    return false;
+}
 
 /// Convenience: a sprite of a single layer.
 inline SpriteRef makeSprite(SpriteLayer layer, float aspect = 1.0f, int resolution = 128) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace eng {
 
@@ -14,7 +13,10 @@ namespace web_detail {
 /// the Web when handles do; once closed, a handle has nothing left to cancel.
 struct Link {
     std::mutex mutex;
-    CURLM* multi = nullptr;                         // woken, under the mutex, while not closed
+    std::condition_variable startAllowedChanged;    // the worker waits on it before it starts
+    CURLM* multi = nullptr;                         // set by the worker; woken, under the mutex, while not closed
+    bool startAllowed = false;                      // guarded by mutex
+    bool broken = false;                            // guarded by mutex: libcurl could not be started
     bool closed = false;                            // guarded by mutex
     std::vector<std::shared_ptr<Progress>> begun;   // guarded by mutex
     std::vector<std::shared_ptr<Progress>> cancel;  // guarded by mutex
@@ -80,16 +82,15 @@ WebRequest::~WebRequest() {
     std::lock_guard lock(link_->mutex);
     if (link_->closed) return;
     link_->cancel.push_back(progress_);
-    curl_multi_wakeup(link_->multi);
+    if (link_->multi) curl_multi_wakeup(link_->multi);
 }
 
-Web::Web(std::string userAgent, WebLimits limits)
+// libcurl is loaded and started by the worker thread (platform/curl_api.cpp), off the thread that
+// draws, and only once allowed to: loading it holds the dynamic loader, which the thread that
+// draws needs too for a few milliseconds of its first frame. A request made meanwhile waits.
+Web::Web(std::string userAgent, WebLimits limits, bool startNow)
     : userAgent_(std::move(userAgent)), limits_(limits), link_(std::make_shared<web_detail::Link>()) {
-    static std::once_flag globalInit;
-    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi_ = curl_multi_init();
-    if (!multi_) throw std::runtime_error("curl_multi_init failed");
-    link_->multi = asMulti(multi_);
+    link_->startAllowed = startNow;
     worker_ = std::thread([this] { run(); });
 }
 
@@ -97,23 +98,60 @@ Web::~Web() {
     {
         std::lock_guard lock(link_->mutex);
         link_->closed = true;
-        curl_multi_wakeup(asMulti(multi_));
+        if (link_->multi) curl_multi_wakeup(link_->multi);
     }
+    link_->startAllowedChanged.notify_all();
     worker_.join();
-    curl_multi_cleanup(asMulti(multi_));
+    if (multi_) curl_multi_cleanup(asMulti(multi_));
+}
+
+void Web::start() {
+    {
+        std::lock_guard lock(link_->mutex);
+        if (link_->startAllowed) return;
+        link_->startAllowed = true;
+    }
+    link_->startAllowedChanged.notify_all();
 }
 
 WebRequestRef Web::get(const std::string& url) {
     auto progress = std::make_shared<Progress>(url);
     auto request = std::make_shared<WebRequest>(WebRequest::Key{}, link_, progress);
     pending_.fetch_add(1, std::memory_order_acq_rel);
-    std::lock_guard lock(link_->mutex);
+    std::unique_lock lock(link_->mutex);
+    if (link_->broken) {
+        lock.unlock();
+        fail(*progress);  // no libcurl: every request fails
+        return request;
+    }
     link_->begun.push_back(std::move(progress));
-    curl_multi_wakeup(asMulti(multi_));
+    if (link_->multi) curl_multi_wakeup(link_->multi);
     return request;
 }
 
+bool Web::startCurl() {
+    std::unique_lock lock(link_->mutex);
+    link_->startAllowedChanged.wait(lock, [this] { return link_->startAllowed || link_->closed; });
+    if (link_->closed) return false;
+    lock.unlock();
+    static std::once_flag globalInit;
+    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi_ = curl_multi_init();
+    lock.lock();
+    link_->multi = asMulti(multi_);
+    link_->broken = multi_ == nullptr;
+    return multi_ != nullptr;
+}
+
 void Web::run() {
+    if (!startCurl()) {
+        // Closed before it started, or no libcurl: whatever was asked for ends as a failure.
+        std::lock_guard lock(link_->mutex);
+        for (const auto& progress : link_->begun) fail(*progress);
+        link_->begun.clear();
+        link_->cancel.clear();
+        return;
+    }
     for (;;) {
         std::vector<ProgressRef> begun, cancelled;
         {

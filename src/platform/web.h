@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -76,15 +77,19 @@ using WebRequestRef = std::shared_ptr<WebRequest>;
 /// limits end a transfer that does not connect or stands still.
 class Web {
 public:
-    /// userAgent: what each request names as its client; none when empty.
-    explicit Web(std::string userAgent = {}, WebLimits limits = {});
+    /// userAgent: what each request names as its client; none when empty. Unless startNow, the
+    /// worker loads libcurl and begins transfers only once start() is called (requests made
+    /// meanwhile wait): the engine holds it back until its first frame is on screen.
+    explicit Web(std::string userAgent = {}, WebLimits limits = {}, bool startNow = true);
     /// Stops the worker without waiting for slow transfers. Requests still unfinished
     /// end as failures (done, 0 bytes).
     ~Web();
     Web(const Web&) = delete;
     Web& operator=(const Web&) = delete;
 
-    /// Begins a GET of `url` at once; never blocks the caller.
+    /// Lets a worker held back at construction start.
+    void start();
+    /// Begins a GET of `url` at once (once started); never blocks the caller.
     WebRequestRef get(const std::string& url);
     /// Requests begun and neither done nor cancelled. It falls only after the request's done()
     /// has turned true (or its cancellation has been carried out), so once it reads 0 every
@@ -97,6 +102,8 @@ private:
     using Transfer = web_detail::Transfer;
     using ProgressRef = std::shared_ptr<web_detail::Progress>;
     void run();
+    /// Waits until allowed, then loads and starts libcurl; false when closed first or it cannot.
+    bool startCurl();
     void begin(const ProgressRef& progress);
     void finish(Transfer* transfer, int curlCode);
     void cancel(const ProgressRef& progress);

@@ -1,6 +1,9 @@
 #include "scenes/game_art.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/raster.h"
 
 namespace game_art {
 
@@ -22,54 +25,61 @@ eng::SpriteRef once(eng::SpriteRef& slot, Make make) {
 
 }  // namespace
 
+namespace {
+// The near stars: twinkles of the Sparkles pattern, in cells of this many world units, over a
+// tile a little inside its 9 x 8, their sides between 0.3 and 0.64.
+constexpr float kNearStarCell = 0.94f;
+constexpr float kNearStarsW = 8.1f, kNearStarsH = 7.52f;
+constexpr float kSmallestStar = 0.30f, kStarStep = 0.068f;
+}  // namespace
+
 eng::SpriteRef sky() {
     static eng::SpriteRef s;
     return once(s, [] {
-        return eng::makeSprite(
-            {
-                {.shape = Shape::Box,
-                 .x = -0.02f,
-                 .y = -0.02f,
-                 .w = 1.04f,
-                 .h = 1.04f,
-                 .fill = rgb(0x3b2a63),
-                 .pattern = Pattern::VGradient,
-                 .patternColor = rgb(0x0a1030)},
-                // A purple glow low down.
-                {.shape = Shape::Circle,
-                 .x = -0.3f,
-                 .y = 0.55f,
-                 .w = 1.6f,
-                 .h = 0.8f,
-                 .fill = kClear,
-                 .pattern = Pattern::RadialGlow,
-                 .patternColor = rgb(0x7a4a9a, 70)},
-            },
-            9.2f / 16.4f, 256);
+        auto sky = std::make_shared<eng::Sprite>();
+        sky->smooth = true;
+        sky->layers = {
+            {.shape = Shape::Box,
+             .x = -0.02f,
+             .y = -0.02f,
+             .w = 1.04f,
+             .h = 1.04f,
+             .fill = rgb(0x3b2a63),
+             .pattern = Pattern::VGradient,
+             .patternColor = rgb(0x0a1030)},
+            // A purple glow low down.
+            {.shape = Shape::Circle,
+             .x = -0.3f,
+             .y = 0.55f,
+             .w = 1.6f,
+             .h = 0.8f,
+             .fill = kClear,
+             .pattern = Pattern::RadialGlow,
+             .patternColor = rgb(0x7a4a9a, 70)},
+        };
+        return eng::SpriteRef(sky);
     });
 }
 
-eng::SpriteRef stars() {
-    static eng::SpriteRef s;
-    return once(s, [] {
-        return eng::makeSprite(
-            {
-                // Many faint far stars, fewer brighter near ones.
-                {.fill = kClear,
-                 .pattern = Pattern::Sparkles,
-                 .patternColor = rgb(0xcfd8ff, 40),
-                 .patternScale = 30.0f},
-                {.x = 0.05f,
-                 .y = 0.03f,
-                 .w = 0.9f,
-                 .h = 0.94f,
-                 .fill = kClear,
-                 .pattern = Pattern::Sparkles,
-                 .patternColor = rgb(0xfff6d8, 85),
-                 .patternScale = 8.0f},
-            },
-            9.0f / 8.0f, 512);
-    });
+const std::vector<Star>& starTile() {
+    static const std::vector<Star> stars = [] {
+        std::vector<Star> out;
+        for (const eng::Sparkle& p : eng::sparklesIn(kNearStarsW, kNearStarsH, kNearStarCell)) {
+            const int size = std::clamp(int((2.0f * p.halfSize - kSmallestStar) / kStarStep), 0, kStarSizes - 1);
+            out.push_back({p.x, -p.y, size});
+        }
+        return out;
+    }();
+    return stars;
+}
+
+float starSide(int size) { return kSmallestStar + (float(std::clamp(size, 0, kStarSizes - 1)) + 0.5f) * kStarStep; }
+
+eng::SpriteRef star(int size) {
+    static eng::SpriteRef s[kStarSizes];
+    size = std::clamp(size, 0, kStarSizes - 1);
+    return once(s[size],
+                [] { return eng::makeSprite(SpriteLayer{.shape = Shape::Sparkle, .fill = rgb(0xfff6d8, 85)}); });
 }
 
 eng::SpriteRef wall(bool left) {
@@ -114,7 +124,7 @@ eng::SpriteRef wall(bool left) {
                       .pattern = Pattern::VStripes,
                       .patternColor = rgb(0x7f8fd0),
                       .patternScale = 2.0f});
-        return eng::makeSprite(ls, 1.0f / 3.0f, 256);
+        return eng::makeSprite(ls, 1.0f / 3.0f);
     });
 }
 
@@ -156,7 +166,7 @@ eng::SpriteRef ground() {
                       .cornerRadius = 0.5f,
                       .pattern = Pattern::VGradient,
                       .patternColor = rgb(0x7ee0a0)});
-        return eng::makeSprite(ls, kGroundAspect, 512);
+        return eng::makeSprite(ls, kGroundAspect);
     });
 }
 
@@ -191,7 +201,7 @@ eng::SpriteRef ledge() {
                  .pattern = Pattern::VGradient,
                  .patternColor = rgb(0x9af0b8)},
             },
-            5.0f, 256);
+            5.0f);
     });
 }
 
@@ -336,7 +346,7 @@ eng::SpriteRef pill() {
                                            .outline = rgb(0xffffff, 45),
                                            .outlineWidth = 0.05f,
                                            .cornerRadius = 0.5f},
-                               2.4f, 256);
+                               2.4f);
     });
 }
 
@@ -367,7 +377,7 @@ eng::SpriteRef roundButton(eng::Color face, eng::Color top, float arrowRotation,
              .outlineWidth = 0.06f,
              .rotationDeg = arrowRotation},
         },
-        1.0f, 192);
+        1.0f);
 }
 }  // namespace
 

@@ -73,7 +73,7 @@ constexpr float kKuleTepesi = 512.0f;
 constexpr float kDuvarTaşıBoyu = 4.2f;
 // Neighbouring wall tiles overlap a hair so that no seam of sky shows between them.
 constexpr float kÖrtüşme = 0.03f;
-constexpr float kYıldızBoyu = 8.0f;
+constexpr float kYıldızBoyu = game_art::kStarTileHeight;
 
 // Draw order, back to front.
 constexpr int kSırGökyüzü = -100;
@@ -124,11 +124,15 @@ eng::Object& kuleParçası(eng::Scene& s, const std::string& ad, eng::Vec3 at, e
 
 void gökyüzü(eng::Scene& s, eng::Object& kamera) {
     kuleParçası(s, "gökyüzü", {0.0f, 0.0f, 20.0f}, game_art::sky(), {9.4f, 16.6f}, kSırGökyüzü, &kamera);
+    // The near stars, each a small picture, in the same pattern up the whole tower.
     eng::Object& yıldızlar = s.create("yıldızlar");
     int k = 0;
-    for (float y = kKuleAltı; y < kKuleTepesi + kYıldızBoyu; y += kYıldızBoyu, ++k)
-        kuleParçası(s, "yıldız" + std::to_string(k), {0.0f, y, 15.0f}, game_art::stars(), {9.0f, kYıldızBoyu},
-                    kSırYıldız, &yıldızlar);
+    for (float y = kKuleAltı; y < kKuleTepesi + kYıldızBoyu; y += kYıldızBoyu)
+        for (const game_art::Star& yıldız : game_art::starTile()) {
+            const float kenar = game_art::starSide(yıldız.size);
+            kuleParçası(s, "yıldız" + std::to_string(++k), {yıldız.x, y + yıldız.y, 15.0f}, game_art::star(yıldız.size),
+                        {kenar, kenar}, kSırYıldız, &yıldızlar);
+        }
 }
 
 eng::Object& zemin(eng::Scene& s) {
@@ -396,6 +400,8 @@ void buildGame(eng::Scene& s) {
     eng::Object& b = top(s);
     // The ball that the automation's state dump reports.
     s.stateBall = &b;
+    // The camera follows the ball's height: it is drawn from where the ball is drawn.
+    cam.drawnWith = &b;
     kamera.add<Kamerakontrolleri>().topkonumu = &b;
 
     Topkontrolleri& ctl = b.add<Topkontrolleri>();

@@ -29,21 +29,17 @@ eng::AnimationControllerRef controller(const char* name, eng::Vec2 sway, float p
     return a;
 }
 
+// The sky reaches past the view so the sway never shows its edge; stars over its upper three
+// quarters.
+constexpr eng::RectF kSky{-30, -60, 600, 1080};
+constexpr eng::RectF kStars{-30, -60, 600, 810};
+
 eng::SpriteRef sky() {
-    // A night gradient; near stars in the upper three quarters, fainter far ones behind them.
-    const eng::SpriteLayer gradient{
-        .fill = eng::rgb(0x27306a), .pattern = eng::Pattern::VGradient, .patternColor = eng::rgb(0x080b22)};
-    const eng::SpriteLayer far{.h = 0.75f,
-                               .fill = eng::Color{0, 0, 0, 0},
-                               .pattern = eng::Pattern::Sparkles,
-                               .patternColor = eng::rgb(0xb8c8ff, 45),
-                               .patternScale = 26.0f};
-    const eng::SpriteLayer near{.h = 0.75f,
-                                .fill = eng::Color{0, 0, 0, 0},
-                                .pattern = eng::Pattern::Sparkles,
-                                .patternColor = eng::rgb(0xffffff, 110),
-                                .patternScale = 12.0f};
-    return eng::makeSprite({gradient, far, near}, 600.0f / 1080.0f, 1024);
+    // A night gradient: one smooth picture.
+    auto s = std::make_shared<eng::Sprite>();
+    s->layers = {{.fill = eng::rgb(0x27306a), .pattern = eng::Pattern::VGradient, .patternColor = eng::rgb(0x080b22)}};
+    s->smooth = true;
+    return s;
 }
 
 eng::SpriteRef block(eng::Color c) {
@@ -64,8 +60,8 @@ void buildMenu(eng::Scene& s) {
     eng::Object& kamera = ui::screenCamera(s, eng::rgb(0x0b0e26));
     kamera.add<eng::Animator>().controller = controller("menükamerası", kCameraSway, kCameraSwayPeriod);
 
-    // The sky reaches past the view so the sway never shows its edge.
-    ui::worldSprite(s, "gökyüzü", {-30, -60, 600, 1080}, sky(), -100);
+    ui::worldSprite(s, "gökyüzü", kSky, sky(), -100);
+    ui::starField(s, "yıldızlar", kStars, 12.0f, eng::rgb(0xffffff, 110), -90);
     // A column of blocks climbing behind, like the run's.
     const eng::RectF blocks[] = {{-40, 880, 190, 64}, {400, 800, 190, 64}, {-60, 660, 170, 60}, {430, 560, 170, 60},
                                  {-50, 420, 150, 54}, {440, 300, 150, 54}, {-30, 170, 130, 48}, {450, 60, 130, 48}};

@@ -1,6 +1,9 @@
 #include "scenes/ui.h"
 
+#include <algorithm>
 #include <map>
+
+#include "platform/raster.h"
 
 namespace ui {
 
@@ -75,6 +78,30 @@ eng::SpriteRef glow(eng::Color c) {
                                             .pattern = eng::Pattern::RadialGlow,
                                             .patternColor = c},
                            1.0f, 256);
+}
+
+void starField(eng::Scene& s, const std::string& name, eng::RectF r, float cellsAcross, eng::Color c, int order) {
+    constexpr int kSizes = 5;
+    constexpr float ppu = float(eng::kLogicalHeight) / 16.0f;
+    const float cell = std::min(r.w, r.h) / cellsAcross;
+    // Sides from 0.32 to 0.68 of a cell, as the pattern draws them.
+    const float smallest = 0.32f * cell, step = 0.36f * cell / kSizes;
+    const std::vector<eng::Sparkle> stars = eng::sparklesIn(r.w, r.h, cell);
+    eng::Object& field = s.create(name);
+    int k = 0;
+    for (int size = 0; size < kSizes; ++size) {
+        const eng::SpriteRef picture = eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::Sparkle, .fill = c});
+        const float side = smallest + (float(size) + 0.5f) * step;
+        for (const eng::Sparkle& p : stars) {
+            if (std::clamp(int((2.0f * p.halfSize - smallest) / step), 0, kSizes - 1) != size) continue;
+            eng::Object& o = s.create(name + std::to_string(++k), &field);
+            o.setLocalPosition(worldAt(r.centerX() + p.x, r.centerY() + p.y));
+            auto& sr = o.add<eng::SpriteRenderer>();
+            sr.sprite = picture;
+            sr.size = {side / ppu, side / ppu};
+            sr.order = order;
+        }
+    }
 }
 
 eng::Object& screenCamera(eng::Scene& s, eng::Color background) {

@@ -42,6 +42,12 @@ eng::Image& picture(eng::Scene& s, const std::string& name, eng::RectF r, eng::S
 /// faint grid of dots.
 eng::SpriteRef dottedBackdrop(eng::Color top, eng::Color bottom);
 
+/// The four-pointed stars of the Sparkles pattern, cells of r's smaller side / cellsAcross, over
+/// the screen rectangle r under a camera at the origin: each a small world picture of colour c at
+/// this order, of one of a few sizes (those of a size made one after the other, so a renderer
+/// draws them in one run).
+void starField(eng::Scene& s, const std::string& name, eng::RectF r, float cellsAcross, eng::Color c, int order);
+
 /// A soft round glow, c at the centre fading out to nothing (a halo behind a ball, a shadow).
 eng::SpriteRef glow(eng::Color c);
 
