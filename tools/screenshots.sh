@@ -2,11 +2,21 @@
 # Makes the README's screenshots: every screen of the game, headless, each by the game's own `shot`
 # command from an automation script, with seeded preferences and a local address that answers the
 # connectivity probe (python3's http.server on 127.0.0.1). Writes into docs/screenshots/ (or the
-# folder given). Build first (./run.sh or ./test.sh); BIN picks another binary.
+# folder given). Build first (./run.sh or ./test.sh).
+#
+#   tools/screenshots.sh [FOLDER] [program options...]
+#   BIN=build-asan/topkule tools/screenshots.sh ...    another binary (default build/topkule)
+#   SCREENS="menu run" tools/screenshots.sh ...        only these groups: menu, run, climb, offline
+#   WINDOW=1 xvfb-run -a tools/screenshots.sh /tmp/s --window 1080x1920
+#                                                      in a real window instead of headless
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BIN="${BIN:-$ROOT/build/topkule}"
 OUT="$(realpath -m "${1:-$ROOT/docs/screenshots}")"
+shift || true
+EXTRA=("$@")
+MODE=(--headless)
+[ "${WINDOW:-0}" = 1 ] && MODE=()
 [ -x "$BIN" ] || { echo "no game binary at $BIN: build first" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is needed for the local probe address" >&2; exit 1; }
 mkdir -p "$OUT"
@@ -40,11 +50,12 @@ PROBE="http://127.0.0.1:$(cat "$WORK/port")/"
 # as drawn, after every command of that frame: a press after it waits a frame.
 shoot() {
   local name="$1" prefs="$2" script="$3"; shift 3
+  [ -n "${SCREENS:-}" ] && [[ " $SCREENS " != *" $name "* ]] && return 0
   local dir="$WORK/$name"
   mkdir -p "$dir"
   printf '{"format": 1, "values": %s}\n' "$prefs" > "$dir/prefs.json"
   printf '%s\nquit\n' "$script" | sed "s#^shot #shot $OUT/#" > "$dir/script.txt"
-  "$BIN" --headless --seed 5 --data-dir "$dir" --probe-url "$PROBE" --script "$dir/script.txt" "$@"
+  "$BIN" "${MODE[@]}" --seed 5 --data-dir "$dir" --probe-url "$PROBE" --script "$dir/script.txt" "$@" "${EXTRA[@]}"
 }
 
 # Two skins bought, the first worn, a best height and coins to spend.
