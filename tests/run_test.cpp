@@ -465,6 +465,36 @@ protected:
     prefabyükle* sp = nullptr;
 };
 
+TEST_F(TunedForAHand, NoStartingLedgeWedgesTheBallAgainstAWall) {
+    // A gap narrower than the ball between a ledge's end and a wall holds the ball on the ledge's
+    // corner, where steering cannot roll it out; such a ledge runs into the wall instead. Each of
+    // those is tried for real: the ball dropped against the wall above it, let settle, then
+    // steered away from the wall, must roll off along the ledge.
+    const float r = radius(), wall = 3.3f;
+    for (int k = 1;; ++k) {
+        eng::Object* o = t.scene().find("çıkıntı" + std::to_string(k));
+        if (!o) break;
+        SCOPED_TRACE("çıkıntı" + std::to_string(k));
+        const auto* c = o->getComponent<eng::BoxCollider>();
+        const eng::Vec3 p = o->position();
+        const float top = p.y + c->size.y * 0.5f;
+        for (int side : {-1, 1}) {
+            const float end = p.x + float(side) * c->size.x * 0.5f;
+            const float gap = wall - std::fabs(end);
+            if (gap > 2.0f * r + 0.05f) continue;  // the ball falls past it
+            ASSERT_LT(gap, 0.01f) << "a gap of " << gap << " at the wall";
+            place(float(side) * (wall - r - 0.01f), top + r + 0.3f);
+            t.frames(60);
+            const float before = ball().position().x;
+            side < 0 ? ctl().Sağagit() : ctl().Solagit();
+            t.frames(30);
+            side < 0 ? ctl().Sağagitme() : ctl().Solagitme();
+            EXPECT_GT(-float(side) * (ball().position().x - before), 0.5f) << "held against the wall";
+            body().body()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        }
+    }
+}
+
 TEST_F(TunedForAHand, APressRollsAtSpeedWithinAQuarterSecondAndTheBallStopsSoonAfterRelease) {
     // The floor bare: no ledges, nothing on it.
     t.scene().destroy(*t.scene().find("başlangıççıkıntıları"));

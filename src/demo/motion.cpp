@@ -14,24 +14,39 @@ constexpr int kFlightFrames = 150;
 /// Grip between the ball and a block, as it looks when the ball bumps into one.
 constexpr float kRub = 0.5f;
 
-float blend(float old, float seen, float lo, float hi) { return old + 0.1f * (std::clamp(seen, lo, hi) - old); }
+/// How far a look may lie from the estimate and still be taken at once.
+constexpr float kTrusted = 0.2f;
 
 }  // namespace
+
+void MotionLearner::Estimate::see(Motion& motion, float seen) {
+    float& v = motion.*value;
+    seen = std::clamp(seen, lo, hi);
+    const float scale = std::max(std::fabs(v), 0.5f);
+    if (std::fabs(seen - v) > kTrusted * scale) {
+        const bool agrees = doubted != 0.0f && std::fabs(seen - doubted) < 0.25f * kTrusted * scale;
+        doubted = seen;
+        if (!agrees) return;
+    } else {
+        doubted = 0.0f;
+    }
+    v += 0.1f * (seen - v);
+}
 
 void MotionLearner::watch(eng::Vec2 v, int held, bool free) {
     const eng::Vec2 before = velocityBefore_;
     const float damp = 1.0f + motion_.drag * kFrame;
     if (justJumped_) {
         // The first frame of a jump from standing: v = (jump - g dt) / (1 + c dt).
-        if (v.y > 2.0f) motion_.jumpSpeed = blend(motion_.jumpSpeed, v.y * damp + motion_.gravity * kFrame, 3, 40);
+        if (v.y > 2.0f) jumpSpeed_.see(motion_, v.y * damp + motion_.gravity * kFrame);
         justJumped_ = false;
     } else if (free) {
         if (std::fabs(before.y) < 3.0f && std::fabs(v.y) < 3.0f)
-            motion_.gravity = blend(motion_.gravity, (before.y - v.y * damp) / kFrame, 4, 80);
+            gravity_.see(motion_, (before.y - v.y * damp) / kFrame);
         else if (std::fabs(v.y) > 6.0f && before.y * v.y > 0.0f)
-            motion_.drag = blend(motion_.drag, ((before.y - motion_.gravity * kFrame) / v.y - 1.0f) / kFrame, 0, 5);
+            drag_.see(motion_, ((before.y - motion_.gravity * kFrame) / v.y - 1.0f) / kFrame);
         if (heldBefore_ != 0 && heldBefore_ == held)
-            motion_.airPush = blend(motion_.airPush, (v.x * damp - before.x) / (float(heldBefore_) * kFrame), 2, 60);
+            airPush_.see(motion_, (v.x * damp - before.x) / (float(heldBefore_) * kFrame));
     }
     velocityBefore_ = v;
     heldBefore_ = held;

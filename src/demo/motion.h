@@ -33,7 +33,20 @@ public:
     const Motion& motion() const { return motion_; }
 
 private:
+    /// One estimate and the last look that disagreed with it. A look far from the estimate is a
+    /// touch the sight took for free flight (a corner, a block turning solid); it counts only once
+    /// the next look agrees with it, as a real change of the motion would.
+    struct Estimate {
+        float Motion::*value;
+        float lo, hi;
+        float doubted = 0.0f;
+        void see(Motion& motion, float seen);
+    };
     Motion motion_;
+    Estimate gravity_{&Motion::gravity, 4.0f, 80.0f};
+    Estimate drag_{&Motion::drag, 0.0f, 5.0f};
+    Estimate airPush_{&Motion::airPush, 2.0f, 60.0f};
+    Estimate jumpSpeed_{&Motion::jumpSpeed, 3.0f, 40.0f};
     bool justJumped_ = false;
     eng::Vec2 velocityBefore_{};  ///< the frame before, and the steer held then
     int heldBefore_ = 0;

@@ -91,6 +91,9 @@ constexpr int kSırDuvar = 20;
 // each reaching a unit over the one below, and the last one spans nearly all of it, so that the
 // first block of the column is in reach in any lane. Each ledge carries a coin over its middle: 1 $ on the staircase, 5
 // $ above it.
+// A ledge on the side of the tower runs into the wall: a gap narrower than the ball between a
+// ledge's end and the wall would hold the ball on the ledge's corner, where steering cannot
+// roll it up and out.
 struct Çıkıntı {
     float x;
     float üst;  // y of the top surface
@@ -98,11 +101,11 @@ struct Çıkıntı {
 };
 constexpr float kÇıkıntıKalınlığı = 0.4f;
 constexpr std::array<Çıkıntı, 22> kÇıkıntılar = {{
-    {-1.5f, -16.15f, 2.8f}, {1.3f, -14.85f, 2.8f}, {-1.3f, -13.55f, 2.8f}, {1.3f, -12.25f, 2.8f},
-    {-1.3f, -10.95f, 2.8f}, {1.3f, -9.65f, 2.8f},  {-1.3f, -8.35f, 2.8f},  {1.3f, -7.05f, 2.6f},
-    {-0.1f, -5.55f, 2.4f},  {-1.5f, -4.05f, 2.4f}, {-0.1f, -2.55f, 2.4f},  {1.3f, -1.05f, 2.4f},
-    {-0.1f, 0.45f, 2.4f},   {-1.5f, 1.95f, 2.4f},  {-0.1f, 3.45f, 2.4f},   {1.3f, 4.95f, 2.4f},
-    {-0.1f, 6.45f, 2.4f},   {-1.5f, 7.95f, 2.4f},  {-0.1f, 9.45f, 2.4f},   {1.3f, 10.95f, 2.4f},
+    {-1.7f, -16.15f, 3.2f}, {1.6f, -14.85f, 3.4f}, {-1.6f, -13.55f, 3.4f}, {1.6f, -12.25f, 3.4f},
+    {-1.6f, -10.95f, 3.4f}, {1.6f, -9.65f, 3.4f},  {-1.6f, -8.35f, 3.4f},  {1.65f, -7.05f, 3.3f},
+    {-0.1f, -5.55f, 2.4f},  {-1.8f, -4.05f, 3.0f}, {-0.1f, -2.55f, 2.4f},  {1.7f, -1.05f, 3.2f},
+    {-0.1f, 0.45f, 2.4f},   {-1.8f, 1.95f, 3.0f},  {-0.1f, 3.45f, 2.4f},   {1.7f, 4.95f, 3.2f},
+    {-0.1f, 6.45f, 2.4f},   {-1.8f, 7.95f, 3.0f},  {-0.1f, 9.45f, 2.4f},   {1.7f, 10.95f, 3.2f},
     {-0.1f, 12.45f, 2.4f},  {0.0f, 13.95f, 4.4f},
 }};
 /// The staircase's ledges carry the cheapest coin, the others the next.
