@@ -310,14 +310,14 @@ void AdNetwork::Impl::drawFullScreen(Canvas& canvas, const AdState& s) const {
         canvas.fillRect({bar.x, bar.y, bar.w * std::clamp(done, 0.0f, 1.0f), bar.h}, rgb(0xffc93c));
         std::string line;
         if (s.earned) {
-            line = "Reward earned - close the advert";
+            line = "Reward earned!";
         } else {
             int secs = int(std::ceil(double(s.countdownUs) / 1e6));
             line = "Reward in " + std::to_string(secs) + " s";
         }
         canvas.drawText(line, {0.0f, 620.0f, screenRect.w, 60.0f}, 34, white, TextAlign::Center, true);
-        canvas.drawText("Closing early gives no reward", {0.0f, 740.0f, screenRect.w, 40.0f}, 22, rgb(0xffe3ef),
-                        TextAlign::Center, false);
+        canvas.drawText(s.earned ? "Close the advert to go on" : "Closing early gives no reward",
+                        {0.0f, 740.0f, screenRect.w, 40.0f}, 22, rgb(0xffe3ef), TextAlign::Center, false);
     } else {
         canvas.drawSprite(*star, {130.0f, 220.0f, 280.0f, 280.0f}, 0.0f, white);
         canvas.drawText("Test Ad", {0.0f, 540.0f, screenRect.w, 90.0f}, 72, white, TextAlign::Center, true);
