@@ -13,9 +13,10 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format
 )
 
+# install_missing [more packages...]: PACKAGES and the ones given, where not installed yet.
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -104,6 +104,7 @@ std::string keyName(SDL_Keycode k) {
     }
 }
 
+#ifndef __EMSCRIPTEN__  // the browser's program keeps its folder in IndexedDB (browser/app_browser.cpp)
 std::string defaultDataDir() {
     std::string dir;
     if (char* p = SDL_GetPrefPath("Topkule", "Topkule")) {
@@ -112,6 +113,7 @@ std::string defaultDataDir() {
     }
     return dir;
 }
+#endif
 
 }  // namespace
 
@@ -160,6 +162,7 @@ void pollEvents(Engine& engine, const Display* display) {
     }
 }
 
+#ifndef __EMSCRIPTEN__  // the browser's loop is driven by its animation frames (browser/app_browser.cpp)
 int runApp(int argc, char** argv, const AppHooks& hooks) {
     AppOptions opt;
     std::string error;
@@ -245,5 +248,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     if (!opt.headless) SDL_Quit();
     return status;
 }
+
+#endif
 
 }  // namespace eng

@@ -1,11 +1,11 @@
 #include "platform/display.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 
+#include "platform/png_file.h"
 #include "platform/sdl_canvas.h"
 
 namespace eng {
@@ -114,7 +114,7 @@ bool Display::screenshot(const std::string& pngPath, std::string* error) {
         if (logical != nullptr && SDL_SoftStretchLinear(read, &picture, logical, nullptr) == 0) {
             opaque = SDL_ConvertSurfaceFormat(logical, SDL_PIXELFORMAT_RGB24, 0);
         }
-        ok = opaque != nullptr && IMG_SavePNG(opaque, pngPath.c_str()) == 0;
+        ok = opaque != nullptr && savePng(opaque, pngPath);
     }
     if (!ok) setError(error, "cannot save the screenshot " + pngPath + ": " + SDL_GetError());
     SDL_FreeSurface(opaque);

@@ -1,0 +1,134 @@
+#include "platform/browser/storage.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+#include "platform/log.h"
+#include "platform/prefs.h"
+
+extern "C" {
+void topkule_store_mount(const char* dir);
+void topkule_store_save();
+}
+
+namespace eng::browser {
+
+namespace {
+
+struct Store {
+    bool persistent = true;  // false once the browser's storage has failed: memory from then on
+    bool saving = false;     // a save is under way
+    bool again = false;      // something was written while it ran: save once more after it
+    bool behind = false;     // the folder holds writes that no save has completed yet
+    unsigned long long saved = 0;
+    std::function<void()> ready;
+    Log* log = nullptr;
+    std::string unlogged;  // a failure before there was a log to write it to
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+void report(const std::string& what, const char* error) {
+    Store& s = store();
+    s.persistent = false;
+    s.again = false;
+    const std::string line = "prefs: the browser's storage cannot be used (" + what + ": " + error +
+                             "); the game goes on from memory and nothing more will be kept";
+    if (s.log)
+        s.log->write(line);
+    else
+        s.unlogged = line;
+}
+
+void startSave() {
+    Store& s = store();
+    s.saving = true;
+    s.behind = false;
+    topkule_store_save();
+}
+
+void requestSave() {
+    Store& s = store();
+    if (!s.persistent) return;
+    s.behind = true;
+    if (s.saving)
+        s.again = true;
+    else
+        startSave();
+}
+
+class StoreFileOps final : public PrefFileOps {
+public:
+    StoreFileOps() : files_(makePosixFileOps()) {}
+    bool makeDirs(const std::string& dir) override { return files_->makeDirs(dir); }
+    bool writeFile(const std::string& path, const std::string& bytes) override {
+        return files_->writeFile(path, bytes);
+    }
+    bool fsyncFile(const std::string& path) override { return files_->fsyncFile(path); }
+    bool renameFile(const std::string& from, const std::string& to) override { return files_->renameFile(from, to); }
+    bool fsyncDir(const std::string& dir) override {
+        if (!files_->fsyncDir(dir)) return false;
+        requestSave();
+        return true;
+    }
+    bool removeFile(const std::string& path) override { return files_->removeFile(path); }
+
+private:
+    std::unique_ptr<PrefFileOps> files_;
+};
+
+}  // namespace
+
+void openStore(const std::string& dir, std::function<void()> ready) {
+    store().ready = std::move(ready);
+    topkule_store_mount(dir.c_str());
+}
+
+void attachStoreLog(Log& log) {
+    Store& s = store();
+    s.log = &log;
+    if (!s.unlogged.empty()) log.write(std::move(s.unlogged));
+    s.unlogged.clear();
+}
+
+std::unique_ptr<PrefFileOps> makeStoreFileOps() { return std::make_unique<StoreFileOps>(); }
+
+void saveStoreIfBehind() {
+    Store& s = store();
+    if (s.persistent && s.behind && !s.saving) startSave();
+}
+
+nlohmann::json storeState() {
+    const Store& s = store();
+    return {{"backend", s.persistent ? "indexeddb" : "memory"}, {"saving", s.saving || s.again}, {"saved", s.saved}};
+}
+
+}  // namespace eng::browser
+
+// The JavaScript side reports here when a load or a save has finished: error is null on success,
+// else a text made with malloc.
+extern "C" EMSCRIPTEN_KEEPALIVE void topkule_store_done(int populate, char* error) {
+    using eng::browser::store;
+    auto& s = store();
+    if (populate) {
+        if (error) eng::browser::report("loading", error);
+        auto ready = std::move(s.ready);
+        if (ready) ready();
+    } else {
+        s.saving = false;
+        if (error) {
+            if (s.persistent) eng::browser::report("saving", error);
+        } else {
+            ++s.saved;
+        }
+        if (s.again && s.persistent) {
+            s.again = false;
+            eng::browser::startSave();
+        }
+    }
+    std::free(error);
+}
