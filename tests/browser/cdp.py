@@ -3,6 +3,7 @@ Python's own. The browser reads commands on its file descriptor 3 and writes ans
 4, one JSON message each, separated by NUL bytes."""
 
 import base64
+import fcntl
 import json
 import os
 import shutil
@@ -48,8 +49,13 @@ class Browser:
         self._from_browser, from_browser_w = os.pipe()
 
         def pipes():
-            os.dup2(to_browser_r, 3)
-            os.dup2(from_browser_w, 4)
+            # Moved above 4 first, so neither end is already 3 or 4 (dup2 onto itself would keep
+            # the close-on-exec flag) nor overwritten by the other.
+            high = [fcntl.fcntl(fd, fcntl.F_DUPFD, 10) for fd in (to_browser_r, from_browser_w)]
+            os.dup2(high[0], 3)
+            os.dup2(high[1], 4)
+            for fd in high:
+                os.close(fd)
 
         self._log = open(os.path.join(self.profile, 'chromium.log'), 'wb')
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log,

@@ -70,10 +70,12 @@ EM_JS(void, page_script_finished, (int id), {
 // A hidden page may never come back (a phone closes a background tab without warning): the store
 // is made durable while the browser still lets the page run.
 EM_JS(void, page_watch_hiding, (), {
-    document.addEventListener('visibilitychange', function() {
-        if (document.visibilityState == 'hidden') _topkule_page_hidden();
-    });
-    window.addEventListener('pagehide', function() { _topkule_page_hidden(); });
+    document.addEventListener(
+        'visibilitychange', function() {
+            if (document.visibilityState == 'hidden') _topkule_page_hidden();
+        });
+    window.addEventListener(
+        'pagehide', function() { _topkule_page_hidden(); });
 });
 
 void fail(const std::string& text) {
@@ -199,8 +201,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* topkule_state() {
     using eng::program;
     if (program == nullptr || !program->engine) return nullptr;
-    program->stateText =
-        program->engine->state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    program->stateText = program->engine->state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return program->stateText.c_str();
 }
 

@@ -63,69 +63,49 @@ mergeInto(LibraryManager.library, {
       if (e.name || e.message) return (e.name || 'Error') + (e.message ? ': ' + e.message : '');
       return String(e);
     },
-    // emscripten's own reconcile drops the error of a failed write (its handlers read `this.error`
-    // of the wrong object) and waits for ever on a transaction that aborts, as one does when the
-    // quota is exceeded. This one reports both, and reports done only once the transaction has
-    // completed, that is once the browser has the data.
+    // Loading goes through FS.syncfs, whose reconcile (emscripten's) drops the error of a failed
+    // request (its handlers read `this.error` of the wrong object) and waits for ever on a
+    // transaction that aborts. This one, used only to load (src is IndexedDB, dst the folder),
+    // reports both, and done only once every entry is in the folder.
     reconcile: function(src, dst, callback) {
-      var create = [], remove = [];
-      Object.keys(src.entries).forEach(function(key) {
-        var e = src.entries[key], e2 = dst.entries[key];
-        if (!e2 || e['timestamp'].getTime() != e2['timestamp'].getTime()) create.push(key);
+      var create = Object.keys(src.entries).filter(function(path) {
+        var there = dst.entries[path];
+        return !there || src.entries[path]['timestamp'].getTime() != there['timestamp'].getTime();
       });
-      Object.keys(dst.entries).forEach(function(key) {
-        if (!src.entries[key]) remove.push(key);
-      });
+      var remove = Object.keys(dst.entries).filter(function(path) { return !src.entries[path]; });
       if (!create.length && !remove.length) return callback(null);
-
-      var settled = false, failure = null;
+      var failure = null, settled = false, transaction;
       var settle = function(err) {
         if (settled) return;
         settled = true;
         callback(err);
       };
-      var transaction;
-      try {
-        var db = src.type === 'remote' ? src.db : dst.db;
-        transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
-      } catch (e) {
-        return settle(e);
-      }
-      var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
       var fail = function(err) {
         if (failure) return;
-        failure = err || new Error('the write failed');
+        failure = err || new Error('a read failed');
         try { transaction.abort(); } catch (e) {}
       };
-      var step = function(err) { if (err) fail(err); };
-      transaction.oncomplete = function() { settle(failure); };
-      transaction.onabort = function() { settle(failure || transaction.error || new Error('the write was aborted')); };
-      transaction.onerror = function(event) {
-        fail(event.target && event.target.error);
-        event.preventDefault();
-      };
       try {
+        transaction = src.db.transaction([IDBFS.DB_STORE_NAME], 'readonly');
+        var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        transaction.oncomplete = function() { settle(failure); };
+        transaction.onabort = function() { settle(failure || transaction.error || new Error('the read was aborted')); };
+        transaction.onerror = function(event) {
+          fail(event.target && event.target.error);
+          event.preventDefault();
+        };
         // Folders before the files in them; files removed before their folders.
         create.sort().forEach(function(path) {
-          if (dst.type === 'local') {
-            var request = store.get(path);
-            request.onsuccess = function() { IDBFS.storeLocalEntry(path, request.result, step); };
-          } else {
-            IDBFS.loadLocalEntry(path, function(err, entry) {
-              if (err) return fail(err);
-              store.put(entry, path);
-            });
-          }
+          var request = store.get(path);
+          request.onsuccess = function() {
+            IDBFS.storeLocalEntry(path, request.result, function(err) { if (err) fail(err); });
+          };
         });
         remove.sort().reverse().forEach(function(path) {
-          if (dst.type === 'local') {
-            IDBFS.removeLocalEntry(path, step);
-          } else {
-            store.delete(path);
-          }
+          IDBFS.removeLocalEntry(path, function(err) { if (err) fail(err); });
         });
       } catch (e) {
-        fail(e);
+        if (transaction) fail(e); else settle(e);
       }
     },
     // Hands the outcome of a load (populate) or a save to C++: the error text or null.
@@ -133,11 +113,69 @@ mergeInto(LibraryManager.library, {
       var text = err ? allocateUTF8(TopkuleStore.describe(err)) : 0;
       _topkule_store_done(populate ? 1 : 0, text);
     },
-    sync: function(populate) {
+    dir: null,
+    // What IndexedDB holds, as of the last load or completed save: path -> modification time.
+    remote: null,
+    localSet: function() {
+      var set = null;
+      IDBFS.getLocalSet(FS.lookupPath(TopkuleStore.dir).node.mount, function(err, local) {
+        if (err) throw err;
+        set = local.entries;
+      });
+      return set;
+    },
+    times: function(entries) {
+      var times = {};
+      Object.keys(entries).forEach(function(path) { times[path] = entries[path]['timestamp'].getTime(); });
+      return times;
+    },
+    // A save issues all its writes at once, in one transaction, and asks the browser to commit it
+    // straight away: no read of IndexedDB first (what it holds is known from the last load or save),
+    // so a save started as the page is hidden or left is handed over before the page goes.
+    save: function() {
+      var local, db = IDBFS.dbs[TopkuleStore.dir], transaction;
       try {
-        FS.syncfs(populate, function(err) { TopkuleStore.report(populate, err); });
+        if (!db || !TopkuleStore.remote) throw new Error('the storage was never opened');
+        local = TopkuleStore.localSet();
+        transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
       } catch (e) {
-        setTimeout(function() { TopkuleStore.report(populate, e); }, 0);
+        setTimeout(function() { TopkuleStore.report(false, e); }, 0);
+        return;
+      }
+      var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      var times = TopkuleStore.times(local), remote = TopkuleStore.remote;
+      var failure = null, settled = false;
+      var settle = function(err) {
+        if (settled) return;
+        settled = true;
+        if (!err) TopkuleStore.remote = times;
+        TopkuleStore.report(false, err);
+      };
+      var fail = function(err) {
+        if (failure) return;
+        failure = err || new Error('the write failed');
+        try { transaction.abort(); } catch (e) {}
+      };
+      transaction.oncomplete = function() { settle(failure); };
+      transaction.onabort = function() { settle(failure || transaction.error || new Error('the write was aborted')); };
+      transaction.onerror = function(event) {
+        fail(event.target && event.target.error);
+        event.preventDefault();
+      };
+      try {
+        Object.keys(times).sort().forEach(function(path) {
+          if (remote[path] === times[path]) return;
+          IDBFS.loadLocalEntry(path, function(err, entry) {
+            if (err) throw err;
+            store.put(entry, path);
+          });
+        });
+        Object.keys(remote).sort().reverse().forEach(function(path) {
+          if (!(path in times)) store.delete(path);
+        });
+        if (transaction.commit) transaction.commit();
+      } catch (e) {
+        fail(e);
       }
     },
   },
@@ -156,9 +194,19 @@ mergeInto(LibraryManager.library, {
       setTimeout(function() { TopkuleStore.report(true, e); }, 0);
       return;
     }
-    TopkuleStore.sync(true);
+    TopkuleStore.dir = dir;
+    FS.syncfs(true, function(err) {
+      if (!err) {
+        try {
+          TopkuleStore.remote = TopkuleStore.times(TopkuleStore.localSet());
+        } catch (e) {
+          err = e;
+        }
+      }
+      TopkuleStore.report(true, err);
+    });
   },
 
   topkule_store_save__deps: ['$TopkuleStore'],
-  topkule_store_save: function() { TopkuleStore.sync(false); },
+  topkule_store_save: function() { TopkuleStore.save(); },
 });
