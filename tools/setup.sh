@@ -5,7 +5,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(
-  g++ cmake make pkg-config ca-certificates openssl
+  g++ cmake make pkg-config ca-certificates openssl dpkg-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libbox2d-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
