@@ -34,7 +34,7 @@ target_link_libraries(topkule_core PUBLIC SDL2::SDL2-static SDL2_ttf::SDL2_ttf-s
 # Link options shared by the game and the bare page it is measured against.
 set(TOPKULE_WEB_LINK
     -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
-    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall','FS']")
+    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall']")
 
 add_executable(topkule src/main.cpp)
 target_compile_options(topkule PRIVATE ${TOPKULE_WARNINGS})
@@ -63,10 +63,12 @@ add_custom_target(topkule_site ALL DEPENDS ${SITE}/sw.js)
 add_dependencies(topkule_site topkule)
 
 if(TOPKULE_BENCH)
-  # A bare SDL page built the same way: clear and present each animation frame (web/bench.py).
+  # A bare SDL page built the same way: clear and present each animation frame (bench/web_bench.py).
   add_executable(topkule_bare_page bench/bare_page.cpp)
   target_compile_options(topkule_bare_page PRIVATE ${TOPKULE_WARNINGS})
   target_link_libraries(topkule_bare_page PRIVATE SDL2::SDL2-static)
   target_link_options(topkule_bare_page PRIVATE ${TOPKULE_WEB_LINK})
   set_target_properties(topkule_bare_page PROPERTIES OUTPUT_NAME bare SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE})
+  add_custom_command(TARGET topkule_bare_page POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/bench/bare_page.html ${SITE}/bare.html)
 endif()

@@ -273,6 +273,15 @@ class InputTest(BrowserTest):
                 self.assertIn('ball', s)
                 self.assertEqual(game.page.evaluate('[scrollX, scrollY, visualViewport.scale]'), [0, 0, 1])
 
+    def test_a_turned_screen_keeps_the_game_letterboxed_under_the_finger(self):
+        game = self.open('?seed=1', width=412, height=915, scale=2, mobile=True).ready()
+        game.wait(lambda s: s['scene'] == 'anamenü')
+        game.page.resize(915, 412, scale=2, mobile=True)
+        game.page.wait_for('canvas.width == 915 * 2 && canvas.height == 412 * 2')
+        game.frames(5)
+        game.tap('Oynabutonu')
+        game.wait(lambda s: s['scene'] == 'oyunsahnesi')
+
     def test_hold_left_with_one_finger_and_tap_jump_with_another(self):
         # Side by side: the left finger kept down through the jump, and lifted just before it.
         # Only a finger still held keeps pushing the ball left after it lands.

@@ -194,6 +194,12 @@ class Page:
         self.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
         self.width, self.height = width, height
 
+    def resize(self, width, height, scale=1, mobile=False):
+        """The screen turned or the window resized: width x height CSS pixels from now on."""
+        self.call('Emulation.setDeviceMetricsOverride', width=width, height=height, deviceScaleFactor=scale,
+                  mobile=mobile)
+        self.width, self.height = width, height
+
     def add_script(self, source):
         """Runs source in every document this tab loads from now on, before the page's own scripts."""
         self.call('Page.addScriptToEvaluateOnNewDocument', source=source)
