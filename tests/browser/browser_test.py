@@ -256,6 +256,22 @@ class PageTest(BrowserTest):
         game.ready()
         game.wait(lambda s: s['scene'] == 'anamenü')
 
+    def test_scripts_run_as_from_a_file_one_after_another(self):
+        game = self.open('?seed=1').ready()
+        with self.assertRaisesRegex(Exception, 'script line 2'):
+            game.run('wait 1\nclick')
+        # Queued while the first still waits: the second starts once the first is done.
+        game.page.evaluate("window.order = []; topkule.run('wait 30\\nclick Marketbutonu\\nwait 5')"
+                           ".then(() => order.push(topkule.state().scene)); topkule.run('wait 1')"
+                           ".then(() => order.push(topkule.state().scene)); true")
+        game.page.wait_for('order.length == 2')
+        self.assertEqual(game.page.evaluate('order'), ['market', 'market'])
+        game.run('state /tmp/state.json\nshot /tmp/shot.png\nsleep 20\nwait 2')
+        s = game.state()
+        self.assertEqual(s['scene'], 'market')
+        self.assertEqual(s['log'], [], 'the state and the shot were written')
+        self.assertNoErrors(game)
+
     def test_bad_options_in_the_address_are_reported(self):
         game = self.open('?seed=minus&scene=oyunsahnesi')
         text = game.page.wait_for('!document.getElementById("retry").hidden && document.getElementById("message").textContent')

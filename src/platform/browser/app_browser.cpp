@@ -229,6 +229,5 @@ EMSCRIPTEN_KEEPALIVE void topkule_page_hidden() {
     using eng::program;
     if (program == nullptr || !program->engine) return;
     program->engine->enterBackground();
-    eng::browser::saveStoreIfBehind();
 }
 }

@@ -18,9 +18,7 @@ namespace {
 
 struct Store {
     bool persistent = true;  // false once the browser's storage has failed: memory from then on
-    bool saving = false;     // a save is under way
-    bool again = false;      // something was written while it ran: save once more after it
-    bool behind = false;     // the folder holds writes that no save has completed yet
+    int saving = 0;          // saves under way; the browser runs them in the order begun
     unsigned long long saved = 0;
     std::function<void()> ready;
     Log* log = nullptr;
@@ -35,7 +33,6 @@ Store& store() {
 void report(const std::string& what, const char* error) {
     Store& s = store();
     s.persistent = false;
-    s.again = false;
     const std::string line = "prefs: the browser's storage cannot be used (" + what + ": " + error +
                              "); the game goes on from memory and nothing more will be kept";
     if (s.log)
@@ -44,21 +41,13 @@ void report(const std::string& what, const char* error) {
         s.unlogged = line;
 }
 
-void startSave() {
-    Store& s = store();
-    s.saving = true;
-    s.behind = false;
-    topkule_store_save();
-}
-
-void requestSave() {
+// A save takes the folder as it is now, at once, so one begins for every flush, even with another
+// still under way (a page being hidden cannot wait for that one).
+void save() {
     Store& s = store();
     if (!s.persistent) return;
-    s.behind = true;
-    if (s.saving)
-        s.again = true;
-    else
-        startSave();
+    ++s.saving;
+    topkule_store_save();
 }
 
 class StoreFileOps final : public PrefFileOps {
@@ -72,7 +61,7 @@ public:
     bool renameFile(const std::string& from, const std::string& to) override { return files_->renameFile(from, to); }
     bool fsyncDir(const std::string& dir) override {
         if (!files_->fsyncDir(dir)) return false;
-        requestSave();
+        save();
         return true;
     }
     bool removeFile(const std::string& path) override { return files_->removeFile(path); }
@@ -97,14 +86,9 @@ void attachStoreLog(Log& log) {
 
 std::unique_ptr<PrefFileOps> makeStoreFileOps() { return std::make_unique<StoreFileOps>(); }
 
-void saveStoreIfBehind() {
-    Store& s = store();
-    if (s.persistent && s.behind && !s.saving) startSave();
-}
-
 nlohmann::json storeState() {
     const Store& s = store();
-    return {{"backend", s.persistent ? "indexeddb" : "memory"}, {"saving", s.saving || s.again}, {"saved", s.saved}};
+    return {{"backend", s.persistent ? "indexeddb" : "memory"}, {"saving", s.saving > 0}, {"saved", s.saved}};
 }
 
 }  // namespace eng::browser
@@ -119,16 +103,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void topkule_store_done(int populate, char* erro
         auto ready = std::move(s.ready);
         if (ready) ready();
     } else {
-        s.saving = false;
-        if (error) {
-            if (s.persistent) eng::browser::report("saving", error);
-        } else {
+        --s.saving;
+        if (!error)
             ++s.saved;
-        }
-        if (s.again && s.persistent) {
-            s.again = false;
-            eng::browser::startSave();
-        }
+        else if (s.persistent)
+            eng::browser::report("saving", error);
     }
     std::free(error);
 }

@@ -26,10 +26,8 @@ void attachStoreLog(Log& log);
 /// File operations of the preference store: those of the desktop, on the in-memory folder, with a
 /// save to IndexedDB once the folder has been synced (the flush's last step).
 std::unique_ptr<PrefFileOps> makeStoreFileOps();
-/// Saves now if anything written since the last save is not in IndexedDB yet (the page is hidden).
-void saveStoreIfBehind();
 /// The "storage" section of the state: "backend" ("indexeddb" or "memory"), "saving" (a save is
-/// under way or waiting), "saved" (saves completed, each one durable in the browser).
+/// under way), "saved" (saves completed, each one durable in the browser).
 nlohmann::json storeState();
 
 }  // namespace browser
