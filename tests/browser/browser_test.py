@@ -272,6 +272,12 @@ class PageTest(BrowserTest):
         self.assertEqual(s['log'], [], 'the state and the shot were written')
         self.assertNoErrors(game)
 
+    def test_the_address_parameters_are_the_options(self):
+        # (The seed's way in shows in the next test: a bad one is refused as --seed.)
+        game = self.open('?scene=market&ads=nofill').ready()
+        s = game.wait(lambda s: s['scene'] == 'market')
+        self.assertEqual(s['ads']['fill'], 'nofill')
+
     def test_bad_options_in_the_address_are_reported(self):
         game = self.open('?seed=minus&scene=oyunsahnesi')
         text = game.page.wait_for('!document.getElementById("retry").hidden && document.getElementById("message").textContent')
@@ -456,6 +462,16 @@ class ConnectionTest(BrowserTest):
             f.write('here')
         game.tap('kontrolbutonu')
         game.wait(lambda s: s['scene'] == 'anamenü')
+
+    def test_the_page_can_be_added_to_the_home_screen(self):
+        # Chromium answers this only outside its private contexts: a tab of the browser's own.
+        page = browser.open()
+        self.pages.append(page)
+        page.goto(self.site.url)
+        page.evaluate('topkule.ready')
+        page.wait_for('navigator.serviceWorker.controller !== null')
+        self.assertEqual(page.call('Page.getAppManifest')['errors'], [])
+        self.assertEqual(page.call('Page.getInstallabilityErrors')['installabilityErrors'], [])
 
     def test_a_kept_copy_starts_without_the_server_and_shows_the_connection_screen(self):
         game = self.open().ready()
