@@ -188,6 +188,9 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         fail(std::string("cannot start SDL: ") + SDL_GetError());
         return 1;
     }
+    // SDL reports a page about to be left as the app terminating, but a page left can come back
+    // (the browser's back button) and must not find the game ended: leaving is handled as hiding.
+    SDL_EventState(SDL_APP_TERMINATING, SDL_IGNORE);
     browser::openStore(p.opt.dataDir, start);
     // Returning keeps the program alive: the browser calls back for the store, then every frame.
     return 0;
