@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 TEST(Assets, InstalledBesideTheProgramThenTheBuildTreeThenWhereTheyBelong) {
     const fs::path root = fs::temp_directory_path() / ("topkule-assets-" + std::to_string(::getpid()));
     fs::remove_all(root);
-    for (const char* dir : {"usr/bin", "usr/share/topkule/fonts", "bare/bin", "build/sub"}) fs::create_directories(root / dir);
+    for (const char* dir : {"usr/bin", "usr/share/topkule/fonts", "bare/bin", "build/sub"})
+        fs::create_directories(root / dir);
     std::ofstream(root / "usr/share/topkule/fonts/DejaVuSans.ttf") << "font";
     const std::string src = "/src/assets", build = (root / "build").string();
     // A link to the build folder is the build folder.

@@ -57,7 +57,7 @@ fetch_sources() {
   local found=0
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
-    grep -q 'debian' "$f" || continue
+    grep -Eq 'debian-archive-keyring|debian\.org' "$f" || continue  # Debian's own, not third parties
     sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt/sources/$(basename "$f")"
     found=1
   done
@@ -67,7 +67,11 @@ fetch_sources() {
   local opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources"
               -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root)
   apt-get "${opts[@]}" update -qq
-  (cd "$dir" && apt-get "${opts[@]}" source --download-only -qq "${WEB_SOURCES[@]}")
+  if ! (cd "$dir" && apt-get "${opts[@]}" source --download-only -qq "${WEB_SOURCES[@]}"); then
+    echo "web: apt could not fetch the pinned sources (${WEB_SOURCES[*]}); if Debian no longer offers one of" \
+         "these versions, pin the one it offers in tools/web_setup.sh" >&2
+    return 1
+  fi
   for dsc in "$dir"/*.dsc; do
     # The signatures are not checked again here (no Debian keyring needed): apt checked the files.
     (cd "$dir" && dpkg-source -x "$(basename "$dsc")" >"$dir/unpack.log" 2>&1) || { cat "$dir/unpack.log" >&2; return 1; }
@@ -134,7 +138,11 @@ web_deps() {
 
 web_build() {
   web_env
-  emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -DCMAKE_BUILD_TYPE=Release -DTOPKULE_WEB_PREFIX="$WEB_PREFIX" \
-    -DTOPKULE_TESTS=OFF -DTOPKULE_BENCH="${TOPKULE_WEB_BENCH:-OFF}" >/dev/null
+  mkdir -p "$ROOT/build-web"
+  if ! emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -DCMAKE_BUILD_TYPE=Release -DTOPKULE_WEB_PREFIX="$WEB_PREFIX" \
+       -DTOPKULE_TESTS=OFF -DTOPKULE_BENCH="${TOPKULE_WEB_BENCH:-OFF}" >"$ROOT/build-web/configure.log" 2>&1; then
+    cat "$ROOT/build-web/configure.log" >&2
+    return 1
+  fi
   cmake --build "$ROOT/build-web" -j "$(njobs)"
 }
