@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded advert tests under
-# ThreadSanitizer, the browser build (WebAssembly) and its tests in headless Chromium, then a short
-# run of the libFuzzer targets (FUZZ_SECONDS each, default 20; tools/fuzz.sh for longer runs). Exits
-# non-zero on any failure.
+# AddressSanitizer and UndefinedBehaviorSanitizer (float-cast-overflow included), and the threaded
+# tests (adverts, web requests, routines, the probe, the audio device) under ThreadSanitizer, the
+# browser build (WebAssembly) and its tests in headless Chromium, then a short run of the libFuzzer
+# targets (FUZZ_SECONDS each, default 20; tools/fuzz.sh for longer runs). Exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 source "$ROOT/tools/web_setup.sh"
@@ -20,7 +20,8 @@ step "tests"
 (cd "$ROOT/build" && ctest --output-on-failure -j "$(njobs)")
 
 step "build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-build build-asan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=address,undefined
+# GCC leaves float-cast-overflow out of "undefined": a float too large for its integer is undefined too.
+build build-asan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=address,undefined,float-cast-overflow
 step "tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j "$(njobs)")
@@ -29,7 +30,7 @@ step "build (ThreadSanitizer)"
 build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=thread
 step "threaded tests (ThreadSanitizer)"
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
-  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine')
+  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine|Connectivity|ConnectionCheck|AudioDevice')
 
 step "browser build (WebAssembly: the libraries once, then the game)"
 web_deps

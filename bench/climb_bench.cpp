@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -45,7 +45,7 @@ void ClimbAutoplay(benchmark::State& state) {
         ads.attach(e);
         scenes::registerAll(e);
         e.openScene(0);
-        level::Autoplay player;
+        demo::Player player;
         float best = kGroundY;
         const auto t0 = std::chrono::steady_clock::now();
         for (long i = 0; i < frames; ++i) {

@@ -3,9 +3,12 @@
 //                        bands, where it makes nothing, the column full below it;
 //   ColumnSpawnerCopy:   a pass that makes a block, the copy of a template with its parts;
 //   ColumnClimbSeeds:    headless climbs of the game scene by the demo player, one per seed
-//                        (TOPKULE_COLUMN_SEEDS, default 20, from seed 1); counters: the climbs
-//                        that reached camera height 486, the wall time and game frames of each
-//                        on average. The tower counts as climbable when at least half reach it.
+//                        (TOPKULE_COLUMN_SEEDS, default 20, from seed 1), each until the camera
+//                        reaches height 486 or twenty minutes of play have passed; counters: the
+//                        climbs that reached 486, the wall time and game frames of each on
+//                        average, and the frames per second of wall time over them all; the
+//                        label names the seeds that did not reach it. bench/run.sh wants at least
+//                        18 of 20 at the top and 100,000 frames a second.
 // The frame of the game scene with the whole column against the start of a run is
 // LimitColumnFrame in limits_bench.cpp.
 
@@ -13,8 +16,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
 #include "platform/components.h"
@@ -47,7 +51,7 @@ struct ColumnOnly {
                                   camera = &s.create("kamera");
                                   camera->add<eng::Camera>();
                                   camera->setLocalPosition({0.0f, -14.5f, 0.0f});
-                                  spawner = &level::buildColumn(s);
+                                  spawner = &level::buildColumn(s).spawner;
                               }});
         engine.openScene("sütun");
         engine.frame(kFrame);
@@ -94,6 +98,7 @@ void ColumnClimbSeeds(benchmark::State& state) {
     for (auto _ : state) {
         int reached = 0;
         double seconds = 0.0, frames = 0.0;
+        std::string missed;
         for (long seed = 1; seed <= seeds; ++seed) {
             eng::Engine e;
             e.setHeadless(true);
@@ -101,7 +106,7 @@ void ColumnClimbSeeds(benchmark::State& state) {
             e.random().reseed(uint64_t(seed));
             scenes::registerAll(e);
             e.openScene("oyunsahnesi");
-            level::Autoplay player;
+            demo::Player player;
             const auto t0 = std::chrono::steady_clock::now();
             long f = 0;
             bool top = false;
@@ -113,12 +118,15 @@ void ColumnClimbSeeds(benchmark::State& state) {
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             frames += double(f);
             reached += top ? 1 : 0;
+            if (!top) missed += " " + std::to_string(seed);
         }
         state.SetIterationTime(seconds);
         state.counters["seeds"] = double(seeds);
         state.counters["reached 486"] = reached;
         state.counters["s per climb"] = seconds / double(seeds);
         state.counters["frames per climb"] = frames / double(seeds);
+        state.counters["fps"] = frames / seconds;
+        state.SetLabel(missed.empty() ? "all at the top" : "missed:" + missed);
     }
 }
 BENCHMARK(ColumnClimbSeeds)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

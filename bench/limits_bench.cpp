@@ -33,7 +33,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
-#include "save/keys.h"
+#include "save/names.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #   bench/run.sh                 everything
 #   STARTUP_RUNS=31 bench/run.sh more start-up runs (default 15; the median is taken)
 #   CLIMB_FRAMES=N CLIMB_SEED=S  the autoplay climb (default 60000 frames, seed 7)
+#   CLIMB_SEEDS=N                the demo player's climbs to the top, seeds 1..N (default 20)
 #   BENCH_BUILD=DIR              build folder (default build-bench)
 set -euo pipefail
 source "$(dirname "$0")/../tools/setup.sh"   # ROOT, install_missing, njobs
@@ -15,6 +16,7 @@ BUILD="$ROOT/${BENCH_BUILD:-build-bench}"
 STARTUP_RUNS=${STARTUP_RUNS:-15}
 CLIMB_FRAMES=${CLIMB_FRAMES:-60000}
 CLIMB_SEED=${CLIMB_SEED:-7}
+CLIMB_SEEDS=${CLIMB_SEEDS:-20}
 
 # -Wno-restrict: GCC 12 at -O3 warns falsely about std::string concatenation (GCC bug 105651).
 echo "Building in $BUILD (Release) ..." >&2
@@ -45,6 +47,8 @@ ROWS="$WORK/rows"   # figure|measured|limit|verdict|detail
 row() { printf '%s|%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" "$5" >>"$ROWS"; }
 # verdict VALUE LIMIT: pass when VALUE <= LIMIT
 verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "pass" : "FAIL" }'; }
+# at_least VALUE LIMIT: pass when VALUE >= LIMIT
+at_least() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 >= l + 0) ? "pass" : "FAIL" }'; }
 median() { sort -n | awk '{ a[NR] = $1 } END { if (NR == 0) print ""; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 fmt() { awk -v v="$1" -v d="${2:-2}" 'BEGIN { printf "%.*f", d, v }'; }
 # ns VALUE: a time in nanoseconds, readably
@@ -212,7 +216,8 @@ fi
 if [ $climb_ok -eq 1 ] && [ -n "${fps:-}" ]; then
   detail="$CLIMB_FRAMES frames, seed $CLIMB_SEED, $climb_how; best height $(fmt "$best" 0) M"
   [ "${runs_lost:-"-"}" != "-" ] && detail="$detail, runs lost $(fmt "$runs_lost" 0)"
-  row "headless autoplay climb, frames per second of wall time" "$(fmt "$fps" 0)" "-" "-" "$detail"
+  row "headless autoplay climb, frames per second of wall time" "$(fmt "$fps" 0)" ">=100000" \
+    "$(at_least "$fps" 100000)" "$detail"
   if [ -n "$PEAK_KIB" ]; then
     mib=$(awk -v k="$PEAK_KIB" 'BEGIN { print k / 1024 }')
     row "peak resident memory of that climb (MiB)" "$(fmt "$mib" 1)" 64 "$(verdict "$mib" 64)" "$PEAK_KIB KiB"
@@ -220,7 +225,25 @@ if [ $climb_ok -eq 1 ] && [ -n "${fps:-}" ]; then
     row "peak resident memory of that climb (MiB)" "-" 64 "FAIL" "not measured"
   fi
 else
-  row "headless autoplay climb, frames per second of wall time" "-" "-" "FAIL" "the climb failed: $(head -c 200 "$WORK/climb.err" 2>/dev/null)"
+  row "headless autoplay climb, frames per second of wall time" "-" ">=100000" "FAIL" "the climb failed: $(head -c 200 "$WORK/climb.err" 2>/dev/null)"
+fi
+
+# ---- the demo player's climbs to the top, one per seed -----------------------------------------
+echo "Climbing to the top with the demo player, seeds 1..$CLIMB_SEEDS ..." >&2
+if TOPKULE_COLUMN_SEEDS="$CLIMB_SEEDS" "$BUILD/topkule_bench" --benchmark_filter='^ColumnClimbSeeds' \
+    --benchmark_out="$WORK/seeds.json" --benchmark_out_format=json >/dev/null 2>&1; then
+  seeds_fps=$(one_field "$WORK/seeds.json" ColumnClimbSeeds fps)
+  reached=$(one_field "$WORK/seeds.json" ColumnClimbSeeds "reached 486")
+  missed=$(one_field "$WORK/seeds.json" ColumnClimbSeeds label)
+  per_climb=$(one_field "$WORK/seeds.json" ColumnClimbSeeds "frames per climb")
+  # At least nine tenths of the seeds.
+  need=$(( (CLIMB_SEEDS * 9 + 9) / 10 ))
+  row "the demo player's climbs to the top, frames per second of wall time" "$(fmt "$seeds_fps" 0)" ">=100000" \
+    "$(at_least "$seeds_fps" 100000)" "seeds 1..$CLIMB_SEEDS, in-process, $(fmt "$per_climb" 0) frames a climb"
+  row "  seeds whose climb reaches camera height 486" "$(fmt "$reached" 0)" ">=$need" "$(at_least "$reached" "$need")" \
+    "of $CLIMB_SEEDS; $missed"
+else
+  row "the demo player's climbs to the top, frames per second of wall time" "-" ">=100000" "FAIL" "the benchmark failed"
 fi
 
 # The worst case for memory while the demo player cannot climb the whole column: the column full.

@@ -253,6 +253,54 @@ TEST_F(AdsSdk, FullScreenAdvertCoversTheScreenAndHoldsInputUntilItsCloseButtonIs
     EXPECT_TRUE(full.IsLoaded());
 }
 
+TEST_F(AdsSdk, BackKeyClosesAFullScreenAdvertOrVideoOnceItsCloseButtonShowsAndNeverReachesTheGame) {
+    openSceneWithButtons();
+    t.engine.bindKey({"escape", "Ortabutonu", false});
+    auto key = [&] {
+        t.engine.input().keyEvent("escape", true);
+        t.engine.input().keyEvent("escape", false);
+    };
+    auto drawsTheCross = [&] {
+        RecordingCanvas c;
+        overlay().draw(c);
+        return c.hasText("\xC3\x97");
+    };
+    InterstitialAd full(kTestInterstitialUnitId);
+    RewardedAd video(kTestRewardedUnitId);
+    for (const float delay : {0.0f, 1.0f}) {
+        for (const bool isVideo : {false, true}) {
+            SCOPED_TRACE(std::string(isVideo ? "video" : "advert") + " after " + std::to_string(delay) + " s");
+            net().setCloseDelay(delay);
+            full.LoadAd(AdRequestBuilder().Build());
+            video.LoadAd(AdRequestBuilder().Build());
+            t.frames(60);
+            if (isVideo)
+                video.Show();
+            else
+                full.Show();
+            ASSERT_TRUE(net().isShowingFullScreen());
+            if (delay > 0.0f) {
+                t.frames(30);
+                EXPECT_FALSE(net().closeButtonShown());
+                EXPECT_EQ(net().state()["fullScreen"]["closeShown"], false);
+                EXPECT_FALSE(drawsTheCross());
+                key();
+                tapAt(t.engine, centre(kCloseButton));
+                EXPECT_TRUE(net().isShowingFullScreen()) << "early, neither the key nor a tap closes it";
+                t.frames(30);
+            }
+            EXPECT_TRUE(net().closeButtonShown());
+            EXPECT_EQ(net().state()["fullScreen"]["closeShown"], true);
+            EXPECT_TRUE(drawsTheCross());
+            key();
+            EXPECT_FALSE(net().isShowingFullScreen());
+            EXPECT_TRUE(pressed.empty()) << "the game got the key while the advert covered it";
+        }
+    }
+    key();
+    EXPECT_EQ(pressed, std::vector<std::string>{"Ortabutonu"});
+}
+
 TEST_F(AdsSdk, OneFullScreenAdvertAtATime) {
     InterstitialAd full(kTestInterstitialUnitId);
     RewardedAd video(kTestRewardedUnitId);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "support/local_http_server.h"
 #include "support/run_binary.h"
@@ -16,10 +17,24 @@ using testing_support::writeFile;
 
 namespace {
 
-TEST(AppEndToEnd, BadInputIsRefusedWithOneLineAndExitTwoWritingNothing) {
+/// Every name in the folder with its bytes.
+std::map<std::string, std::string> folderContents(const std::string& dir) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(dir))
+        contents[entry.path().filename().string()] = testing_support::readText(entry.path().string());
+    return contents;
+}
+
+TEST(AppEndToEnd, BadInputIsRefusedWithOneLineAndExitTwoTouchingNothing) {
     std::string dir = testing_support::freshDir("e2e-bad");
     std::string script = dir + "/bad.txt";
     writeFile(script, "wait 2\npress Sağagit\nfly away\n");
+    // A store opened here would move the damaged file aside and remove the temp file.
+    const std::string prefs = dir + "/prefs";
+    fs::create_directories(prefs);
+    writeFile(prefs + "/prefs.json", "{\"format\": 1, \"values\": {cut");
+    writeFile(prefs + "/prefs.json.tmp", "left by a crash");
+    const auto before = folderContents(prefs);
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -27,20 +42,35 @@ TEST(AppEndToEnd, BadInputIsRefusedWithOneLineAndExitTwoWritingNothing) {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--frames", "ten"}, "--frames"},
         {{"--window", "12"}, "--window"},
+        {{"--window", "8193x960"}, "--window"},
         {{"--ads", "maybe"}, "--ads"},
+        {{"--probe-url"}, "--probe-url takes an address"},
         {{"--script", dir + "/missing.txt"}, "cannot read script"},
+        {{"--script", dir}, "cannot read script"},
         {{"--script", script}, "script line 3: unknown command 'fly'"},
         {{"--scene", "nowhere"}, "no scene named nowhere"},
     };
     for (auto& c : cases) {
-        std::vector<std::string> args = {"--headless", "--frames", "5", "--data-dir", dir + "/prefs"};
+        std::vector<std::string> args = {"--headless", "--frames", "5", "--data-dir", prefs};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto r = runGame(args);
         EXPECT_EQ(r.status, 2) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_FALSE(fs::exists(dir + "/prefs/prefs.json")) << c.says;
+        EXPECT_EQ(folderContents(prefs), before) << c.says;
     }
+}
+
+TEST(AppEndToEnd, HelpListsTheGamesOwnOptionsAndWritesNothing) {
+    std::string dir = testing_support::freshDir("e2e-help");
+    auto r = runGame({"--data-dir", dir, "--help"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line :
+         {"\n  --probe-url URL   address of the connectivity probe\n",
+          "\n  --ads MODE        simulated advert network: fill, nofill or slow (default fill)\n",
+          "\n  --autoplay        a demo player plays the run\n", "\n  --help            this text\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_FALSE(fs::exists(dir + "/prefs.json"));
 }
 
 TEST(AppEndToEnd, ScriptedHeadlessRunWritesTheStateFile) {

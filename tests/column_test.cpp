@@ -13,12 +13,13 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "level/catalogue.h"
 #include "level/column.h"
 #include "platform/ads.h"
 #include "platform/components.h"
 #include "scenes/scenes.h"
+#include "support/game_scene_fixture.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 
@@ -33,7 +34,7 @@ protected:
             camera = &s.create("kamera");
             camera->add<eng::Camera>();
             camera->setLocalPosition({0.0f, -14.5f, 0.0f});
-            spawner = &level::buildColumn(s);
+            spawner = &level::buildColumn(s).spawner;
         });
         t.frames(1);
     }
@@ -115,7 +116,9 @@ TEST_F(ColumnTest, EveryWindowAndResetFindsItsChildInsideTheRulesTemplate) {
         }
     // The two parts whose names say so but no window switches them.
     EXPECT_EQ(field(&prefabyükle::hakaçıkm_yblok3).parent(), &field(&prefabyükle::açıkm_yblok3));
-    for (const level::Reset& r : level::catalogue::closingResets) {
+    for (const level::Step& step : level::catalogue::pass) {
+        if (step.rule) continue;
+        const level::Reset& r = step.reset;
         eng::Object& part = field(r.part);
         EXPECT_NE(part.child(size_t(r.child)), nullptr) << part.name << " " << r.child;
         ASSERT_NE(part.parent(), nullptr);
@@ -269,14 +272,15 @@ protected:
             camera = &s.create("kamera");
             camera->add<eng::Camera>();
             camera->setLocalPosition({0.0f, -14.5f, 0.0f});
-            spawner = &level::buildColumn(s);
+            level::Sütun column = level::buildColumn(s);
+            spawner = &column.spawner;
             ball = &s.create("top");
             ball->setLocalPosition({0.0f, 0.0f, 0.0f});
             auto& rb = ball->add<eng::RigidBody>();
             rb.mass = 0.06f;
             rb.fixedRotation = true;
             ball->add<eng::CircleCollider>().radius = kRadius;
-            s.stateBall = ball;
+            column.tekYönlüBloklar.top = ball;
         });
         t.frames(1);
         block = &t.scene().copy(*spawner->maviblok1, {0.0f, 2.0f, level::kBlockDepth});
@@ -319,6 +323,25 @@ TEST_F(OneWayTest, TheBallGoesThroughFromTheSideAndRestsOnTopWhenPutThere) {
     EXPECT_NEAR(ball->position().y, onTop(), 0.03f);
 }
 
+// The game scene wires its own ball into the one-way blocks.
+class OneWayInTheGame : public testing_support::GameSceneTest {};
+
+TEST_F(OneWayInTheGame, TheRunsBallJumpsUpThroughAColumnBlockAndLandsOnIt) {
+    start();
+    prefabyükle& sp = *t.scene().find("prefabyükle")->getComponent<prefabyükle>();
+    t.scene().copy(*sp.maviblok1, {0.0f, 31.5f, level::kBlockDepth});
+    place(0.0f, 30.0f);
+    body().setVelocity({0.0f, 14.0f});
+    const float onTop = 31.5f + level::kBlockHeight * 0.5f + ball().getComponent<eng::CircleCollider>()->radius;
+    float highest = ball().position().y;
+    for (int i = 0; i < 120; ++i) {
+        t.frames(1);
+        highest = std::max(highest, ball().position().y);
+    }
+    EXPECT_GT(highest, onTop + 0.5f);
+    EXPECT_NEAR(ball().position().y, onTop, 0.03f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The whole game scene, played by the demo player through the on-screen buttons.
 
@@ -337,7 +360,7 @@ TEST(ColumnClimb, TheDemoPlayerClimbsIntoTheColumnPressingOnlyTheButtons) {
         adverts.attach(t.engine);
         scenes::registerAll(t.engine);
         t.engine.openScene(0);  // from the menu, whose play button it presses
-        level::Autoplay player;
+        demo::Player player;
         float highest = -100.0f;
         for (int f = 0; f < 6000 && highest < 60.0f; ++f) {
             player.tick(t.engine);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "connectivity/internetkontrolu.h"
@@ -146,15 +146,43 @@ TEST_F(ConnectivityProbe, OwnerDestroyedBeforeTheAnswerIsLookedAtDecidesNothing)
     t.frames(3);
 
     server.release();
-    // Both answers are in before the next frame runs.
+    // Both answers are in before the next frame runs: the count falls only once a request is done.
     ASSERT_TRUE(pollUntil([&] { return t.engine.web().pending() == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     t.scene().destroy(doomed.object());
     t.frames(1);
 
     EXPECT_EQ(*witness.verdicts, std::vector<bool>{true});
     EXPECT_TRUE(doomedVerdicts->empty());
     EXPECT_EQ(t.engine.routines().pending(), 0u);
+}
+
+// The routine of a gone owner is dropped with the request it waits on: the transfer is cancelled and
+// its connection closed at once, not left to hang on a server that never answers.
+TEST_F(ConnectivityProbe, AProbeLeftBehindClosesItsConnection) {
+    testsupport::SilentServer silent;
+    t.engine.registerScene({"başkaekran", 7, [](eng::Scene&) {}});
+    struct Way {
+        const char* how;
+        std::function<void(Sonda&)> leave;
+        size_t stillOpen;  // the other probe's connection, when its scene stays
+    };
+    const Way ways[] = {
+        {"its object destroyed", [this](Sonda& p) { t.scene().destroy(p.object()); }, 1},
+        {"its scene replaced", [this](Sonda&) { t.engine.loadScene("başkaekran"); }, 0},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.how);
+        t.open("sınama", 5, [](eng::Scene&) {});
+        const size_t before = silent.accepted();
+        Sonda& gone = addProbe("gone", silent.url());
+        addProbe("stays", silent.url()).başlat();
+        gone.başlat();
+        ASSERT_TRUE(pollUntil([&] { return silent.accepted() == before + 2 && silent.open() == 2; }));
+        way.leave(gone);
+        t.frames(2);
+        EXPECT_TRUE(pollUntil([&] { return silent.open() == way.stillOpen; })) << silent.open() << " open";
+        EXPECT_TRUE(pollUntil([&] { return t.engine.web().pending() == way.stillOpen; }));
+    }
 }
 
 // --- the connection check screen ----------------------------------------------------------------
@@ -199,7 +227,10 @@ protected:
 };
 
 TEST_F(ConnectionCheckScreen, WiredAsTheAuthorLaidItOut) {
-    enter(refusedUrl);
+    // A held answer: a refused one can come back while the scene is still being opened, and its
+    // failure message would then be the first text read.
+    server.route("/", {200, "ok", {}, true, {}});
+    enter(server.url("/"));
     EXPECT_EQ(t.engine.activeBuildIndex(), 3);
     ASSERT_NE(t.button("kontrolbutonu"), nullptr);
     ASSERT_NE(t.button("iptalbutonu"), nullptr);
@@ -242,6 +273,17 @@ TEST_F(ConnectionCheckScreen, OfflineShowsTheMessageAndStays) {
     EXPECT_EQ(t.engine.scenesLoaded(), 1u);
 }
 
+TEST_F(ConnectionCheckScreen, AServerThatNeverAnswersEndsInTheMessage) {
+    testsupport::SilentServer silent;
+    t.engine.setWebLimits({std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+    enter(silent.url());
+    ASSERT_TRUE(pollUntil([&] { return silent.accepted() == 1; }));
+    EXPECT_EQ(mesaj(), initialText_);
+    ASSERT_TRUE(framesUntil([&] { return mesaj() == kFailed; }));
+    EXPECT_TRUE(onScreen());
+    EXPECT_TRUE(pollUntil([&] { return silent.open() == 0; }));
+}
+
 TEST_F(ConnectionCheckScreen, RetryPressedOftenWhileOfflineLeavesOneMessage) {
     server.route("/", {204, "", {}, false, {}});
     enter(server.url("/"));
@@ -275,6 +317,41 @@ TEST_F(ConnectionCheckScreen, MessageStaysAfterTheConnectionReturnsUntilRetry) {
 
     t.click("kontrolbutonu");
     ASSERT_TRUE(framesUntil([&] { return t.engine.activeSceneName() == "anamenü"; }));
+}
+
+TEST_F(ConnectionCheckScreen, ACheckUnderWayShowsUntilItsAnswerAndTheFailureReplacesIt) {
+    auto checking = [&] { return t.scene().find("kontroldurumu")->activeInHierarchy(); };
+    auto messageShown = [&] { return t.scene().find("mesaj")->activeInHierarchy(); };
+    auto spinner = [&] { return t.scene().find("kontroldöneni")->getComponent<eng::Image>()->angle; };
+
+    server.route("/", {204, "", {}, true, {}});  // held, then offline
+    enter(server.url("/"));
+    ASSERT_TRUE(server.waitForHeld(1));
+    t.frames(10);
+    EXPECT_TRUE(checking()) << "the creation's probe";
+    EXPECT_FALSE(messageShown());
+    const float before = spinner();
+    t.frames(5);
+    EXPECT_NE(spinner(), before) << "the spinner turns";
+
+    server.release();
+    ASSERT_TRUE(framesUntil([&] { return mesaj() == kFailed; }));
+    t.frames(1);
+    EXPECT_FALSE(checking());
+    EXPECT_TRUE(messageShown());
+
+    // A retry shows the check again until its answer; the failure takes its place once more.
+    server.holdAgain();
+    t.click("kontrolbutonu");
+    ASSERT_TRUE(server.waitForHeld(1));
+    t.frames(1);
+    EXPECT_TRUE(checking());
+    EXPECT_FALSE(messageShown());
+    EXPECT_EQ(mesaj(), kFailed) << "the message itself is left as the probe set it";
+    server.release();
+    ASSERT_TRUE(framesUntil([&] { return !checking(); }));
+    EXPECT_TRUE(messageShown());
+    EXPECT_EQ(mesaj(), kFailed);
 }
 
 TEST_F(ConnectionCheckScreen, FirstOnlineAnswerLoadsTheMenuOnceAndDropsTheOthers) {

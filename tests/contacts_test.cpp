@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,20 @@ TEST_F(Contacts, TriggersOfOtherTagsStay) {
     EXPECT_EQ(ctl().altınsayısı, 0);
     EXPECT_EQ(ctl().başlangıçhakkı, 3);
     EXPECT_EQ(ctl().blokeklemesayısı, 0);
+}
+
+TEST_F(Contacts, TheBalanceStopsAtTheLargestItCanHold) {
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    ctl().altınsayısı = kMost - 3;
+    eng::Object& coin = solid("altın5dolar", 0.0f, 200.0f, {0.4f, 0.4f}, true);
+    enter(coin);
+    EXPECT_EQ(ctl().altınsayısı, kMost);
+    eng::Object& chest = thing("altındolusandık4", 0.0f, -10.0f);
+    leave(chest);
+    EXPECT_EQ(ctl().altınsayısı, kMost);
+    EXPECT_EQ(intOnDisk("altınıkaydet", -1), kMost);
+    t.frames(1);
+    EXPECT_EQ(text("altınsayısıtexti"), "2147483647$");
 }
 
 }  // namespace

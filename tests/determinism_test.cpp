@@ -17,7 +17,7 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "scenes/scenes.h"
@@ -202,7 +202,7 @@ std::string playInProcess(const std::string& dir, uint64_t seed, int frames) {
         t.engine.addStateSection("ads", [&net] { return net.state(); });
         scenes::registerAll(t.engine);
         t.engine.openScene(0);
-        level::Autoplay player;
+        demo::Player player;
         for (int f = 0; f < frames; ++f) {
             player.tick(t.engine);
             t.frames(1);

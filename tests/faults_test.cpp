@@ -30,7 +30,8 @@
 #include "platform/prefs.h"
 #include "platform/widgets.h"
 #include "run/topkontrolleri.h"
-#include "save/keys.h"
+#include "save/names.h"
+#include "support/inspect.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/run_binary.h"
@@ -193,7 +194,7 @@ TEST(KilledWhileSaving, TwoHundredKillsNeverLoseAFlushedBalanceOrTheFile) {
             << "round " << round << ": the child ended by itself, status " << status;
         ASSERT_GE(reports, 1) << "round " << round << ": no coin was saved";
         ++kills;
-        killedMidFlush += fs::exists(dir + "/prefs.json.tmp");
+        killedMidFlush += !testsupport::tempFiles(dir).empty();
 
         NextLaunch next = nextLaunch(dir);
         ASSERT_TRUE(next.clean) << "round " << round << ": " << next.problem;
@@ -273,14 +274,39 @@ TEST_F(BadFolderRun, ADamagedFileIsMovedAsideWithItsBytesAndTheGameStartsAfresh)
     }
 }
 
-TEST_F(BadFolderRun, AValueOfTheOtherTypeIsReadAsAbsentAndKept) {
-    const std::string dir = freshDir("othertype");
-    writeFile(dir + "/prefs.json", R"({"format": 1, "values": {"altınıkaydet": {"float": 120.5}}})");
-    auto r = run(dir);
-    expectPlayed(r);
-    EXPECT_EQ(readJson(work + "/state.json")["texts"]["altınsayısıtexti"], "0$");
-    EXPECT_EQ(readJson(dir + "/prefs.json")["values"][keys::altınıkaydet]["float"], 120.5);
-    EXPECT_TRUE(filesStartingWith(dir, "prefs.json.damaged").empty());
+TEST_F(BadFolderRun, ABadValueReadsAsAbsentTheOthersLoadAndTheFileIsKeptBeside) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* key;
+    } cases[] = {
+        {"coins of the other type",
+         R"({"format": 1, "values": {"altınıkaydet": {"float": 120.5}, "eskiskor": {"float": 37.5}}})",
+         keys::altınıkaydet},
+        {"coins below 0", R"({"format": 1, "values": {"altınıkaydet": {"int": -500}, "eskiskor": {"float": 37.5}}})",
+         keys::altınıkaydet},
+        {"a best height past the top",
+         R"({"format": 1, "values": {"altınıkaydet": {"int": 120}, "eskiskor": {"float": 3e38}}})", keys::eskiskor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = freshDir("badvalue");
+        writeFile(dir + "/prefs.json", c.bytes);
+        auto r = run(dir);
+        expectPlayed(r);
+        EXPECT_NE(r.err.find(dir + "/prefs.json: \"" + c.key + "\""), std::string::npos) << r.err;
+        auto aside = filesStartingWith(dir, "prefs.json.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(readBytes(aside[0]) == c.bytes);
+        nlohmann::json state = readJson(work + "/state.json");
+        EXPECT_FALSE(state["prefs"].contains(c.key));
+        // The good value of the file is the one the run shows.
+        if (std::string(c.key) == keys::altınıkaydet)
+            EXPECT_EQ(state["prefs"][keys::eskiskor], 37.5);
+        else
+            EXPECT_EQ(state["texts"]["altınsayısıtexti"], "120$");
+        EXPECT_FALSE(readJson(dir + "/prefs.json")["values"].contains(c.key)) << "saved without the bad value";
+    }
 }
 
 TEST_F(BadFolderRun, AFolderWhereTheFileShouldBeIsLeftAloneAndTheGamePlaysInMemory) {
@@ -357,7 +383,7 @@ TEST_F(BadFolderRun, AFullDiskIsReportedAndTheSavedFileIsUntouched) {
     EXPECT_NE(r.err.find("cannot save " + dir + "/prefs.json"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << r.err;
     EXPECT_EQ(readBytes(dir + "/prefs.json"), kSaved);
-    EXPECT_FALSE(fs::exists(dir + "/prefs.json.tmp")) << "a failed save leaves no half-written file";
+    EXPECT_TRUE(testsupport::tempFiles(dir).empty()) << "a failed save leaves no half-written file";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,8 +535,10 @@ private:
     std::string name_;
 };
 
-/// Starts the program in a window on that display; stderr goes to errFile.
-pid_t startWindowed(const std::string& display, const std::vector<std::string>& args, const std::string& errFile) {
+/// Starts the program (in a window on that display, when it opens one); stderr goes to errFile, and
+/// stdin comes from input when one is given.
+pid_t startWindowed(const std::string& display, const std::vector<std::string>& args, const std::string& errFile,
+                    int input = -1) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("DISPLAY", display.c_str(), 1);
@@ -525,6 +553,7 @@ pid_t startWindowed(const std::string& display, const std::vector<std::string>& 
         int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(null, 1);
         ::dup2(err, 2);
+        if (input >= 0) ::dup2(input, 0);
         ::execv(bin.c_str(), argv.data());
         ::_exit(127);
     }
@@ -570,6 +599,130 @@ TEST(WindowedGame, AnotherWindowTakingTheFocusMakesTheRunningGameSave) {
     ::waitpid(game, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << readBytes(dir + "/err.txt");
     silent.release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Told to quit by a signal
+
+/// Waits for the child for up to limit; its exit status, or -1 (then it is killed).
+int exitStatusWithin(pid_t pid, std::chrono::seconds limit) {
+    int status = 0;
+    const bool ended = testsupport::pollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Signals, TermIntAndHangUpEndTheRunAsAClosedWindowDoesWithTheStoreSaved) {
+    testsupport::SilentServer silent;
+    std::unique_ptr<VirtualDisplay> display;
+    if (haveXvfb()) display = std::make_unique<VirtualDisplay>();
+    struct Mode {
+        const char* name;
+        bool window;
+        const char* then;  // what the script does once it has started; no script file: it comes on stdin
+    };
+    const Mode modes[] = {
+        {"headless, in a long sleep of its script", false, "sleep 600000\n"},
+        {"headless, waiting for the next line on its input", false, nullptr},
+        {"in a window", true, ""},
+    };
+    for (const Mode& mode : modes) {
+        if (mode.window && (!display || display->name().empty())) {
+            std::printf("[ signals ] %s: skipped, no Xvfb\n", mode.name);
+            continue;
+        }
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + strsignal(signal));
+            const std::string dir = freshDir("signal");
+            const std::string started = "wait 10\nstate " + dir + "/started.json\n";
+            std::vector<std::string> args = {"--scene",     "oyunsahnesi", "--data-dir",
+                                             dir + "/data", "--probe-url", silent.url()};
+            if (!mode.window) args.push_back("--headless");
+            int input[2] = {-1, -1};
+            if (mode.then) {
+                writeFile(dir + "/script.txt", started + mode.then);
+                args.insert(args.end(), {"--script", dir + "/script.txt"});
+            } else {
+                ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+                args.insert(args.end(), {"--script", "-"});
+            }
+            pid_t game = startWindowed(display ? display->name() : "", args, dir + "/err.txt", input[0]);
+            ASSERT_GT(game, 0);
+            if (input[0] >= 0) {
+                ::close(input[0]);
+                ASSERT_EQ(::write(input[1], started.data(), started.size()), ssize_t(started.size()));
+            }
+            ASSERT_TRUE(
+                testsupport::pollUntil([&] { return fs::exists(dir + "/started.json"); }, std::chrono::seconds(30)))
+                << readBytes(dir + "/err.txt");
+            ASSERT_FALSE(fs::exists(dir + "/data/prefs.json")) << "the run's lives are not saved before the end";
+
+            ::kill(game, signal);
+            EXPECT_EQ(exitStatusWithin(game, std::chrono::seconds(10)), 0) << readBytes(dir + "/err.txt");
+            if (input[1] >= 0) ::close(input[1]);
+            EXPECT_EQ(readJson(dir + "/data/prefs.json")["values"][keys::başlangıçhakkı]["int"], 3)
+                << "the end flushed the store";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screenshots and states that cannot be written
+
+TEST(FailedOutput, AShotOrStateThatCannotBeWrittenIsSaidOnceAndEndsTheRunWithStatusOne) {
+    const std::string dir = freshDir("output");
+    const std::string fullDir = dir + "/full";
+    fs::create_directory(fullDir);
+    std::unique_ptr<Tmpfs> full;
+    if (::geteuid() == 0) full = std::make_unique<Tmpfs>(fullDir, "64k");
+    if (full && full->mounted()) {
+        std::ofstream filler(fullDir + "/filler", std::ios::binary);
+        std::string block(4096, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    } else {
+        full.reset();
+    }
+    struct Case {
+        const char* name;
+        std::string command;
+        std::string file;
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        {"state into a folder that is not there", "state", dir + "/missing/state.json", "cannot write the state to"},
+        {"shot into a folder that is not there", "shot", dir + "/missing/shot.png", "Screenshot failed"},
+    };
+    if (full) {
+        cases.push_back({"state on a full disk", "state", fullDir + "/state.json", "cannot write the state to"});
+        cases.push_back({"shot on a full disk", "shot", fullDir + "/shot.png", "Screenshot failed"});
+    } else {
+        std::printf("[ output ] full-disk cases skipped: no tmpfs can be mounted here (needs root)\n");
+    }
+    auto play = [&](const std::string& commands) {
+        writeFile(dir + "/script.txt", "wait 3\n" + commands + "wait 2\nquit\n");
+        return runGame({"--headless", "--scene", "anamenü", "--data-dir", dir + "/data", "--probe-url",
+                        "http://127.0.0.1:9/", "--script", dir + "/script.txt"});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = play(c.command + " " + c.file + "\n");
+        EXPECT_EQ(r.status, 1) << r.err;
+        int lines = 0;
+        for (size_t at = r.err.find(c.says); at != std::string::npos; at = r.err.find(c.says, at + 1)) ++lines;
+        EXPECT_EQ(lines, 1) << r.err;
+        EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(c.file)) << "nothing cut short is left";
+    }
+    // The same commands with somewhere to write end well.
+    auto r = play("state " + dir + "/state.json\nshot " + dir + "/shot.png\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readJson(dir + "/state.json").is_object());
+    EXPECT_GT(fs::file_size(dir + "/shot.png"), 1000u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "platform/prefs.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,15 +15,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
 #include <vector>
 
-#include "save/keys.h"
+#include "save/names.h"
+#include "save/rules.h"
+#include "support/inspect.h"
 
 namespace {
 
@@ -160,7 +166,6 @@ TEST(PrefStore, KeyStringsAreExactAndDistinct) {
     eng::PrefStore store("", log);
     store.setInt(keys::topdeğişti, 4);
     EXPECT_EQ(store.getInt("topdegisti"), 0);
-    EXPECT_EQ(std::string(keys::topdeğişti), "topdeğişti");
     std::map<std::string, int> seen;
     for (const char* key : keys::all) ++seen[key];
     EXPECT_EQ(seen.size(), keys::all.size());
@@ -218,7 +223,7 @@ TEST(PrefStore, FileIsReadableTypedJson) {
     EXPECT_EQ(doc["values"]["altınıkaydet"], nlohmann::json({{"int", 120}}));
     EXPECT_TRUE(doc["values"]["eskiskor"]["float"].is_number_float());
     // The shortest decimal that gives the float back, not its full double expansion.
-    EXPECT_NE(text.find("37.9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("37.9}"), std::string::npos) << text;
     EXPECT_NE(text.find("\"altınıkaydet\""), std::string::npos) << "keys are stored as UTF-8";
 }
 
@@ -309,6 +314,10 @@ public:
     bool removeFile(const std::string& p) override {
         ++calls_;
         return real_->removeFile(p);
+    }
+    bool linkFile(const std::string& e, const std::string& n) override {
+        ++calls_;
+        return real_->linkFile(e, n);
     }
 
 private:
@@ -531,11 +540,158 @@ TEST(PrefStoreDamagedFile, ATempFileLeftByACrashIsIgnoredAndRemoved) {
         write(store, kOld);
         ASSERT_TRUE(store.flush());
     }
-    writeBytes(dir / "prefs.json.tmp", R"({"format": 1, "values": {"altınıkai)");
+    const std::string cut = R"({"format": 1, "values": {"altınıkai)";
+    writeBytes(dir / "prefs.json.tmp", cut);           // the name older versions used
+    writeBytes(dir / "prefs.json.4242.7.tmp", cut);    // a process of another id
+    writeBytes(dir / "prefs.json.notes.tmp", "mine");  // not a name a save writes
     eng::PrefStore store(dir.path(), log);
     EXPECT_TRUE(holds(store, kOld));
     EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "prefs.json.4242.7.tmp"));
+    EXPECT_EQ(readBytes(dir / "prefs.json.notes.tmp"), "mine");
+    EXPECT_EQ(linesContaining(log, "removed"), 2);
     EXPECT_EQ(linesContaining(log, "damaged"), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile things at the names a save writes
+
+/// Puts something that is not a plain file at path: what a careless or hostile hand may leave.
+struct Hostile {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& outside)> make;
+};
+
+std::vector<Hostile> hostileThings() {
+    return {
+        {"a pipe", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a link to nowhere outside",
+         [](const std::string& p, const std::string& outside) { fs::create_symlink(outside, p); }},
+        {"a link to a file outside",
+         [](const std::string& p, const std::string& outside) {
+             writeBytes(outside, "not yours");
+             fs::create_symlink(outside, p);
+         }},
+        {"a folder", [](const std::string& p, const std::string&) { fs::create_directory(p); }},
+    };
+}
+
+/// The file outside the data folder is as it was: absent, or holding what it held.
+void expectOutsideUntouched(const std::string& outside) {
+    if (fs::exists(outside))
+        EXPECT_EQ(readBytes(outside), "not yours");
+    else
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+}
+
+TEST(PrefStoreHostile, AnythingButAFileAtATempNameIsSetAsideAndNothingIsWrittenOutside) {
+    // Found at the start: at the old temp name, at the name this process's first save would take,
+    // and at the lock's name.
+    const std::vector<std::string> names = {"prefs.json.tmp", "prefs.json." + std::to_string(::getpid()) + ".1.tmp",
+                                            "prefs.json.lock"};
+    for (const Hostile& thing : hostileThings()) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(thing.name) + " at " + name);
+            TempDir dir, elsewhere;
+            QuietLog log;
+            {
+                eng::PrefStore store(dir.path(), log);
+                write(store, kOld);
+                ASSERT_TRUE(store.flush());
+            }
+            fs::remove(dir / name);  // the lock file the first store left
+            thing.make(dir / name, elsewhere / "target");
+            eng::PrefStore store(dir.path(), log);
+            EXPECT_TRUE(holds(store, kOld));
+            ASSERT_EQ(linesContaining(log, "not a plain file"), 1);
+            EXPECT_EQ(linesContaining(log, "set it aside to " + dir / name + ".aside-"), 1) << log.lines().back();
+            EXPECT_EQ(filesStartingWith(dir.path(), name + ".aside-").size(), 1u);
+
+            write(store, kNew);
+            EXPECT_TRUE(store.flush());
+            EXPECT_EQ(whatIsSaved(dir.path()), "new");
+            expectOutsideUntouched(elsewhere / "target");
+            EXPECT_TRUE(testsupport::tempFiles(dir.path()).empty());
+        }
+    }
+}
+
+TEST(PrefStoreHostile, SomethingPutAtTheNextTempNameAfterTheStartIsNeitherWrittenThroughNorWaitedOn) {
+    for (const Hostile& thing : hostileThings()) {
+        SCOPED_TRACE(thing.name);
+        TempDir dir, elsewhere;
+        QuietLog log;
+        eng::PrefStore store(dir.path(), log);
+        write(store, kOld);
+        ASSERT_TRUE(store.flush());  // took "prefs.json.<pid>.1.tmp"
+        const std::string next = dir / ("prefs.json." + std::to_string(::getpid()) + ".2.tmp");
+        thing.make(next, elsewhere / "target");
+
+        write(store, kNew);
+        EXPECT_TRUE(store.flush());  // a pipe would have blocked it here
+        EXPECT_EQ(whatIsSaved(dir.path()), "new");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(next))) << "what was there is left where it was";
+        expectOutsideUntouched(elsewhere / "target");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One store of a folder at a time
+
+TEST(PrefStoreLock, ASecondStoreOfTheFolderReadsButNeverSaves) {
+    TempDir dir;
+    QuietLog firstLog, secondLog;
+    auto first = std::make_unique<eng::PrefStore>(dir.path(), firstLog);
+    write(*first, kOld);
+    ASSERT_TRUE(first->flush());
+    {
+        eng::PrefStore second(dir.path(), secondLog);
+        EXPECT_TRUE(holds(second, kOld)) << "it reads what the first one saved";
+        ASSERT_EQ(secondLog.lines().size(), 1u);
+        EXPECT_NE(secondLog.lines()[0].find("another copy of the game is using " + dir.path()), std::string::npos)
+            << secondLog.lines()[0];
+        write(second, kNew);
+        EXPECT_FALSE(second.flush());
+        EXPECT_FALSE(second.flushIfDirty());
+        EXPECT_EQ(secondLog.lines().size(), 1u) << "said once";
+        // The first one saves on as before.
+        first->setInt(keys::altınıkaydet, 121);
+        EXPECT_TRUE(first->flush());
+    }
+    EXPECT_TRUE(firstLog.lines().empty());
+    first.reset();
+    // With the first gone, the folder is free for the next store.
+    QuietLog log;
+    eng::PrefStore next(dir.path(), log);
+    EXPECT_EQ(next.getInt(keys::altınıkaydet), 121);
+    next.setInt(keys::altınıkaydet, 122);
+    EXPECT_TRUE(next.flush());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(PrefStoreLock, ASecondStoreLeavesADamagedFileToTheFirst) {
+    TempDir dir;
+    QuietLog log;
+    eng::PrefStore first(dir.path(), log);
+    writeBytes(dir / "prefs.json", "{cut");
+    eng::PrefStore second(dir.path(), log);
+    EXPECT_TRUE(blank(second));
+    EXPECT_EQ(readBytes(dir / "prefs.json"), "{cut");
+    EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.damaged").empty());
+}
+
+TEST(PrefStoreLock, ThePlaceOfTheFolderIsLockedOnceItIsMadeAtTheFirstSave) {
+    TempDir dir;
+    QuietLog log;
+    const std::string later = dir / "not/yet";
+    eng::PrefStore first(later, log), second(later, log);
+    EXPECT_TRUE(log.lines().empty());
+    first.setInt(keys::altınıkaydet, 1);
+    second.setInt(keys::altınıkaydet, 2);
+    EXPECT_TRUE(first.flush());
+    EXPECT_FALSE(second.flush());
+    EXPECT_EQ(linesContaining(log, "another copy of the game"), 1);
+    EXPECT_TRUE(first.flush());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -577,6 +733,9 @@ public:
     }
     bool removeFile(const std::string& p) override {
         return step("removeFile", [&] { return real_->removeFile(p); });
+    }
+    bool linkFile(const std::string& e, const std::string& n) override {
+        return step("linkFile", [&] { return real_->linkFile(e, n); });
     }
 
 private:
@@ -635,7 +794,7 @@ TEST(PrefStoreFaults, AFailureAtAnyStepKeepsTheOldFileWholeAndTheValuesInMemory)
             EXPECT_TRUE(store.dirty());
             EXPECT_TRUE(holds(store, kNew));
             EXPECT_EQ(linesContaining(log, "cannot save"), 1);
-            EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp")) << "a failed flush removes its temp file";
+            EXPECT_TRUE(testsupport::tempFiles(dir.path()).empty()) << "a failed flush removes its temp file";
 
             // Until the rename is done the old state stands; after it, the new one.
             bool renamed = flushOps[k] == "fsyncDir";
@@ -675,6 +834,244 @@ TEST(PrefStoreFaults, ACrashAtAnyMomentLeavesAllOldOrAllNewValues) {
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values checked on load, key by key
+
+/// A file of the game's keys: the good ones every case keeps, and the entry under test.
+std::string fileWith(const std::string& key, const std::string& entry) {
+    return R"({"format": 1, "values": {"topalındı": {"int": 2}, "top2alındı": {"int": 2}, ")" + key + "\": " + entry +
+           "}}";
+}
+
+bool keepsTheGoodKeys(const eng::PrefStore& store) {
+    return store.getInt(keys::topalındı) == 2 && store.getInt(keys::top2alındı) == 2;
+}
+
+TEST(PrefStoreRules, AValueOutsideItsRuleReadsAsAbsentAndTheFileIsKeptBesideIt) {
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"coins below 0", keys::altınıkaydet, R"({"int": -500})"},
+        {"lives below 0", keys::başlangıçhakkı, R"({"int": -1})"},
+        {"coins as a float", keys::altınıkaydet, R"({"float": 120.5})"},
+        {"best height not a number", keys::eskiskor, R"({"float": "nan"})"},
+        {"best height infinite", keys::eskiskor, R"({"float": "inf"})"},
+        {"run height past a million metres", keys::enyüksekskor, R"({"float": 3e9})"},
+        {"best height far below", keys::eskiskor, R"({"float": -3e38})"},
+        {"best height as an integer", keys::eskiskor, R"({"int": 40})"},
+        {"skin as a float", keys::topdeğişti, R"({"float": 2})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        QuietLog log;
+        const std::string original = fileWith(c.key, c.entry);
+        writeBytes(dir / "prefs.json", original);
+        {
+            eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::kurallar());
+            EXPECT_TRUE(keepsTheGoodKeys(store));
+            EXPECT_EQ(store.toJson().size(), 2u) << store.toJson().dump();
+            EXPECT_EQ(store.getInt(c.key, -7), -7);
+            EXPECT_EQ(store.getFloat(c.key, -7.0f), -7.0f);
+
+            const auto aside = filesStartingWith(dir.path(), "prefs.json.damaged-");
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(readBytes(aside[0]), original);
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find(dir / "prefs.json: \"" + c.key + "\" "), std::string::npos) << log.lines()[0];
+            EXPECT_NE(log.lines()[0].find("kept as " + aside[0]), std::string::npos) << log.lines()[0];
+            EXPECT_EQ(readBytes(dir / "prefs.json"), original) << "nothing is replaced before a save";
+
+            // The next save leaves the bad value out; the kept file keeps it.
+            EXPECT_TRUE(store.dirty());
+            EXPECT_TRUE(store.flushIfDirty());
+            EXPECT_EQ(readBytes(aside[0]), original);
+        }
+        QuietLog again;
+        eng::PrefStore reloaded(dir.path(), again, eng::makePosixFileOps(), keys::kurallar());
+        EXPECT_TRUE(keepsTheGoodKeys(reloaded));
+        EXPECT_TRUE(again.lines().empty()) << again.lines().front();
+        EXPECT_EQ(filesStartingWith(dir.path(), "prefs.json.damaged-").size(), 1u);
+    }
+}
+
+TEST(PrefStoreRules, ValuesAtTheEdgesOfTheirRulesLoadAsTheyAre) {
+    const std::pair<const char*, const char*> cases[] = {
+        {keys::altınıkaydet, R"({"int": 0})"},          {keys::altınıkaydet, R"({"int": 2147483647})"},
+        {keys::başlangıçhakkı, R"({"int": 0})"},        {keys::eskiskor, R"({"float": 1000000})"},
+        {keys::enyüksekskor, R"({"float": -1000000})"}, {keys::eskiskor, R"({"float": -0.0})"},
+        {keys::topdeğişti, R"({"int": 99})"},  // no skin of that number: the game ignores it
+        {keys::topdeğişti, R"({"int": -2147483648})"},  {"not a key of the game", R"({"float": "nan"})"},
+    };
+    for (const auto& [key, entry] : cases) {
+        SCOPED_TRACE(std::string(key) + " " + entry);
+        TempDir dir;
+        QuietLog log;
+        writeBytes(dir / "prefs.json", fileWith(key, entry));
+        eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::kurallar());
+        EXPECT_TRUE(keepsTheGoodKeys(store));
+        EXPECT_EQ(store.toJson().size(), 3u) << store.toJson().dump();
+        EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+        EXPECT_FALSE(store.dirty());
+        EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.damaged").empty());
+    }
+}
+
+TEST(PrefStoreRules, TwoBadValuesAreNamedEachAndTheFileIsKeptOnce) {
+    TempDir dir;
+    QuietLog log;
+    const std::string original =
+        R"({"format": 1, "values": {"altınıkaydet": {"int": -1}, "eskiskor": {"float": "inf"}, "topalındı": {"int": 3}}})";
+    writeBytes(dir / "prefs.json", original);
+    eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::kurallar());
+    EXPECT_EQ(store.toJson(), nlohmann::json({{"topalındı", 3}}));
+    EXPECT_EQ(linesContaining(log, "\"altınıkaydet\""), 1);
+    EXPECT_EQ(linesContaining(log, "\"eskiskor\""), 1);
+    EXPECT_EQ(log.lines().size(), 2u);
+    const auto aside = filesStartingWith(dir.path(), "prefs.json.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readBytes(aside[0]), original);
+}
+
+/// The real operations, but every hard link fails with err.
+class LinksFail : public CountingOps {
+public:
+    explicit LinksFail(int err) : CountingOps(calls_), err_(err) {}
+    bool linkFile(const std::string&, const std::string&) override {
+        errno = err_;
+        return false;
+    }
+
+private:
+    int calls_ = 0;
+    int err_;
+};
+
+TEST(PrefStoreRules, WithoutHardLinksTheFileIsCopiedAsideAndWhenNeitherWorksNothingIsSaved) {
+    for (int err : {EPERM, ENOTSUP, EIO}) {
+        SCOPED_TRACE(std::strerror(err));
+        const bool copies = err != EIO;  // no links on this file system: a copy does instead
+        TempDir dir;
+        QuietLog log;
+        const std::string original = fileWith(keys::altınıkaydet, R"({"int": -500})");
+        writeBytes(dir / "prefs.json", original);
+        eng::PrefStore store(dir.path(), log, std::make_unique<LinksFail>(err), keys::kurallar());
+        EXPECT_TRUE(keepsTheGoodKeys(store));
+        EXPECT_EQ(store.getInt(keys::altınıkaydet, -7), -7);
+        const auto aside = filesStartingWith(dir.path(), "prefs.json.damaged-");
+        ASSERT_EQ(aside.size(), copies ? 1u : 0u);
+        if (copies) {
+            EXPECT_EQ(readBytes(aside[0]), original);
+        }
+        EXPECT_EQ(store.flush(), copies);
+        EXPECT_EQ(readBytes(dir / "prefs.json") == original, !copies) << "saved over only once it is kept";
+        EXPECT_TRUE(testsupport::tempFiles(dir.path()).empty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One bound for what is read and what is written
+
+/// A file of one line, of n keys "k000000"... each with the given entry.
+std::string manyKeys(int n, const std::string& entry) {
+    std::string text = R"({"format":1,"values":{)";
+    char key[16];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(key, sizeof key, "\"k%06d\":", i);
+        text += (i ? "," : "") + std::string(key) + entry;
+    }
+    return text + "}}";
+}
+
+TEST(PrefStoreSize, AFileNearTheBoundThatLoadsIsSavedAgain) {
+    TempDir dir;
+    QuietLog log;
+    const std::string big = manyKeys(42000, R"({"int":1})");
+    ASSERT_GT(big.size(), 800000u);
+    ASSERT_LT(big.size(), eng::PrefStore::kMaxFileBytes);
+    writeBytes(dir / "prefs.json", big);
+    {
+        eng::PrefStore store(dir.path(), log);
+        EXPECT_EQ(store.toJson().size(), 42000u);
+        store.setInt(keys::altınıkaydet, 5);
+        EXPECT_TRUE(store.flush());
+    }
+    eng::PrefStore reloaded(dir.path(), log);
+    EXPECT_EQ(reloaded.toJson().size(), 42001u);
+    EXPECT_LE(fs::file_size(dir / "prefs.json"), eng::PrefStore::kMaxFileBytes);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+}
+
+TEST(PrefStoreSize, AFileWhoseValuesWouldNotBeSavedWithinTheBoundIsMovedAside) {
+    // Each float written as "1" is saved as "1.0": the file grows past the bound on the way back.
+    TempDir dir;
+    QuietLog log;
+    const std::string big = manyKeys(45000, R"({"float":1})");
+    ASSERT_LT(big.size(), eng::PrefStore::kMaxFileBytes);
+    writeBytes(dir / "prefs.json", big);
+    eng::PrefStore store(dir.path(), log);
+    EXPECT_TRUE(blank(store));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("would not be saved again within"), std::string::npos) << log.lines()[0];
+    const auto aside = filesStartingWith(dir.path(), "prefs.json.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(readBytes(aside[0]) == big);
+    store.setInt(keys::altınıkaydet, 5);
+    EXPECT_TRUE(store.flush());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A file that cannot be read
+
+/// In a child process: as the user nobody when this one is root (root reads every file), else as
+/// itself. The child's exit status is body's verdict.
+template <class Body>
+int asAnOrdinaryUser(Body body) {
+    return inChild([&] {
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                ::setuid(nobody->pw_uid) != 0)
+                return false;
+        }
+        return body();
+    });
+}
+
+TEST(PrefStoreUnreadable, AFileThatCannotBeReadIsNeitherMovedNorReplaced) {
+    TempDir dir;
+    const std::string file = dir / "prefs.json";
+    const std::string saved = R"({"format": 1, "values": {"altınıkaydet": {"int": 500}}})";
+    writeBytes(file, saved);
+    if (::geteuid() == 0) {
+        // Root's file, 0600, in a folder anyone may write: a save could replace it, and must not.
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    } else {
+        ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    }
+    int status = asAnOrdinaryUser([&] {
+        QuietLog log;
+        eng::PrefStore store(dir.path(), log);
+        bool ok = blank(store) && log.lines().size() == 1;
+        for (const auto& line : log.lines()) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            ok = ok && line.find("cannot read " + file + " (" + std::strerror(EACCES) + ")") != std::string::npos;
+        }
+        store.setInt(keys::altınıkaydet, 1);
+        ok = ok && !store.flush() && !store.flushIfDirty() && store.getInt(keys::altınıkaydet) == 1;
+        return ok && log.lines().size() == 1;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(readBytes(file), saved);
+    EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.damaged").empty());
+    EXPECT_TRUE(testsupport::tempFiles(dir.path()).empty());
 }
 
 // ---------------------------------------------------------------------------------------------

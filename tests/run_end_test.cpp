@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -43,7 +44,9 @@ TEST_F(RunEnd, ResultScreenShowsTheRecordedHeightAndKeepsTheBest) {
                    {37.9f, 20.0f, "37", "37", 37.9f},
                    {20.0f, 20.0f, "20", "20", 20.0f},
                    {19.6f, 20.4f, "19", "20", 20.4f},
-                   {0.4f, 0.0f, "0", "0", 0.4f}}) {
+                   {0.4f, 0.0f, "0", "0", 0.4f},
+                   {3e9f, 20.0f, "2147483647", "2147483647", 3e9f},
+                   {std::numeric_limits<float>::quiet_NaN(), 20.0f, "0", "20", 20.0f}}) {
         SCOPED_TRACE(c.recorded);
         ctl().ölümsonrasıekran->setActive(false);
         body().setSimulated(true);
@@ -154,8 +157,9 @@ TEST_F(RunEnd, RestartWhilePausedReloadsAFreshRunAtTimeScaleOne) {
     EXPECT_FALSE(shown("ölümsonrasıekran"));
     EXPECT_TRUE(body().simulated());
     EXPECT_EQ(t.engine.timeScale(), 1.0f);
-    // The probes of the first run, of the restart, and of the new run.
-    EXPECT_TRUE(testsupport::pollUntil([&] { return server.requestsSeen() >= 3; }));
+    // The probes of the first run and of the new run; the restart's own is cancelled with the
+    // scene it started in, mostly before it gets to the server.
+    EXPECT_TRUE(testsupport::pollUntil([&] { return server.requestsSeen() >= 2; }));
 }
 
 TEST_F(RunEnd, RestartShowsTheFullScreenAdvertWhenLoadedAndReloadsEitherWay) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
+#include "platform/ads.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -153,8 +155,11 @@ TEST_F(MenuTest, BestHeightIsShownTruncatedWithoutSuffix) {
         std::optional<float> stored;
         const char* shown;
     };
-    for (const Row& row :
-         {Row{std::nullopt, "0"}, Row{57.9f, "57"}, Row{99.9f, "99"}, Row{0.4f, "0"}, Row{480.99f, "480"}}) {
+    // Values past what an int holds show as the nearest it can hold (no file brings them; a run could).
+    for (const Row& row : {Row{std::nullopt, "0"}, Row{57.9f, "57"}, Row{99.9f, "99"}, Row{0.4f, "0"},
+                           Row{480.99f, "480"}, Row{3e9f, "2147483647"}, Row{-3e38f, "-2147483648"},
+                           Row{std::numeric_limits<float>::infinity(), "2147483647"},
+                           Row{std::numeric_limits<float>::quiet_NaN(), "0"}}) {
         t = std::make_unique<TestEngine>();
         if (row.stored) t->prefs().setFloat("eskiskor", *row.stored);
         openMenu();
@@ -573,6 +578,88 @@ TEST_F(StoreTest, TwoTapsInOneFrameBuyOnce) {
     t->frames(1);
     EXPECT_EQ(balance(), "150$");
     EXPECT_EQ(t->prefs().getInt("altınıkaydet"), 150);
+}
+
+/// Where a world picture of the store stands on screen: the centre of its object.
+eng::Vec2 onScreen(const eng::Scene& s, const eng::Object& picture) {
+    const eng::Vec3 p = picture.position();
+    return s.mainCamera()->worldToScreen({p.x, p.y});
+}
+
+TEST_F(StoreTest, SelectedSkinCarriesTheMarkAndSkinsNotOwnedCannotBeSelected) {
+    openStore(150, 2, 1);
+    auto markedAt = [&]() -> std::optional<eng::Vec2> {
+        eng::Object* mark = find("seçimişareti");
+        if (!mark || !mark->activeInHierarchy()) return std::nullopt;
+        const eng::RectF r = mark->screenRect();
+        return eng::Vec2{r.centerX(), r.centerY()};
+    };
+    auto expectMarkOn = [&](const std::string& picture) {
+        const auto at = markedAt();
+        ASSERT_TRUE(at.has_value()) << picture;
+        const eng::Vec2 want = onScreen(t->scene(), *find(picture));
+        EXPECT_NEAR(at->x, want.x, 0.5f) << picture;
+        EXPECT_NEAR(at->y, want.y, 0.5f) << picture;
+    };
+    auto selectable = [&] {
+        std::vector<int> out;
+        for (int n = 0; n <= 6; ++n)
+            if (t->button(n == 0 ? "Topbaşlangıçdeğişim" : "Top" + num(n) + "değişim")->interactable) out.push_back(n);
+        return out;
+    };
+
+    expectMarkOn("markettopresimkilit1");
+    EXPECT_EQ(selectable(), (std::vector<int>{0, 1, 2}));
+
+    // Each selection is marked at once, before the next frame.
+    t->click("Top2değişim");
+    expectMarkOn("markettopresimkilit2");
+    // A skin not owned: its button does not answer; nothing changes.
+    t->click("Top3değişim");
+    t->frames(1);
+    EXPECT_EQ(t->prefs().getInt("topdeğişti"), 2);
+    expectMarkOn("markettopresimkilit2");
+    t->click("Topbaşlangıçdeğişim");
+    expectMarkOn("başlangıçtopu");
+
+    // Bought, a skin can be selected at once.
+    t = std::make_unique<TestEngine>();
+    openStore(100, 0);
+    EXPECT_EQ(selectable(), std::vector<int>{0});
+    expectMarkOn("başlangıçtopu");
+    t->click("satınalbuton1");
+    EXPECT_EQ(selectable(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(StoreTest, EscapeLeavesTheStoreAsItsExitDoesAndThenClosesTheAdvert) {
+    t = std::make_unique<TestEngine>();  // with the real menu
+    auto& net = eng::ads::AdNetwork::instance();
+    net.reset();
+    net.attach(t->engine);
+    t->engine.registerScene({"market", 2, scenes::buildMarket});
+    t->engine.registerScene({"anamenü", 0, scenes::buildMenu});
+    t->prefs().setInt("altınıkaydet", 150);
+    t->engine.openScene("anamenü");
+    t->frames(70);  // the menu's full-screen advert has loaded
+    t->click("Marketbutonu");
+    t->frames(2);
+    ASSERT_EQ(t->engine.activeSceneName(), "market");
+    t->click("satınalbuton1");
+
+    t->engine.input().keyEvent("escape", true);
+    EXPECT_EQ(t->prefs().getInt("altınıkaydet"), 50);
+    EXPECT_TRUE(net.isShowingFullScreen()) << "the exit's advert";
+    EXPECT_EQ(net.shownBanners(), 0u);
+    t->engine.input().keyEvent("escape", false);
+    t->frames(1);
+    EXPECT_EQ(t->engine.activeSceneName(), "anamenü");
+    EXPECT_TRUE(net.isShowingFullScreen()) << "the key that left the store does not close its advert";
+
+    t->engine.input().keyEvent("escape", true);
+    t->engine.input().keyEvent("escape", false);
+    EXPECT_FALSE(net.isShowingFullScreen());
+    net.detach();
+    net.reset();
 }
 
 // =============================================================================================

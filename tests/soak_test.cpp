@@ -1,12 +1,13 @@
 // Long runs in one process over the real scenes: a thousand scene loads and restarts with random
-// input between them, watching the resident memory; and random taps, holds and drags over every
-// screen, watching that the player can always get out of where the game has put them.
+// input between them, watching the resident memory; a thousand trips through the run and back
+// while the probe's server never answers, watching the descriptors; and random taps, holds and
+// drags over every screen, watching that the player can always get out of where the game has
+// put them.
 //
-// TOPKULE_SOAK_LOADS and TOPKULE_SOAK_FRAMES make the runs longer (tools/soak.sh), TOPKULE_SOAK_SEED
-// picks another seed.
+// TOPKULE_SOAK_LOADS, TOPKULE_SOAK_TRIPS and TOPKULE_SOAK_FRAMES make the runs longer (tools/soak.sh),
+// TOPKULE_SOAK_SEED picks another seed.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -24,14 +25,15 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "level/autoplay.h"
+#include "demo/player.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/web.h"
 #include "platform/widgets.h"
-#include "save/keys.h"
+#include "save/names.h"
 #include "scenes/scenes.h"
+#include "support/inspect.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/test_engine.h"
@@ -112,16 +114,6 @@ private:
     std::atomic<size_t> answered_{0};
     std::thread worker_;
 };
-
-/// Resident memory of this process, after handing the allocator's free pages back, so the figure
-/// is what the program holds rather than what malloc keeps in reserve.
-size_t residentBytes() {
-    ::malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * size_t(::sysconf(_SC_PAGESIZE));
-}
 
 // ---------------------------------------------------------------------------------------------
 // What the player can reach
@@ -293,28 +285,38 @@ private:
     bool closeIgnored_ = false;
 };
 
+/// The game as the program runs it, opened on its first scene: every scene registered, the advert
+/// network attached with that fill, the probe pointed at probeUrl, and coins saved. Returns the
+/// probe address to put back.
+std::string openTheGame(TestEngine& t, const std::string& probeUrl, eng::ads::Fill fill, int coins) {
+    std::string previous = connectivity::probeAddress();
+    connectivity::setProbeAddress(probeUrl);
+    reklam::reklamsınıfı.reset();
+    auto& ads = eng::ads::AdNetwork::instance();
+    ads.reset();
+    ads.setFill(fill);
+    ads.attach(t.engine);
+    scenes::registerAll(t.engine);
+    t.prefs().setInt(keys::altınıkaydet, coins);
+    t.engine.openScene(0);
+    return previous;
+}
+
+void closeTheGame(const std::string& previousProbe) {
+    eng::ads::AdNetwork::instance().detach();
+    eng::ads::AdNetwork::instance().reset();
+    reklam::reklamsınıfı.reset();
+    connectivity::setProbeAddress(previousProbe);
+}
+
 const char* const kSceneNames[] = {"anamenü", "oyunsahnesi", "market", "girişinternetkontrolü"};
 
-/// The game as the program runs it: every scene registered, the advert network attached, the
-/// probe answered at once by a local server, and enough coins saved to buy skins in the store.
+/// The game with the probe answered at once by a local server, and enough coins saved to buy skins
+/// in the store.
 class SoakTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousProbe_ = connectivity::probeAddress();
-        connectivity::setProbeAddress(probes.url(true));
-        reklam::reklamsınıfı.reset();
-        eng::ads::AdNetwork::instance().reset();
-        eng::ads::AdNetwork::instance().attach(t.engine);
-        scenes::registerAll(t.engine);
-        t.prefs().setInt(keys::altınıkaydet, 20000);
-        t.engine.openScene(0);
-    }
-    void TearDown() override {
-        eng::ads::AdNetwork::instance().detach();
-        eng::ads::AdNetwork::instance().reset();
-        reklam::reklamsınıfı.reset();
-        connectivity::setProbeAddress(previousProbe_);
-    }
+    void SetUp() override { previousProbe_ = openTheGame(t, probes.url(true), eng::ads::Fill::Fill, 20000); }
+    void TearDown() override { closeTheGame(previousProbe_); }
 
     /// Mostly online; now and then offline, which sends the play screens to the check screen.
     void chooseProbe(Monkey& m) { connectivity::setProbeAddress(probes.url(!m.chance(0.15))); }
@@ -341,7 +343,7 @@ TEST_F(SoakTest, AThousandSceneLoadsAndRestartsWithRandomInputKeepTheMemoryFlat)
             return e.web().pending() == 0;
         });
         EXPECT_TRUE(idle) << e.web().pending() << " probes never came back";
-        return residentBytes();
+        return testsupport::residentBytes();
     };
     const size_t first = e.scenesLoaded();
     size_t before = 0;
@@ -389,11 +391,90 @@ TEST_F(SoakTest, AThousandSceneLoadsAndRestartsWithRandomInputKeepTheMemoryFlat)
     EXPECT_GT(probes.answered(), 0u);
 }
 
+/// The game on a probe server that accepts every connection and never answers, without adverts
+/// (they would cover the buttons): every screen change leaves its probes behind unanswered.
+class StalledProbeSoak : public ::testing::Test {
+protected:
+    void SetUp() override { previousProbe_ = openTheGame(t, silent.url(), eng::ads::Fill::NoFill, 500); }
+    void TearDown() override { closeTheGame(previousProbe_); }
+
+    /// A tap on the named button, then frames until the scene asked for has run its first frame.
+    void tapInto(const std::string& button, const std::string& scene) {
+        const size_t loads = t.engine.scenesLoaded();
+        t.click(button);
+        for (int n = 0; n < 10 && t.engine.scenesLoaded() == loads; ++n) t.frames(1);
+        t.frames(1);
+        ASSERT_EQ(t.engine.activeSceneName(), scene) << "after " << button;
+    }
+
+    testsupport::SilentServer silent;
+    std::string dir = testing_support::freshDir("stalled");
+    TestEngine t{dir};
+
+private:
+    std::string previousProbe_;
+};
+
+TEST_F(StalledProbeSoak, AThousandTripsThroughTheRunKeepDescriptorsAndMemoryFlatAndAPurchaseIsSaved) {
+    const long trips = envNumber("TOPKULE_SOAK_TRIPS", 1000);
+    // Each screen stays until its probes have connected, as it would for a player: the run's one,
+    // then the menu's two.
+    auto enter = [&](const std::string& button, const std::string& scene, size_t probes) {
+        const size_t before = silent.accepted();
+        tapInto(button, scene);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (silent.accepted() < before + probes && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ASSERT_GE(silent.accepted(), before + probes) << "the probes of " << scene << " never connected";
+    };
+    auto trip = [&] {
+        enter("Oynabutonu", "oyunsahnesi", 1);
+        t.click("Oyunudurdurvedeametbutonu");
+        t.frames(1);
+        enter("Anamenüyedönbutonu", "anamenü", 2);
+    };
+    for (int i = 0; i < 50; ++i) trip();
+    const size_t descriptorsBefore = testsupport::openDescriptors(), residentBefore = testsupport::residentBytes();
+    for (long i = 50; i < trips && !HasFatalFailure(); ++i) trip();
+    t.frames(2);
+    const size_t descriptorsAfter = testsupport::openDescriptors(), residentAfter = testsupport::residentBytes();
+    const double growthMiB = (double(residentAfter) - double(residentBefore)) / (1024.0 * 1024.0);
+    std::printf(
+        "[ soak ] %ld trips menu -> run -> pause -> menu, %zu probe connections made, %zu open at the end; "
+        "descriptors %zu -> %zu; resident %.1f -> %.1f MiB (%+.2f MiB)\n",
+        trips, silent.accepted(), silent.open(), descriptorsBefore, descriptorsAfter,
+        double(residentBefore) / 1048576.0, double(residentAfter) / 1048576.0, growthMiB);
+
+    EXPECT_GE(silent.accepted(), size_t(trips) * 3) << "the probes did reach the server";
+    // The menu on screen holds its own two probes; everything earlier was let go.
+    EXPECT_LE(silent.open(), 2u);
+    EXPECT_LE(t.engine.web().pending(), 2u);
+    EXPECT_LE(descriptorsAfter, descriptorsBefore + 2);
+#ifdef TOPKULE_UNDER_ASAN
+    std::printf("[ soak ] memory check skipped: AddressSanitizer keeps freed memory in quarantine\n");
+#else
+    EXPECT_LE(growthMiB, 2.0);
+#endif
+
+    // A purchase afterwards reaches the disk.
+    tapInto("Marketbutonu", "market");
+    t.click("satınalbuton1");
+    t.frames(1);
+    tapInto("Markettençık", "anamenü");
+    ASSERT_TRUE(t.prefs().flush());
+    eng::Log log;
+    log.setEcho(false);
+    const eng::PrefStore saved(dir, log);
+    EXPECT_EQ(saved.getInt(keys::topalındı), 1);
+    EXPECT_EQ(saved.getInt(keys::top1alındı), 1);
+    EXPECT_EQ(saved.getInt(keys::altınıkaydet), 500 - 100);
+}
+
 TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
     const long frames = envNumber("TOPKULE_SOAK_FRAMES", 100000);
     constexpr int kCheckEvery = 30;
     Monkey monkey(t.engine, seed + 1);
-    level::Autoplay autoplay;
+    demo::Player autoplay;
     eng::Engine& e = t.engine;
     std::map<std::string, long> framesIn;
     std::string lastScene;
@@ -407,11 +488,10 @@ TEST_F(SoakTest, RandomInputOverEveryScreenNeverLeavesThePlayerStuck) {
         if (e.scenesLoaded() != lastLoads) {
             // A new scene: in the run, the demo player sometimes plays it for a while, so that runs
             // end on the result screen and rewarded videos are watched; elsewhere the fingers go on.
-            // (It thinks hard about every jump, so its share is kept small.)
             lastLoads = e.scenesLoaded();
             framesInScene = 0;
             autoplayed = e.activeSceneName() == "oyunsahnesi" && monkey.chance(0.25);
-            autoplay = level::Autoplay();
+            autoplay = demo::Player();
             chooseProbe(monkey);
             eng::ads::AdNetwork::instance().setFill(monkey.chance(0.7)   ? eng::ads::Fill::Fill
                                                     : monkey.chance(0.5) ? eng::ads::Fill::NoFill

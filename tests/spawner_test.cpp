@@ -29,7 +29,7 @@ public:
             camera = &s.create("kamera");
             camera->add<eng::Camera>();
             camera->setLocalPosition({0.0f, startHeight, 0.0f});
-            spawner = &level::buildColumn(s);
+            spawner = &level::buildColumn(s).spawner;
         });
         t.frames(1);  // start-up and a first pass at the start height
         seen = t.scene().roots().size();
@@ -293,10 +293,13 @@ TEST(Spawner, WindowsAreCarriedByExactlyTheCopyMadeAtThatHeight) {
 
 TEST(Spawner, TheFortySevenResetsRunEveryFrameAndLeaveOtherChildrenAlone) {
     ASSERT_EQ(kAllResets.size(), 47u);
-    ASSERT_EQ(level::catalogue::closingResets.size(), 42u);
-    for (size_t i = 0; i < 42; ++i) {
-        EXPECT_EQ(level::catalogue::closingResets[i].part, kAllResets[5 + i].part) << i;
-        EXPECT_EQ(level::catalogue::closingResets[i].child, kAllResets[5 + i].child) << i;
+    std::vector<level::Reset> inThePass;
+    for (const level::Step& step : level::catalogue::pass)
+        if (!step.rule) inThePass.push_back(step.reset);
+    ASSERT_EQ(inThePass.size(), 47u);
+    for (size_t i = 0; i < 47; ++i) {
+        EXPECT_EQ(inThePass[i].part, kAllResets[i].part) << i;
+        EXPECT_EQ(inThePass[i].child, kAllResets[i].child) << i;
     }
     for (float outOfBand : {3.0f, 20.5f, 500.0f}) {  // below the bands, no spacing, above the bands
         Climb c(20.0f);
@@ -326,8 +329,8 @@ TEST(Spawner, AWholeClimbReplaysTheSeedLaneIntegerFirstAndCarriesOnlyItsWindows)
             ++blocks;
             // The rule: the first in the pass whose band holds h.
             const level::BlockRule* rule = nullptr;
-            for (const level::BlockRule* r : level::catalogue::rules)
-                if (h >= r->low && h <= r->high && (!rule || r->passPosition < rule->passPosition)) rule = r;
+            for (const level::Step& step : level::catalogue::pass)
+                if (step.rule && !rule && h >= step.rule->low && h <= step.rule->high) rule = step.rule;
             ASSERT_NE(rule, nullptr) << h;
             EXPECT_EQ(made[0]->name, c.field(rule->blockTemplate).name) << h;
             level::Lane lane = level::kOneLane;

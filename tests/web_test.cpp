@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -21,6 +24,11 @@ namespace {
 
 bool finishes(const eng::WebRequestRef& request) {
     return pollUntil([&] { return request->done(); });
+}
+
+/// Every request begun is done and counted off; pending() may lag a moment behind done().
+bool settles(const eng::Web& web) {
+    return pollUntil([&] { return web.pending() == 0; });
 }
 
 }  // namespace
@@ -48,7 +56,7 @@ TEST(WebRequest, CountsTheBodyWhateverTheStatus) {
         EXPECT_EQ(requests[i]->bytesReceived(), cases[i].bytes);
         EXPECT_EQ(requests[i]->status(), cases[i].reply.status);
     }
-    EXPECT_EQ(web.pending(), 0u);
+    EXPECT_TRUE(settles(web));
 }
 
 TEST(WebRequest, RedirectCountsOnlyTheFinalBody) {
@@ -86,7 +94,7 @@ TEST(WebRequest, FailuresEndDoneWithNoBytes) {
         EXPECT_EQ(request->bytesReceived(), 0u);
     }
     EXPECT_EQ(refused->status(), 0);
-    EXPECT_EQ(web.pending(), 0u);
+    EXPECT_TRUE(settles(web));
 }
 
 TEST(WebRequest, UntrustedCertificateFailsWithNoBytes) {
@@ -159,11 +167,12 @@ TEST(WebRequest, ManyRequestsRunAtOnce) {
     ASSERT_TRUE(server.waitForHeld(kCount));
     EXPECT_EQ(web.pending(), kCount);
     server.release();
+    // Once the count has fallen to 0, every request is done: nothing is left to wait for.
+    ASSERT_TRUE(settles(web));
     for (const auto& request : requests) {
-        ASSERT_TRUE(finishes(request));
+        EXPECT_TRUE(request->done());
         EXPECT_EQ(request->bytesReceived(), 4u);
     }
-    EXPECT_EQ(web.pending(), 0u);
 }
 
 TEST(WebRequest, ShutdownEndsUnansweredRequestsAsFailures) {
@@ -177,4 +186,95 @@ TEST(WebRequest, ShutdownEndsUnansweredRequestsAsFailures) {
     }
     EXPECT_TRUE(request->done());
     EXPECT_EQ(request->bytesReceived(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dropped requests and time limits
+
+TEST(WebRequest, DroppingTheLastHandleCancelsTheTransferAndClosesItsConnection) {
+    testsupport::SilentServer server;
+    eng::Web web;
+    std::vector<eng::WebRequestRef> requests;
+    for (int i = 0; i < 20; ++i) requests.push_back(web.get(server.url()));
+    ASSERT_TRUE(pollUntil([&] { return server.accepted() == 20; }));
+    EXPECT_EQ(web.transfers(), 20u);
+
+    // A copy of a handle keeps its request going; the last one lets it go.
+    eng::WebRequestRef kept = requests.front();
+    requests.clear();
+    ASSERT_TRUE(pollUntil([&] { return server.open() == 1; })) << server.open() << " connections still open";
+    EXPECT_TRUE(pollUntil([&] { return web.pending() == 1 && web.transfers() == 1; }));
+    EXPECT_FALSE(kept->done());
+    kept.reset();
+    EXPECT_TRUE(pollUntil([&] { return server.open() == 0; }));
+    EXPECT_TRUE(settles(web));
+    EXPECT_EQ(web.transfers(), 0u);
+}
+
+TEST(WebRequest, ARequestDroppedBeforeItBeganNeverConnects) {
+    testsupport::SilentServer server;
+    eng::Web web;
+    for (int i = 0; i < 50; ++i) web.get(server.url());  // each handle gone at once
+    EXPECT_TRUE(settles(web));
+    EXPECT_TRUE(pollUntil([&] { return server.open() == 0; }));
+    EXPECT_EQ(web.transfers(), 0u);
+}
+
+TEST(WebRequest, TheTimeLimitsEndAStalledTransferAsAFailure) {
+    testsupport::SilentServer silent;
+    testsupport::BlackHolePort blackHole;
+    LocalHttpServer slow;
+    // A byte of the body every 200 ms: never quiet for the idle limit, though the whole body takes
+    // more than twice as long.
+    Reply trickle{200, "012345", {}, false, {}};
+    trickle.trickle = std::chrono::milliseconds(200);
+    slow.route("/trickle", trickle);
+
+    using std::chrono::milliseconds;
+    eng::Web web("", {milliseconds(300), milliseconds(500)});
+    struct Case {
+        eng::WebRequestRef request;
+        size_t bytes;
+        milliseconds notBefore;  // the limit that ends it, or the time the trickle takes
+        std::chrono::steady_clock::duration took{};
+    };
+    const auto start = std::chrono::steady_clock::now();
+    Case cases[] = {
+        {web.get(silent.url()), 0, milliseconds(500)},
+        {web.get(blackHole.url()), 0, milliseconds(300)},
+        {web.get(slow.url("/trickle")), 6, milliseconds(1000)},
+    };
+    ASSERT_TRUE(pollUntil([&] {
+        bool all = true;
+        for (Case& c : cases) {
+            if (c.request->done() && c.took == std::chrono::steady_clock::duration{})
+                c.took = std::chrono::steady_clock::now() - start;
+            all = all && c.request->done();
+        }
+        return all;
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request->url());
+        EXPECT_EQ(c.request->bytesReceived(), c.bytes);
+        EXPECT_GE(c.took, c.notBefore);
+    }
+    EXPECT_TRUE(pollUntil([&] { return silent.open() == 0; }));
+    EXPECT_TRUE(settles(web));
+}
+
+TEST(WebRequest, ShutdownWithManyTransfersInFlightIsPrompt) {
+    testsupport::SilentServer server;
+    std::vector<eng::WebRequestRef> requests;
+    std::optional<eng::Web> web(std::in_place);
+    for (int i = 0; i < 300; ++i) requests.push_back(web->get(server.url()));
+    ASSERT_TRUE(pollUntil([&] { return server.accepted() == 300; }));
+    const auto start = std::chrono::steady_clock::now();
+    web.reset();
+    const auto shutdown = std::chrono::steady_clock::now() - start;
+    for (const auto& request : requests) EXPECT_TRUE(request->done() && request->bytesReceived() == 0);
+    EXPECT_TRUE(pollUntil([&] { return server.open() == 0; }));
+    // Well under a second here; the bound only tells a prompt shutdown from one that waits on the server.
+    EXPECT_LT(shutdown, std::chrono::seconds(2));
+    std::printf("[ web ] shutdown with 300 transfers in flight: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(shutdown).count());
 }

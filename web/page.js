@@ -26,16 +26,15 @@
 
   function reload() { location.reload(); }
 
-  // URL parameters are the program's options: ?seed=7&scene=market&probe=URL&ads=nofill&autoplay
+  // The address's parameters are the game's options (?seed=7&scene=market&ads=nofill&autoplay),
+  // each handed over as name=value for the game to read through its own table of options. The
+  // site's defaults come first, so the address overrides them: the probe asks for the small file
+  // served beside the game, since the browser's cross-origin rules would refuse a probe of another
+  // site that does not allow it.
+  var siteDefaults = ['probe=probe.txt'];
   function options() {
-    var params = new URLSearchParams(location.search);
-    var args = [];
-    var named = {seed: '--seed', scene: '--scene', probe: '--probe-url', ads: '--ads'};
-    Object.keys(named).forEach(function(key) {
-      if (params.has(key)) args.push(named[key], params.get(key));
-    });
-    var autoplay = params.get('autoplay');
-    if (autoplay !== null && autoplay !== '0' && autoplay !== 'false') args.push('--autoplay');
+    var args = siteDefaults.slice();
+    new URLSearchParams(location.search).forEach(function(value, name) { args.push(name + '=' + value); });
     return args;
   }
 

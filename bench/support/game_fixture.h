@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,9 +41,13 @@ inline std::string silentProbeAddress() {
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), len);
-        ::listen(fd, 64);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        // Without the listener the probe fails and a benchmark would quietly time the connection
+        // screen instead of the game: stop instead.
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, 64) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            std::perror("bench: the silent probe server on 127.0.0.1");
+            std::exit(1);
+        }
         port = ntohs(a.sin_port);
     }
     return "http://127.0.0.1:" + std::to_string(port) + "/";

@@ -2,6 +2,7 @@
 
 #include "connectivity/probe.h"
 #include "platform/engine.h"
+#include "save/names.h"
 
 internetkontrolü::internetkontrolü() : url(connectivity::probeAddress()) {}
 
@@ -14,7 +15,7 @@ void internetkontrolü::iptalbutonu() { engine().quit(); }
 eng::Routine internetkontrolü::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
         if (online) {
-            engine().loadScene("anamenü");
+            engine().loadScene(sahneler::anamenü.ad);
         } else if (mesaj) {
             mesaj->setText(kBağlantıyok);
         }

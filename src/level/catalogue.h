@@ -1,8 +1,8 @@
 #pragma once
-// The block catalogue: the sixteen block rules of the spawner as data. Each rule has its band of
-// camera heights, the template it copies, its placement across the screen, its place in the
-// per-frame pass and its windows, the camera heights at which the copy carries a spike, a bomb, an
-// extra life, coins or a gold chest. Every bound is inclusive.
+// The block catalogue: the sixteen block rules of the spawner as data, and the spawner's per-frame
+// pass as the table of its steps. Each rule has its band of camera heights, the template it
+// copies, its placement across the screen and its windows, the camera heights at which the copy
+// carries a spike, a bomb, an extra life, coins or a gold chest. Every bound is inclusive.
 
 #include <array>
 #include <vector>
@@ -43,12 +43,20 @@ struct Reset {
 };
 
 struct BlockRule {
-    const char* name;  ///< the rule's operation in prefabyükle
+    const char* name;  ///< its name among the spawner's block rules
     float low, high;   ///< the band of camera heights
     SpawnerField blockTemplate;
     Placement placement;
-    int passPosition;  ///< 1..16, its place among the rules in the per-frame pass
     std::vector<Window> windows;
+};
+
+/// One step of the per-frame pass: a block rule, or a reset.
+struct Step {
+    constexpr Step(const BlockRule& r) : rule(&r) {}  // NOLINT: implicit, a rule in the pass table
+    constexpr Step(SpawnerField part, int child) : reset{part, child} {}
+
+    const BlockRule* rule = nullptr;  ///< a rule step's rule; none for a reset step
+    Reset reset{};
 };
 
 /// New blocks need the camera this far above the height of the last one.
@@ -63,12 +71,14 @@ extern const BlockRule Blok2k_m, Blok2m_p, Blok2p_t, Blok2y_m;
 extern const BlockRule Blok3mor, Blok4çizigilibeyaz, Blok4çizigilituruncu, Blok3açıkm_y;
 extern const BlockRule Blok3t_m, Blok3pembe, Blok3m_y, Blok4çizigiliyeşil;
 
-/// The sixteen rules in band order, from 6 to 486.
-extern const std::array<const BlockRule*, 16> rules;
+/// The per-frame pass, every frame in this order: the sixteen rules, five resets among them (each
+/// after the rule whose bombs it switches off), then 42 more resets; 47 resets in all. A rule
+/// that makes a block sets the height of the last copy, so every rule after it in the same pass
+/// makes nothing: a camera height on a bound shared by two bands goes to the rule that comes first.
+extern const std::array<Step, 63> pass;
 
-/// The 42 resets that close the per-frame pass, in order; the five before them sit inside the
-/// pass, each after the rule whose bombs it switches off.
-extern const std::array<Reset, 42> closingResets;
+/// The sixteen rules in band order, from 6 to 486 (as their bands put them).
+extern const std::array<const BlockRule*, 16> rules;
 
 }  // namespace catalogue
 }  // namespace level

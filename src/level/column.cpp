@@ -2,23 +2,21 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "level/catalogue.h"
+#include "level/column_art.h"
 #include "platform/components.h"
+#include "save/names.h"
 
 namespace level {
 
 namespace {
 
 using P = prefabyükle;
+using column_art::Look;
 using eng::Color;
-using eng::Pattern;
-using eng::Shape;
-using eng::SpriteLayer;
 using eng::SpriteRef;
 
 // ---------------------------------------------------------------------------------------------
@@ -34,13 +32,8 @@ constexpr Color turuncu = eng::rgb(0xff9a2e);
 constexpr Color beyaz = eng::rgb(0xf1f3f8);
 constexpr Color açıkmor = eng::rgb(0xc9aaff);
 constexpr Color açıkyeşil = eng::rgb(0xa9efbf);
-constexpr Color gold = eng::rgb(0xffc93c);
 }  // namespace colour
 
-Color shade(Color c, float k) {
-    auto f = [k](uint8_t v) { return uint8_t(std::clamp(float(v) * k, 0.0f, 255.0f)); };
-    return Color{f(c.r), f(c.g), f(c.b), c.a};
-}
 Color tint(Color c, float towardWhite) {
     auto f = [towardWhite](uint8_t v) { return uint8_t(float(v) + (255.0f - float(v)) * towardWhite); };
     return Color{f(c.r), f(c.g), f(c.b), c.a};
@@ -49,21 +42,21 @@ Color tint(Color c, float towardWhite) {
 // ---------------------------------------------------------------------------------------------
 // What the column is made of
 
-/// Block families: 1 plain, 2 two colours top to bottom, 3 dotted, 4 striped.
-struct Look {
-    Color main;
-    Color second;
-    int family;
-};
-
 enum class Kind { Spike, Bomb, Life, Coin, Chest };
 
+/// A template part: its spawner field and name, what its children are and the tag they carry.
 struct PartSpec {
     SpawnerField field;
     const char* name;
     Kind kind;
-    int value = 0;  ///< coins: dollars per coin; chests: the chest number of its tag
+    const char* tag;
 };
+
+PartSpec spikes(SpawnerField field, const char* name) { return {field, name, Kind::Spike, tags::diken}; }
+PartSpec bombs(SpawnerField field, const char* name) { return {field, name, Kind::Bomb, tags::bomba}; }
+PartSpec lives(SpawnerField field, const char* name) { return {field, name, Kind::Life, tags::hak}; }
+PartSpec coins(SpawnerField field, const char* name, const char* tag) { return {field, name, Kind::Coin, tag}; }
+PartSpec chest(SpawnerField field, const char* name, const char* tag) { return {field, name, Kind::Chest, tag}; }
 
 struct BlockSpec {
     SpawnerField field;
@@ -74,103 +67,73 @@ struct BlockSpec {
     bool blockPickup = false;
 };
 
+// A field of the spawner and its name, spelled once.
+#define FIELD(f) &P::f, #f
+
 // Coins grow richer with height: 1 $ up to 126, 5 $ up to 246, 10 $ up to 366, 50 $ above.
 const std::vector<BlockSpec>& blocks() {
     using namespace colour;
     static const std::vector<BlockSpec> list = {
-        {&P::morblok1,
-         "morblok1",
-         {mor, mor, 1},
-         {{&P::dikenmorblok1, "dikenmorblok1", Kind::Spike}, {&P::altın1, "altın1", Kind::Coin, 1}}},
-        {&P::maviblok1,
-         "maviblok1",
-         {mavi, mavi, 1},
-         {{&P::dikenmaviblok1, "dikenmaviblok1", Kind::Spike}, {&P::altın2, "altın2", Kind::Coin, 1}}},
-        {&P::kırmızıblok1,
-         "kırmızıblok1",
+        {FIELD(morblok1), {mor, mor, 1}, {spikes(FIELD(dikenmorblok1)), coins(FIELD(altın1), tags::altın1dolar)}},
+        {FIELD(maviblok1), {mavi, mavi, 1}, {spikes(FIELD(dikenmaviblok1)), coins(FIELD(altın2), tags::altın1dolar)}},
+        {FIELD(kırmızıblok1),
          {kırmızı, kırmızı, 1},
-         {{&P::dikenkırmızıblok1, "dikenkırmızıblok1", Kind::Spike},
-          {&P::hakkırmızıblok1, "hakkırmızıblok1", Kind::Life},
-          {&P::altın3, "altın3", Kind::Coin, 1}},
+         {spikes(FIELD(dikenkırmızıblok1)), lives(FIELD(hakkırmızıblok1)), coins(FIELD(altın3), tags::altın1dolar)},
          true},
-        {&P::yeşilblok1,
-         "yeşilblok1",
+        {FIELD(yeşilblok1),
          {yeşil, yeşil, 1},
-         {{&P::dikenyeşilblok1, "dikenyeşilblok1", Kind::Spike},
-          {&P::hakyeşilblok1, "hakyeşilblok1", Kind::Life},
-          {&P::altın4, "altın4", Kind::Coin, 1},
-          {&P::altındolusandık1, "altındolusandık1", Kind::Chest, 1}}},
-        {&P::k_mblok2,
-         "k_mblok2",
-         {kırmızı, mor, 2},
-         {{&P::dikenk_mblok2, "dikenk_mblok2", Kind::Spike}, {&P::altın5, "altın5", Kind::Coin, 5}}},
-        {&P::m_pblok2,
-         "m_pblok2",
-         {mavi, pembe, 2},
-         {{&P::dikenm_pblok2, "dikenm_pblok2", Kind::Spike}, {&P::altın6, "altın6", Kind::Coin, 5}}},
-        {&P::p_tblok2,
-         "p_tblok2",
+         {spikes(FIELD(dikenyeşilblok1)), lives(FIELD(hakyeşilblok1)), coins(FIELD(altın4), tags::altın1dolar),
+          chest(FIELD(altındolusandık1), tags::altındolusandık1)}},
+        {FIELD(k_mblok2), {kırmızı, mor, 2}, {spikes(FIELD(dikenk_mblok2)), coins(FIELD(altın5), tags::altın5dolar)}},
+        {FIELD(m_pblok2), {mavi, pembe, 2}, {spikes(FIELD(dikenm_pblok2)), coins(FIELD(altın6), tags::altın5dolar)}},
+        {FIELD(p_tblok2),
          {pembe, turuncu, 2},
-         {{&P::bombap_tblok2, "bombap_tblok2", Kind::Bomb},
-          {&P::hakp_tblok2, "hakp_tblok2", Kind::Life},
-          {&P::altın7, "altın7", Kind::Coin, 5}}},
-        {&P::y_mblok2,
-         "y_mblok2",
+         {bombs(FIELD(bombap_tblok2)), lives(FIELD(hakp_tblok2)), coins(FIELD(altın7), tags::altın5dolar)}},
+        {FIELD(y_mblok2),
          {yeşil, mor, 2},
-         {{&P::bombay_mblok2, "bombay_mblok2", Kind::Bomb},
-          {&P::altın8, "altın8", Kind::Coin, 5},
-          {&P::altındolusandık2, "altındolusandık2", Kind::Chest, 2}}},
-        {&P::morblok3,
-         "morblok3",
+         {bombs(FIELD(bombay_mblok2)), coins(FIELD(altın8), tags::altın5dolar),
+          chest(FIELD(altındolusandık2), tags::altındolusandık2)}},
+        {FIELD(morblok3),
          {mor, tint(mor, 0.35f), 3},
-         {{&P::bombamorblok3, "bombamorblok3", Kind::Bomb},
-          {&P::hakmorblok3, "hakmorblok3", Kind::Life},
-          {&P::altın9, "altın9", Kind::Coin, 10}}},
-        {&P::pembeblok3, "pembeblok3", {pembe, tint(pembe, 0.4f), 3}, {{&P::altın10, "altın10", Kind::Coin, 50}}, true},
-        {&P::m_yblok3, "m_yblok3", {mor, yeşil, 3}, {{&P::altın11, "altın11", Kind::Coin, 50}}},
-        {&P::açıkm_yblok3,
-         "açıkm_yblok3",
+         {bombs(FIELD(bombamorblok3)), lives(FIELD(hakmorblok3)), coins(FIELD(altın9), tags::altın10dolar)}},
+        {FIELD(pembeblok3), {pembe, tint(pembe, 0.4f), 3}, {coins(FIELD(altın10), tags::altın50dolar)}, true},
+        {FIELD(m_yblok3), {mor, yeşil, 3}, {coins(FIELD(altın11), tags::altın50dolar)}},
+        {FIELD(açıkm_yblok3),
          {açıkmor, açıkyeşil, 3},
-         {{&P::bombaaçıkm_yblok3, "bombaaçıkm_yblok3", Kind::Bomb},
-          {&P::hakaçıkm_yblok3, "hakaçıkm_yblok3", Kind::Life},
-          {&P::altın12, "altın12", Kind::Coin, 10}}},
-        {&P::t_mblok3,
-         "t_mblok3",
+         {bombs(FIELD(bombaaçıkm_yblok3)), lives(FIELD(hakaçıkm_yblok3)), coins(FIELD(altın12), tags::altın10dolar)}},
+        {FIELD(t_mblok3),
          {turuncu, mor, 3},
-         {{&P::bombat_mblok3, "bombat_mblok3", Kind::Bomb},
-          {&P::altın13, "altın13", Kind::Coin, 50},
-          {&P::altındolusandık3, "altındolusandık3", Kind::Chest, 3}}},
-        {&P::çizgilibeyazblok4,
-         "çizgilibeyazblok4",
+         {bombs(FIELD(bombat_mblok3)), coins(FIELD(altın13), tags::altın50dolar),
+          chest(FIELD(altındolusandık3), tags::altındolusandık3)}},
+        {FIELD(çizgilibeyazblok4),
          {beyaz, eng::rgb(0xb9c4da), 4},
-         {{&P::bombaçizgilibeyazblok4, "bombaçizgilibeyazblok4", Kind::Bomb},
-          {&P::hakçizgilibeyazblok4, "hakçizgilibeyazblok4", Kind::Life},
-          {&P::altın14, "altın14", Kind::Coin, 10}}},
-        {&P::çizgilituruncublok4,
-         "çizgilituruncublok4",
+         {bombs(FIELD(bombaçizgilibeyazblok4)), lives(FIELD(hakçizgilibeyazblok4)),
+          coins(FIELD(altın14), tags::altın10dolar)}},
+        {FIELD(çizgilituruncublok4),
          {turuncu, tint(turuncu, 0.5f), 4},
-         {{&P::bombaçizgilituruncublok4, "bombaçizgilituruncublok4", Kind::Bomb},
-          {&P::altın15, "altın15", Kind::Coin, 10}}},
-        {&P::çizgiliyeşilblok4,
-         "çizgiliyeşilblok4",
+         {bombs(FIELD(bombaçizgilituruncublok4)), coins(FIELD(altın15), tags::altın10dolar)}},
+        {FIELD(çizgiliyeşilblok4),
          {yeşil, tint(yeşil, 0.5f), 4},
-         {{&P::bombaçizgiliyeşilblok4, "bombaçizgiliyeşilblok4", Kind::Bomb},
-          {&P::altın16, "altın16", Kind::Coin, 50},
-          {&P::altındolusandık4, "altındolusandık4", Kind::Chest, 4}}},
+         {bombs(FIELD(bombaçizgiliyeşilblok4)), coins(FIELD(altın16), tags::altın50dolar),
+          chest(FIELD(altındolusandık4), tags::altındolusandık4)}},
     };
     return list;
 }
 
+#undef FIELD
+
 /// How many children a part needs: one past the highest position any window or reset uses.
 int childrenNeeded(SpawnerField part) {
     int most = -1;
-    for (const BlockRule* r : catalogue::rules)
-        for (const Window& w : r->windows)
-            if (w.part == part) most = std::max(most, w.child);
-    for (const Reset& r : catalogue::closingResets)
-        if (r.part == part) most = std::max(most, r.child);
-    // The five resets inside the pass all switch child 1 of a bomb part.
-    return std::max(most, 1) + 1;
+    for (const Step& step : catalogue::pass) {
+        if (step.rule) {
+            for (const Window& w : step.rule->windows)
+                if (w.part == part) most = std::max(most, w.child);
+        } else if (step.reset.part == part) {
+            most = std::max(most, step.reset.child);
+        }
+    }
+    return most + 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,296 +155,18 @@ float at(const std::array<float, 6>& xs, int k) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pictures, each built once
-
-SpriteRef blockSprite(const Look& look) {
-    static std::map<std::array<uint8_t, 7>, SpriteRef> cache;
-    const std::array<uint8_t, 7> key = {look.main.r,   look.main.g,   look.main.b,         look.second.r,
-                                        look.second.g, look.second.b, uint8_t(look.family)};
-    SpriteRef& s = cache[key];
-    if (s) return s;
-    SpriteLayer body;
-    body.shape = Shape::RoundedBox;
-    body.cornerRadius = 0.42f;
-    body.fill = look.main;
-    body.outline = shade(look.family == 2 ? look.second : look.main, 0.55f);
-    body.outlineWidth = 0.11f;
-    switch (look.family) {
-        case 2:  // first colour on top, second below
-            body.fill = look.second;
-            body.pattern = Pattern::VGradient;
-            body.patternColor = look.main;
-            break;
-        case 3:
-            body.pattern = Pattern::Dots;
-            body.patternColor = look.second;
-            body.patternScale = 2.6f;
-            break;
-        case 4:
-            body.pattern = Pattern::Stripes;
-            body.patternColor = look.second;
-            body.patternScale = 2.2f;
-            break;
-        default: break;
-    }
-    SpriteLayer shine;
-    shine.shape = Shape::RoundedBox;
-    shine.x = 0.05f;
-    shine.y = 0.13f;
-    shine.w = 0.9f;
-    shine.h = 0.24f;
-    shine.cornerRadius = 0.5f;
-    shine.fill = eng::rgb(0xffffff, 95);
-    SpriteLayer underside = shine;
-    underside.y = 0.7f;
-    underside.h = 0.16f;
-    underside.fill = eng::rgb(0x000000, 45);
-    s = eng::makeSprite({body, underside, shine}, kBlockWidth / kBlockHeight, 192);
-    return s;
-}
-
-SpriteRef spikeSprite() {
-    static SpriteRef s = [] {
-        SpriteLayer l;
-        l.shape = Shape::Triangle;
-        l.fill = eng::rgb(0xd5dbe6);
-        l.outline = eng::rgb(0x3c4252);
-        l.outlineWidth = 0.09f;
-        l.pattern = Pattern::VGradient;
-        l.patternColor = eng::rgb(0xff5a4e);
-        SpriteLayer left = l, right = l, middle = l;
-        left.x = 0.0f;
-        left.y = 0.3f;
-        left.w = 0.45f;
-        left.h = 0.7f;
-        right = left;
-        right.x = 0.55f;
-        middle.x = 0.2f;
-        middle.w = 0.6f;
-        return eng::makeSprite({left, right, middle}, 0.38f / 0.3f, 96);
-    }();
-    return s;
-}
-
-SpriteRef bombSprite() {
-    static SpriteRef s = [] {
-        SpriteLayer body;
-        body.shape = Shape::Circle;
-        body.x = 0.06f;
-        body.y = 0.24f;
-        body.w = body.h = 0.72f;
-        body.fill = eng::rgb(0x25262c);
-        body.pattern = Pattern::Sphere;
-        body.patternColor = eng::rgb(0xaab0c0);
-        body.outline = eng::rgb(0x0c0c10);
-        body.outlineWidth = 0.05f;
-        SpriteLayer cap;
-        cap.shape = Shape::RoundedBox;
-        cap.x = 0.5f;
-        cap.y = 0.2f;
-        cap.w = 0.18f;
-        cap.h = 0.14f;
-        cap.fill = eng::rgb(0x6b7080);
-        cap.rotationDeg = 35.0f;
-        SpriteLayer fuse;
-        fuse.shape = Shape::Box;
-        fuse.x = 0.62f;
-        fuse.y = 0.12f;
-        fuse.w = 0.05f;
-        fuse.h = 0.12f;
-        fuse.fill = eng::rgb(0xc9a46a);
-        SpriteLayer spark;
-        spark.shape = Shape::Star;
-        spark.x = 0.6f;
-        spark.y = 0.0f;
-        spark.w = spark.h = 0.3f;
-        spark.fill = eng::rgb(0xffe14d);
-        spark.outline = eng::rgb(0xff7a00);
-        spark.outlineWidth = 0.15f;
-        return eng::makeSprite({fuse, body, cap, spark}, 1.0f, 96);
-    }();
-    return s;
-}
-
-SpriteRef heartSprite() {
-    static SpriteRef s = [] {
-        SpriteLayer l;
-        l.shape = Shape::Heart;
-        l.fill = eng::rgb(0xff3b5c);
-        l.pattern = Pattern::RadialGlow;
-        l.patternColor = eng::rgb(0xff9db0);
-        l.outline = eng::rgb(0xffffff);
-        l.outlineWidth = 0.08f;
-        return eng::makeSprite(l, 1.0f, 96);
-    }();
-    return s;
-}
-
-/// A gold coin; richer coins carry a richer emblem.
-SpriteRef coinSprite(int dollars) {
-    static std::map<int, SpriteRef> cache;
-    SpriteRef& s = cache[dollars];
-    if (s) return s;
-    SpriteLayer rim;
-    rim.shape = Shape::Circle;
-    rim.fill = colour::gold;
-    rim.pattern = Pattern::Sphere;
-    rim.patternColor = eng::rgb(0xfff6cc);
-    rim.outline = eng::rgb(0x9a6a00);
-    rim.outlineWidth = 0.08f;
-    SpriteLayer face = rim;
-    face.x = face.y = 0.17f;
-    face.w = face.h = 0.66f;
-    face.fill = eng::rgb(0xf0b020);
-    face.pattern = Pattern::VGradient;
-    face.patternColor = eng::rgb(0xffd95a);
-    face.outline = eng::rgb(0xc88a00);
-    face.outlineWidth = 0.07f;
-    SpriteLayer mark;
-    mark.x = mark.y = 0.32f;
-    mark.w = mark.h = 0.36f;
-    mark.fill = eng::rgb(0xfff3b0);
-    std::vector<SpriteLayer> layers = {rim, face};
-    if (dollars >= 50) {
-        face.pattern = Pattern::Sparkles;
-        face.patternColor = eng::rgb(0xffffff);
-        layers = {rim, face};
-        mark.shape = Shape::Diamond;
-        mark.fill = eng::rgb(0x5ee7ff);
-        mark.outline = eng::rgb(0x1a7fa0);
-        mark.outlineWidth = 0.12f;
-        layers.push_back(mark);
-    } else if (dollars >= 10) {
-        mark.shape = Shape::Star;
-        layers.push_back(mark);
-    } else if (dollars >= 5) {
-        mark.shape = Shape::Diamond;
-        layers.push_back(mark);
-    } else {
-        mark.shape = Shape::Circle;
-        mark.x = mark.y = 0.4f;
-        mark.w = mark.h = 0.2f;
-        layers.push_back(mark);
-    }
-    s = eng::makeSprite(layers, 1.0f, 96);
-    return s;
-}
-
-SpriteRef chestSprite() {
-    static SpriteRef s = [] {
-        const Color wood = eng::rgb(0x9a5b2a), edge = eng::rgb(0x4a2a10);
-        SpriteLayer body;
-        body.shape = Shape::RoundedBox;
-        body.y = 0.36f;
-        body.h = 0.64f;
-        body.cornerRadius = 0.15f;
-        body.fill = wood;
-        body.pattern = Pattern::VStripes;
-        body.patternColor = shade(wood, 0.85f);
-        body.patternScale = 3.0f;
-        body.outline = edge;
-        body.outlineWidth = 0.08f;
-        SpriteLayer lid = body;
-        lid.y = 0.0f;
-        lid.h = 0.42f;
-        lid.cornerRadius = 0.4f;
-        lid.fill = eng::rgb(0xb06a32);
-        lid.pattern = Pattern::None;
-        SpriteLayer glow;
-        glow.shape = Shape::RoundedBox;
-        glow.x = 0.08f;
-        glow.y = 0.3f;
-        glow.w = 0.84f;
-        glow.h = 0.12f;
-        glow.fill = colour::gold;
-        glow.pattern = Pattern::Sparkles;
-        glow.patternColor = eng::rgb(0xffffff);
-        SpriteLayer band;
-        band.shape = Shape::Box;
-        band.x = 0.0f;
-        band.y = 0.42f;
-        band.w = 1.0f;
-        band.h = 0.09f;
-        band.fill = colour::gold;
-        SpriteLayer lock;
-        lock.shape = Shape::RoundedBox;
-        lock.x = 0.41f;
-        lock.y = 0.38f;
-        lock.w = 0.18f;
-        lock.h = 0.26f;
-        lock.fill = eng::rgb(0xffe27a);
-        lock.outline = eng::rgb(0x8a5a00);
-        lock.outlineWidth = 0.15f;
-        return eng::makeSprite({body, lid, glow, band, lock}, 0.52f / 0.4f, 96);
-    }();
-    return s;
-}
-
-SpriteRef blockPickupSprite() {
-    static SpriteRef s = [] {
-        SpriteLayer glow;
-        glow.shape = Shape::Circle;
-        glow.fill = eng::rgb(0xffffff, 0);
-        glow.pattern = Pattern::RadialGlow;
-        glow.patternColor = eng::rgb(0xfff2a0, 150);
-        SpriteLayer cube;
-        cube.shape = Shape::RoundedBox;
-        cube.x = 0.16f;
-        cube.y = 0.28f;
-        cube.w = 0.68f;
-        cube.h = 0.44f;
-        cube.cornerRadius = 0.3f;
-        cube.fill = eng::rgb(0x44d3e6);
-        cube.pattern = Pattern::Checker;
-        cube.patternColor = eng::rgb(0xff74b8);
-        cube.patternScale = 2.0f;
-        cube.outline = eng::rgb(0xffffff);
-        cube.outlineWidth = 0.12f;
-        SpriteLayer plus;
-        plus.shape = Shape::Star;
-        plus.x = 0.62f;
-        plus.y = 0.08f;
-        plus.w = plus.h = 0.3f;
-        plus.fill = eng::rgb(0xfff3b0);
-        return eng::makeSprite({glow, cube, plus}, 1.0f, 96);
-    }();
-    return s;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Building
 
 constexpr int kBlockOrder = 0;
 constexpr int kItemOrder = 1;
 
-const char* tagOf(Kind kind, int value) {
-    switch (kind) {
-        case Kind::Spike: return "diken";
-        case Kind::Bomb: return "bomba";
-        case Kind::Life: return "hak";
-        case Kind::Coin:
-            return value >= 50   ? "altın50dolar"
-                   : value >= 10 ? "altın10dolar"
-                   : value >= 5  ? "altın5dolar"
-                                 : "altın1dolar";
-        case Kind::Chest:
-            return value == 4   ? "altındolusandık4"
-                   : value == 3 ? "altındolusandık3"
-                   : value == 2 ? "altındolusandık2"
-                                : "altındolusandık1";
-    }
-    return "";
-}
-
-const char* nameOf(Kind kind) {
-    switch (kind) {
-        case Kind::Spike: return "diken";
-        case Kind::Bomb: return "bomba";
-        case Kind::Life: return "hak";
+/// Spikes, bombs and lives are named after their tag, coins and chests after what they are.
+std::string itemName(const PartSpec& spec) {
+    switch (spec.kind) {
         case Kind::Coin: return "altın";
         case Kind::Chest: return "sandık";
+        default: return spec.tag;
     }
-    return "";
 }
 
 void picture(eng::Object& o, SpriteRef sprite, eng::Vec2 size, eng::Vec2 offset = {}) {
@@ -494,12 +179,12 @@ void picture(eng::Object& o, SpriteRef sprite, eng::Vec2 size, eng::Vec2 offset 
 
 /// Child k of a part: one spike, bomb, life, coin or chest, switched off.
 void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
-    eng::Object& c = s.create(std::string(nameOf(spec.kind)) + std::to_string(k), &part);
-    c.tag = tagOf(spec.kind, spec.value);
+    eng::Object& c = s.create(itemName(spec) + std::to_string(k), &part);
+    c.tag = spec.tag;
     switch (spec.kind) {
         case Kind::Spike: {
             c.setLocalPosition({at(kHazardX, k), kTop + 0.15f * kItem, 0.0f});
-            picture(c, spikeSprite(), {0.38f * kItem, 0.3f * kItem});
+            picture(c, column_art::spike(0.38f / 0.3f), {0.38f * kItem, 0.3f * kItem});
             auto& box = c.add<eng::BoxCollider>();
             box.size = {0.28f * kItem, 0.26f * kItem};
             box.offset = {0.0f, -0.02f * kItem};
@@ -509,26 +194,22 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
             // The object sits on the bomb's round body; the fuse rises above it.
             const float r = 0.165f * kItem;
             c.setLocalPosition({at(kHazardX, k), kTop + r, 0.0f});
-            picture(c, bombSprite(), {0.46f * kItem, 0.46f * kItem}, {0.02f * kItem, 0.055f * kItem});
+            picture(c, column_art::bomb(), {0.46f * kItem, 0.46f * kItem}, {0.02f * kItem, 0.055f * kItem});
             c.add<eng::CircleCollider>().radius = r * 0.95f;
             break;
         }
         case Kind::Life: {
             c.setLocalPosition({at(kLifeX, k), kTop + kFloat, 0.0f});
-            picture(c, heartSprite(), {0.36f * kItem, 0.36f * kItem});
+            picture(c, column_art::heart(), {0.36f * kItem, 0.36f * kItem});
             auto& trigger = c.add<eng::CircleCollider>();
             trigger.radius = 0.19f * kItem;
             trigger.isTrigger = true;
             break;
         }
         case Kind::Coin: {
-            const float d = (spec.value >= 50   ? 0.38f
-                             : spec.value >= 10 ? 0.34f
-                             : spec.value >= 5  ? 0.32f
-                                                : 0.3f) *
-                            kItem;
+            const float d = column_art::coinSize(spec.tag) * kItem;
             c.setLocalPosition({at(kCoinX, k), kTop + kFloat, 0.0f});
-            picture(c, coinSprite(spec.value), {d, d});
+            picture(c, column_art::coin(spec.tag), {d, d});
             auto& trigger = c.add<eng::CircleCollider>();
             trigger.radius = d * 0.5f;
             trigger.isTrigger = true;
@@ -536,7 +217,7 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
         }
         case Kind::Chest: {
             c.setLocalPosition({at(kChestX, k), kTop + 0.2f * kItem, 0.0f});
-            picture(c, chestSprite(), {0.52f * kItem, 0.4f * kItem});
+            picture(c, column_art::chest(), {0.52f * kItem, 0.4f * kItem});
             c.add<eng::BoxCollider>().size = {0.48f * kItem, 0.38f * kItem};
             break;
         }
@@ -546,10 +227,10 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
 
 eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec& spec, eng::Object& gates) {
     eng::Object& block = s.createTemplate(spec.name);
-    block.tag = "zemin";
+    block.tag = tags::zemin;
     block.add<TekYönlüBlok>().yönetici = &gates;
     auto& look = block.add<eng::SpriteRenderer>();
-    look.sprite = blockSprite(spec.look);
+    look.sprite = column_art::block(spec.look);
     look.size = {kBlockWidth, kBlockHeight};
     look.order = kBlockOrder;
     block.add<eng::BoxCollider>().size = {kBlockWidth, kBlockHeight};
@@ -560,10 +241,10 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
         spawner.*p.field = &part;
     }
     if (spec.blockPickup) {
-        eng::Object& pickup = s.create("renklibloktopla", &block);
-        pickup.tag = "renklibloktopla";
+        eng::Object& pickup = s.create(tags::renklibloktopla, &block);
+        pickup.tag = tags::renklibloktopla;
         pickup.setLocalPosition({kPickupX * kBlockWidth * 0.5f, kTop + kFloat, 0.0f});
-        picture(pickup, blockPickupSprite(), {0.44f * kItem, 0.44f * kItem});
+        picture(pickup, column_art::blockPickup(), {0.44f * kItem, 0.44f * kItem});
         auto& trigger = pickup.add<eng::BoxCollider>();
         trigger.size = {0.36f * kItem, 0.26f * kItem};
         trigger.isTrigger = true;
@@ -574,15 +255,15 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
 
 }  // namespace
 
-prefabyükle& buildColumn(eng::Scene& s) {
+Sütun buildColumn(eng::Scene& s) {
     eng::Camera* camera = s.mainCamera();
     eng::Object& holder = s.create("prefabyükle", camera ? &camera->object() : nullptr);
     holder.setLocalPosition({0.0f, kSpawnerAboveCamera, 0.0f});
     auto& spawner = holder.add<prefabyükle>();
     eng::Object& gates = s.create("tekyönlübloklar");
-    gates.add<TekYönlüBloklar>();
+    auto& oneWay = gates.add<TekYönlüBloklar>();
     for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b, gates);
-    return spawner;
+    return {spawner, oneWay};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,7 +284,6 @@ void TekYönlüBloklar::add(eng::Object& block) {
 }
 
 void TekYönlüBloklar::physicsStep() {
-    if (!top) top = scene().stateBall;
     if (!top || blocks_.empty()) return;
     const auto* ball = top->getComponent<eng::CircleCollider>();
     const float radius = ball ? ball->radius : 0.0f;

@@ -33,7 +33,7 @@ protected:
 /// few around the ball, however tall the column has grown.
 class TekYönlüBloklar : public eng::ComponentOf<TekYönlüBloklar> {
 public:
-    eng::ObjectRef top;  ///< the ball; the scene's ball when not set
+    eng::ObjectRef top;  ///< the ball, wired by the scene author; without it every block stays solid
     void add(eng::Object& block);
     void physicsStep() override;
 
@@ -46,8 +46,15 @@ private:
     std::vector<Entry> blocks_;  // by height
 };
 
-/// Builds the column into s and returns the spawner. The spawner object is a child of the main
-/// camera, so call this after the camera is made; without a camera it stands still at y = 9.
-prefabyükle& buildColumn(eng::Scene& s);
+/// What the scene author wires once the column is built.
+struct Sütun {
+    prefabyükle& spawner;
+    /// Its ball field (top) is the scene author's to set.
+    TekYönlüBloklar& tekYönlüBloklar;
+};
+
+/// Builds the column into s. The spawner object is a child of the main camera, so call this after
+/// the camera is made; without a camera it stands still at y = 9.
+Sütun buildColumn(eng::Scene& s);
 
 }  // namespace level

@@ -13,28 +13,12 @@ float prefabyükle::kamerayüksekliği() const { return scene().mainCamera()->ob
 void prefabyükle::startUp() { fark = kamerayüksekliği(); }
 
 void prefabyükle::frameUpdate() {
-    Blok1mor();
-    Blok1mavi();
-    Blok2k_m();
-    Blok2m_p();
-    Blok2p_t();
-    Blok1kırmızı();
-    Blok1yeşil();
-    Blok2y_m();
-    Blok3mor();
-    Blok3pembe();
-    Blok3m_y();
-    Blok3açıkm_y();
-    kapat(bombaaçıkm_yblok3, 1);
-    Blok3t_m();
-    kapat(bombat_mblok3, 1);
-    Blok4çizigilibeyaz();
-    kapat(bombaçizgilibeyazblok4, 1);
-    Blok4çizigilituruncu();
-    kapat(bombaçizgilituruncublok4, 1);
-    Blok4çizigiliyeşil();
-    kapat(bombaçizgiliyeşilblok4, 1);
-    for (const level::Reset& r : katalog::closingResets) kapat(this->*r.part, r.child);
+    for (const level::Step& step : katalog::pass) {
+        if (step.rule)
+            blokyap(*step.rule);
+        else
+            kapat(this->*step.reset.part, step.reset.child);
+    }
 }
 
 void prefabyükle::blokyap(const BlockRule& rule) {
@@ -54,20 +38,3 @@ void prefabyükle::blokyap(const BlockRule& rule) {
 }
 
 void prefabyükle::kapat(const eng::ObjectRef& part, int k) { part->child(size_t(k))->setActive(false); }
-
-void prefabyükle::Blok1mor() { blokyap(katalog::Blok1mor); }
-void prefabyükle::Blok1mavi() { blokyap(katalog::Blok1mavi); }
-void prefabyükle::Blok1kırmızı() { blokyap(katalog::Blok1kırmızı); }
-void prefabyükle::Blok1yeşil() { blokyap(katalog::Blok1yeşil); }
-void prefabyükle::Blok2k_m() { blokyap(katalog::Blok2k_m); }
-void prefabyükle::Blok2m_p() { blokyap(katalog::Blok2m_p); }
-void prefabyükle::Blok2p_t() { blokyap(katalog::Blok2p_t); }
-void prefabyükle::Blok2y_m() { blokyap(katalog::Blok2y_m); }
-void prefabyükle::Blok3mor() { blokyap(katalog::Blok3mor); }
-void prefabyükle::Blok4çizigilibeyaz() { blokyap(katalog::Blok4çizigilibeyaz); }
-void prefabyükle::Blok4çizigilituruncu() { blokyap(katalog::Blok4çizigilituruncu); }
-void prefabyükle::Blok3açıkm_y() { blokyap(katalog::Blok3açıkm_y); }
-void prefabyükle::Blok3t_m() { blokyap(katalog::Blok3t_m); }
-void prefabyükle::Blok3pembe() { blokyap(katalog::Blok3pembe); }
-void prefabyükle::Blok3m_y() { blokyap(katalog::Blok3m_y); }
-void prefabyükle::Blok4çizigiliyeşil() { blokyap(katalog::Blok4çizigiliyeşil); }

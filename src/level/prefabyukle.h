@@ -3,8 +3,8 @@
 // of the last block, the block rule whose height band holds the camera height copies its block
 // template at the spawner's own height. Just before the copy a rule may switch on hazards or
 // pickups in that template for narrow height windows; the resets later in the same pass switch
-// them off again, so exactly that one copy carries them. The rules' data is the catalogue
-// (level/catalogue.h); every rule operation is one call of blokyap with its row.
+// them off again, so exactly that one copy carries them. The rules' data and the pass itself, a
+// table of its steps, are the catalogue (level/catalogue.h).
 
 #include "platform/components.h"
 #include "platform/object.h"
@@ -35,32 +35,15 @@ public:
 
     // --- moments ---
     void startUp() override;
-    /// The per-frame pass: the sixteen rules and the 47 resets, in their fixed order.
+    /// The per-frame pass: the catalogue's sixteen rules and 47 resets, in the pass table's order.
     void frameUpdate() override;
-
-    // --- the sixteen block rules, in band order ---
-    void Blok1mor();
-    void Blok1mavi();
-    void Blok1kırmızı();
-    void Blok1yeşil();
-    void Blok2k_m();
-    void Blok2m_p();
-    void Blok2p_t();
-    void Blok2y_m();
-    void Blok3mor();
-    void Blok4çizigilibeyaz();
-    void Blok4çizigilituruncu();
-    void Blok3açıkm_y();
-    void Blok3t_m();
-    void Blok3pembe();
-    void Blok3m_y();
-    void Blok4çizigiliyeşil();
 
     /// Tests: the height of the last copy.
     float lastCopyHeight() const { return fark; }
 
 private:
-    /// The mechanism every rule shares: band test, spacing test, windows, lane, copy, fark.
+    /// A block rule, the mechanism every rule shares: band test, spacing test, windows, lane,
+    /// copy, fark.
     void blokyap(const level::BlockRule& rule);
     /// Switches child k of a template part off.
     void kapat(const eng::ObjectRef& part, int k);

@@ -7,11 +7,9 @@
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "save/names.h"
 
 namespace {
-
-constexpr const char* kTaşınabilir = "renkliblok";
-constexpr const char* kSabit = "sabit";
 
 /// The component of the coloured block that o belongs to (o itself, or an object inside it).
 const sürüklebırak* bloğu(const eng::Object* o) {
@@ -38,7 +36,7 @@ eng::Vec3 sürüklebırak::Pozisyon() const {
 
 void sürüklebırak::frameUpdate() {
     if (Tıklama()) {
-        if (sürüklenen && sürüklenen->tag == kTaşınabilir) Sürükle();
+        if (sürüklenen && sürüklenen->tag == tags::renkliblok) Sürükle();
     } else if (Sürüklemedurumu) {
         Bırak();
     }
@@ -74,7 +72,7 @@ bool sürüklebırak::bloğumaBasıldı(eng::Vec3 p) const {
     for (const eng::RayHit& h : hits) {
         if (h.distance > nearest) break;
         const sürüklebırak* b = bloğu(h.object);
-        if (!b || !b->sürüklenen || b->sürüklenen->tag != kTaşınabilir) continue;
+        if (!b || !b->sürüklenen || b->sürüklenen->tag != tags::renkliblok) continue;
         if (!b->sürüklenen->isAncestorOf(h.object)) continue;
         return b == this && !başkasıTutuluyor();
     }
@@ -95,8 +93,9 @@ void sürüklebırak::Bırak() {
     Sürüklemedurumu = false;
     if (!sürüklenen) return;
     sürüklenen->setLocalScale(kDuranBoyut);
-    sürüklenen->tag = kSabit;
+    sürüklenen->tag = tags::sabit;
     geçirgen(false);
+    engine().cues().emit(cues::blockFixed, 0.0f, sürüklenen->position());
 }
 
 void sürüklebırak::geçirgen(bool trigger) {

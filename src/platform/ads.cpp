@@ -57,6 +57,7 @@ struct AdState {
     bool showing = false;    // full-screen: on screen now
     bool earned = false;     // video: the reward was granted for this showing
     int64_t countdownUs = 0;
+    int64_t closeInUs = 0;  // full-screen: game time left before the close button shows
     RewardedAd* owner = nullptr;
     RewardedAd::RewardHandler handler;
 
@@ -78,11 +79,17 @@ struct AdNetwork::Impl {
         explicit Screen(Impl& impl) : impl_(impl) {}
         bool holdsInput() const override { return impl_.fullScreen != nullptr; }
         void tick(float realDt) override { impl_.tick(realDt); }
-        void pointerDown(Vec2 p) override { impl_.closePressed = kCloseButton.contains(p.x, p.y); }
+        void pointerDown(Vec2 p) override {
+            impl_.closePressed = impl_.closeShows() && kCloseButton.contains(p.x, p.y);
+        }
         void pointerUp(Vec2 p) override {
-            bool close = impl_.closePressed && kCloseButton.contains(p.x, p.y);
+            bool close = impl_.closePressed && impl_.closeShows() && kCloseButton.contains(p.x, p.y);
             impl_.closePressed = false;
             if (close) impl_.close();
+        }
+        // The back key does what the close button does, once the close button shows.
+        void keyEvent(const std::string& key, bool down) override {
+            if (key == "escape" && down && impl_.closeShows()) impl_.close();
         }
         void draw(Canvas& canvas) override { impl_.draw(canvas); }
 
@@ -108,9 +115,11 @@ struct AdNetwork::Impl {
         s->showing = true;
         s->earned = false;
         s->countdownUs = s->kind == Kind::Rewarded ? micros(kVideoSeconds) : 0;
+        s->closeInUs = micros(closeDelay);
         fullScreen = s;
         closePressed = false;
     }
+    bool closeShows() const { return fullScreen && fullScreen->closeInUs <= 0; }
     bool close() {
         if (!fullScreen) return false;
         fullScreen->showing = false;
@@ -128,6 +137,7 @@ struct AdNetwork::Impl {
 
     Fill fill = Fill::Fill;
     double rewardAmount = 1.0;
+    float closeDelay = 0.0f;
     Engine* engine = nullptr;
     std::vector<std::shared_ptr<AdState>> ads;  // in the order made
     std::shared_ptr<AdState> fullScreen;        // the full-screen advert or video on screen
@@ -227,6 +237,8 @@ void AdNetwork::Impl::tick(float dt) {
         else
             s->loaded = true;
     }
+    if (fullScreen && fullScreen->closeInUs > 0)
+        fullScreen->closeInUs = std::max<int64_t>(0, fullScreen->closeInUs - us);
     if (fullScreen && fullScreen->kind == Kind::Rewarded && !fullScreen->earned) {
         fullScreen->countdownUs -= us;
         if (fullScreen->countdownUs <= 0) {
@@ -309,6 +321,13 @@ void AdNetwork::Impl::drawFullScreen(Canvas& canvas, const AdState& s) const {
                         rgb(0xdfe8ff), TextAlign::Center, false);
     }
 
+    if (s.closeInUs > 0) {
+        // Until the close button shows, the seconds left stand faintly in its place.
+        canvas.drawSprite(*closeDisc, kCloseButton, 0.0f, rgb(0xffffff, 90));
+        const int secs = int(std::ceil(double(s.closeInUs) / 1e6));
+        canvas.drawText(std::to_string(secs), kCloseButton, 30, rgb(0xffffff, 160), TextAlign::Center, true);
+        return;
+    }
     canvas.drawSprite(*closeDisc, kCloseButton, 0.0f, white);
     canvas.drawText("\xC3\x97", kCloseButton, 52, white, TextAlign::Center, true);  // U+00D7
 }
@@ -337,6 +356,8 @@ bool AdNetwork::parseFill(const std::string& text, Fill& out) {
 
 void AdNetwork::setRewardAmount(double amount) { impl_->rewardAmount = amount; }
 double AdNetwork::rewardAmount() const { return impl_->rewardAmount; }
+void AdNetwork::setCloseDelay(float seconds) { impl_->closeDelay = std::max(0.0f, seconds); }
+float AdNetwork::closeDelay() const { return impl_->closeDelay; }
 
 void AdNetwork::attach(Engine& engine) {
     if (impl_->engine == &engine) return;
@@ -377,6 +398,8 @@ float AdNetwork::countdownLeft() const {
     return float(double(impl_->fullScreen->countdownUs) / 1e6);
 }
 
+bool AdNetwork::closeButtonShown() const { return impl_->closeShows(); }
+
 bool AdNetwork::closeShown() { return impl_->close(); }
 
 void AdNetwork::waitForRewards() { impl_->joinThreads(); }
@@ -387,6 +410,7 @@ void AdNetwork::reset() {
     impl_->ads.clear();
     impl_->fill = Fill::Fill;
     impl_->rewardAmount = 1.0;
+    impl_->closeDelay = 0.0f;
     for (size_t& n : impl_->made) n = 0;
 }
 
@@ -418,7 +442,8 @@ nlohmann::json AdNetwork::state() const {
         j["fullScreen"] = {{"kind", kindName(f->kind)},
                            {"countdown", f->kind == Kind::Rewarded ? countdownLeft() : 0.0f},
                            {"rewardEarned", f->earned},
-                           {"close", rectJson(kCloseButton)}};
+                           {"close", rectJson(kCloseButton)},
+                           {"closeShown", f->closeInUs <= 0}};
     } else {
         j["fullScreen"] = nullptr;
     }

@@ -151,6 +151,10 @@ public:
     /// Reward amount the simulated video reports (tests set odd values). Default 1.
     void setRewardAmount(double amount);
     double rewardAmount() const;
+    /// Seconds of game time a full-screen advert or video shows before its close button appears
+    /// (real networks often hold it back). Default 0: the close button shows at once.
+    void setCloseDelay(float seconds);
+    float closeDelay() const;
     const char* appId() const { return kTestAppId; }
 
     /// Hooks the SDK into the engine: ticks loads in game time, draws shown adverts, holds input.
@@ -173,6 +177,9 @@ public:
     bool isShowingVideo() const;
     /// Seconds left before the shown video grants its reward (0 once granted or if none).
     float countdownLeft() const;
+    /// The shown advert's close button is on screen: a tap on it, or the back key ("escape"),
+    /// closes the advert. Before it shows, both do nothing.
+    bool closeButtonShown() const;
     /// Closes the shown full-screen advert or video as its close button does; false if none.
     bool closeShown();
     /// Waits for reward events still being raised on the SDK's thread (a windowed engine raises
@@ -182,7 +189,8 @@ public:
     void reset();
 
     /// The adverts' part of the automation state dump: fill, banners on screen with their
-    /// rectangle, the full-screen advert or video with its close button and countdown.
+    /// rectangle, the full-screen advert or video with its close button (whether it shows yet)
+    /// and countdown.
     nlohmann::json state() const;
 
     struct Impl;

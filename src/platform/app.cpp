@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "platform/app_run.h"
+#include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -14,78 +16,157 @@
 
 namespace eng {
 
-std::string usage() {
-    return "Usage: topkule [options]\n"
-           "  --data-dir DIR    folder of the preference file (default: the platform's preference folder)\n"
-           "  --scene NAME      open this scene first instead of build index 0\n"
-           "  --headless        no window; frames run back to back, each exactly 1/60 s\n"
-           "  --frames N        quit after N frames\n"
-           "  --seed N          seed of the random generator\n"
-           "  --script FILE     run an automation script (see the README)\n"
-           "  --window WxH      window size in pixels (default 540x960)\n"
-           "  --probe-url URL   address of the connectivity probe\n"
-           "  --ads MODE        simulated advert network: fill, nofill or slow (default fill)\n"
-           "  --autoplay        a demo player plays the run\n"
-           "  --help            this text\n";
+namespace {
+
+/// A window's longest side: past it the game crawls along and eats gigabytes for nothing.
+constexpr int kMaxWindowSide = 8192;
+
+/// The runner's own options, writing into o, in the order of --help.
+std::vector<OptionDef> runnerOptions(AppOptions& o) {
+    auto text = [](std::string& field) {
+        return [&field](const std::string& v) {
+            field = v;
+            return !v.empty();
+        };
+    };
+    auto flag = [](bool& field) {
+        return [&field](const std::string&) {
+            field = true;
+            return true;
+        };
+    };
+    // A whole number of at least 0, every character a digit of it.
+    auto whole = [](const std::string& v, long long& n) {
+        char* end = nullptr;
+        errno = 0;
+        n = std::strtoll(v.c_str(), &end, 10);
+        return !v.empty() && *end == '\0' && errno == 0 && n >= 0;
+    };
+    auto frames = [&o, whole](const std::string& v) {
+        long long n;
+        if (!whole(v, n)) return false;
+        o.frames = long(n);
+        return true;
+    };
+    auto seed = [&o, whole](const std::string& v) {
+        long long n;
+        if (!whole(v, n)) return false;
+        o.seed = (unsigned long long)n;
+        o.seedGiven = true;
+        return true;
+    };
+    auto window = [&o](const std::string& v) {
+        // Whole numbers that fit, the text used up: sscanf's %d would wrap 4294967836 round to 540.
+        int w = 0, h = 0;
+        const char* end = v.data() + v.size();
+        auto [afterW, errW] = std::from_chars(v.data(), end, w);
+        if (errW != std::errc() || afterW == end || *afterW != 'x') return false;
+        auto [afterH, errH] = std::from_chars(afterW + 1, end, h);
+        if (errH != std::errc() || afterH != end || w < 100 || h < 100 || w > kMaxWindowSide || h > kMaxWindowSide)
+            return false;
+        o.windowW = w;
+        o.windowH = h;
+        return true;
+    };
+    return {
+        {"--data-dir", "DIR", "folder of the preference file (default: the platform's preference folder)",
+         text(o.dataDir), "--data-dir takes a folder"},
+        {"--scene", "NAME", "open this scene first instead of build index 0", text(o.scene),
+         "--scene takes a scene name"},
+        {"--headless", "", "no window; frames run back to back, each exactly 1/60 s", flag(o.headless), ""},
+        {"--frames", "N", "quit after N frames", frames, "--frames takes a whole number of frames"},
+        {"--seed", "N", "seed of the random generator", seed, "--seed takes a whole number"},
+        {"--script", "FILE", "run an automation script; - reads it from standard input (see the README)",
+         text(o.script), "--script takes a file"},
+        {"--window", "WxH", "window size in pixels, each side 100 to 8192 (default 540x960)", window,
+         "--window takes WxH, each side 100 to " + std::to_string(kMaxWindowSide) + ", e.g. 540x960"},
+    };
 }
 
-bool parseOptions(int argc, char** argv, AppOptions& o, std::string* error) {
+/// Every option the command line may hold: the runner's, the program's, then --help.
+std::vector<OptionDef> allOptions(AppOptions& o, const AppHooks& hooks) {
+    std::vector<OptionDef> all = runnerOptions(o);
+    all.insert(all.end(), hooks.options.begin(), hooks.options.end());
+    all.push_back({"--help", "", "this text",
+                   [&o](const std::string&) {
+                       o.help = true;
+                       return true;
+                   },
+                   ""});
+    return all;
+}
+
+}  // namespace
+
+std::string usage(const AppHooks& hooks) {
+    AppOptions unused;
+    std::string text = "Usage: " + hooks.command + " [options]\n";
+    for (const OptionDef& d : allOptions(unused, hooks)) {
+        std::string left = d.argument.empty() ? d.name : d.name + " " + d.argument;
+        left.resize(std::max<size_t>(left.size() + 1, 18), ' ');
+        text += "  " + left + d.help + "\n";
+    }
+    return text;
+}
+
+bool parseOptions(int argc, char** argv, const AppHooks& hooks, AppOptions& o, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
+    const std::vector<OptionDef> defs = allOptions(o, hooks);
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
-            return true;
-        };
-        auto number = [&](long long& n, long long min) {
-            std::string v;
-            if (!value(v)) return false;
-            char* end = nullptr;
-            errno = 0;
-            n = std::strtoll(v.c_str(), &end, 10);
-            return !v.empty() && *end == '\0' && errno == 0 && n >= min;
-        };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--data-dir") {
-            if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir takes a folder");
-        } else if (a == "--scene") {
-            if (!value(o.scene) || o.scene.empty()) return fail("--scene takes a scene name");
-        } else if (a == "--script") {
-            if (!value(o.script) || o.script.empty()) return fail("--script takes a file");
-        } else if (a == "--probe-url") {
-            if (!value(o.probeUrl) || o.probeUrl.empty()) return fail("--probe-url takes an address");
-        } else if (a == "--frames") {
-            long long n;
-            if (!number(n, 0)) return fail("--frames takes a whole number of frames");
-            o.frames = long(n);
-        } else if (a == "--seed") {
-            long long n;
-            if (!number(n, 0)) return fail("--seed takes a whole number");
-            o.seed = (unsigned long long)n;
-            o.seedGiven = true;
-        } else if (a == "--window") {
-            std::string v;
-            int w = 0, h = 0;
-            char x = 0, extra = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 100 ||
-                h < 100 || w > 16384 || h > 16384)
-                return fail("--window takes WxH, e.g. 540x960");
-            o.windowW = w;
-            o.windowH = h;
-        } else if (a == "--ads") {
-            if (!value(o.ads) || (o.ads != "fill" && o.ads != "nofill" && o.ads != "slow"))
-                return fail("--ads takes fill, nofill or slow");
-        } else {
-            return fail("unknown option '" + a + "' (see --help)");
+        const std::string a = argv[i];
+        const std::string name = a == "-h" ? "--help" : a;
+        auto d = std::find_if(defs.begin(), defs.end(), [&name](const OptionDef& d) { return d.name == name; });
+        if (d == defs.end()) return fail("unknown option '" + a + "' (see --help)");
+        std::string value;
+        if (!d->argument.empty()) {
+            if (i + 1 >= argc) return fail(d->problem);
+            value = argv[++i];
+        }
+        if (d->take && !d->take(value)) return fail(d->problem);
+    }
+    return true;
+}
+
+bool parsePageParameters(const std::vector<std::string>& params, const AppHooks& hooks, AppOptions& o,
+                         std::string* error, std::vector<std::string>* ignored) {
+    // What a page has: the runner's options that do not need a terminal, a file or a window of
+    // their own, and all of the program's.
+    static const std::vector<std::string> kRunnersInAPage = {"--seed", "--scene", "--frames"};
+    std::vector<OptionDef> defs;
+    for (OptionDef& d : runnerOptions(o))
+        if (std::find(kRunnersInAPage.begin(), kRunnersInAPage.end(), d.name) != kRunnersInAPage.end())
+            defs.push_back(std::move(d));
+    defs.insert(defs.end(), hooks.options.begin(), hooks.options.end());
+
+    auto named = [&defs](const std::string& name) -> const OptionDef* {
+        const std::string full = "--" + name;
+        const OptionDef* begun = nullptr;
+        int begins = 0;
+        for (const OptionDef& d : defs) {
+            if (d.name == full) return &d;
+            if (!name.empty() && d.name.rfind(full, 0) == 0) {
+                begun = &d;
+                ++begins;
+            }
+        }
+        return begins == 1 ? begun : nullptr;
+    };
+    for (const std::string& param : params) {
+        const size_t equals = param.find('=');
+        const std::string name = param.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : param.substr(equals + 1);
+        const OptionDef* d = named(name);
+        if (d == nullptr) {
+            if (ignored) ignored->push_back(name);
+            continue;
+        }
+        if (d->argument.empty() && (value == "0" || value == "false")) continue;
+        if (d->take && !d->take(value)) {
+            if (error) *error = d->problem;
+            return false;
         }
     }
     return true;
@@ -99,21 +180,12 @@ std::string keyName(SDL_Keycode k) {
         case SDLK_RIGHT: return "right";
         case SDLK_UP: return "up";
         case SDLK_SPACE: return "space";
-        case SDLK_ESCAPE: return "escape";
+        // The phone's back button is the desktop's Escape.
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return "escape";
         default: return {};
     }
 }
-
-#ifndef __EMSCRIPTEN__  // the browser's program keeps its folder in IndexedDB (browser/app_browser.cpp)
-std::string defaultDataDir() {
-    std::string dir;
-    if (char* p = SDL_GetPrefPath("Topkule", "Topkule")) {
-        dir = p;
-        SDL_free(p);
-    }
-    return dir;
-}
-#endif
 
 }  // namespace
 
@@ -162,93 +234,58 @@ void pollEvents(Engine& engine, const Display* display) {
     }
 }
 
-#ifndef __EMSCRIPTEN__  // the browser's loop is driven by its animation frames (browser/app_browser.cpp)
-int runApp(int argc, char** argv, const AppHooks& hooks) {
-    AppOptions opt;
-    std::string error;
-    if (!parseOptions(argc, argv, opt, &error)) {
-        std::fprintf(stderr, "topkule: %s\n", error.c_str());
-        return 2;
-    }
-    if (opt.help) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
-    }
-    // Everything that can be wrong with the input is checked before the preference store opens.
-    std::vector<ScriptCommand> commands;
-    if (!opt.script.empty()) {
-        std::ifstream f(opt.script, std::ios::binary);
-        if (!f) {
-            std::fprintf(stderr, "topkule: cannot read script %s\n", opt.script.c_str());
-            return 2;
-        }
-        std::stringstream ss;
-        ss << f.rdbuf();
-        if (!parseScript(ss.str(), commands, &error)) {
-            std::fprintf(stderr, "topkule: %s: %s\n", opt.script.c_str(), error.c_str());
-            return 2;
-        }
-    }
-
-    std::unique_ptr<Display> display;
-    if (!opt.headless) {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr,
-                         "topkule: no display found (%s); run it under a virtual display with "
-                         "'xvfb-run -a ./run.sh' or without a window with '--headless'\n",
-                         SDL_GetError());
-            return 1;
-        }
-        display = Display::createWindow(opt.windowW, opt.windowH, "Topkule", &error);
-        if (!display) {
-            std::fprintf(stderr, "topkule: cannot open a window: %s\n", error.c_str());
-            SDL_Quit();
-            return 1;
-        }
-    }
-    std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
-
-    int status = 0;
-    {
-        Engine engine(dataDir);
-        engine.setHeadless(opt.headless);
-        if (opt.seedGiven) engine.random().reseed(opt.seed);
-        if (display) engine.setDisplay(std::move(display));
-        if (hooks.setup) hooks.setup(engine, opt);
-        if (!opt.scene.empty()) {
-            if (!engine.hasSceneNamed(opt.scene)) {
-                std::fprintf(stderr, "topkule: no scene named %s\n", opt.scene.c_str());
-                return 2;
-            }
-            engine.openScene(opt.scene);
-        } else if (engine.hasSceneAt(0)) {
-            engine.openScene(0);
-        } else {
-            engine.openScene(1);
-        }
-        ScriptRunner script(std::move(commands));
-        uint64_t last = SDL_GetPerformanceCounter();
-        const double freq = double(SDL_GetPerformanceFrequency());
-        while (!engine.quitRequested()) {
-            if (opt.frames >= 0 && long(engine.frameCount()) >= opt.frames) break;
-            script.tick(engine);
-            if (hooks.beforeFrame) hooks.beforeFrame(engine);
-            float dt = 1.0f / 60.0f;
-            if (!opt.headless) {
-                uint64_t now = SDL_GetPerformanceCounter();
-                dt = float(double(now - last) / freq);
-                last = now;
-                pollEvents(engine, engine.display());
-            }
-            engine.frame(dt);
-        }
-        engine.prefs().flushIfDirty();
-        if (hooks.teardown) hooks.teardown(engine);
-    }
-    if (!opt.headless) SDL_Quit();
-    return status;
+AppRun::AppRun(const AppHooks& hooks, const AppOptions& opt)
+    : hooks_(hooks), opt_(opt), engine_(std::make_unique<Engine>()) {
+    engine_->setUserAgent(hooks_.title);
+    engine_->setHeadless(opt_.headless);
+    if (opt_.seedGiven) engine_->random().reseed(opt_.seed);
+    if (hooks_.setup) hooks_.setup(*engine_);
 }
 
-#endif
+AppRun::~AppRun() { teardown(); }
+
+bool AppRun::sceneKnown(std::string* error) const {
+    if (opt_.scene.empty() || engine_->hasSceneNamed(opt_.scene)) return true;
+    if (error) *error = "no scene named " + opt_.scene;
+    return false;
+}
+
+void AppRun::begin(const std::string& dataDir) {
+    engine_->openPrefs(dataDir, hooks_.prefRules);
+    if (hooks_.storeOpened) hooks_.storeOpened(*engine_);
+    if (!opt_.scene.empty())
+        engine_->openScene(opt_.scene);
+    else
+        engine_->openScene(0);  // the first scene of the build
+}
+
+bool AppRun::over() const {
+    return engine_->quitRequested() || (opt_.frames >= 0 && long(engine_->frameCount()) >= opt_.frames);
+}
+
+void AppRun::frame(float dt, bool soundMayStart) {
+    // The sound device opens once the first frame is up, so it never delays the first picture.
+    if (!opt_.headless && !soundTried_ && soundMayStart && engine_->frameCount() >= 1) {
+        soundTried_ = true;
+        engine_->audio().openDevice();
+    }
+    if (hooks_.beforeFrame) hooks_.beforeFrame(*engine_);
+    if (!opt_.headless) pollEvents(*engine_, engine_->display());
+    engine_->frame(dt);
+}
+
+int AppRun::finish(const ScriptRunner* script) {
+    engine_->prefs().flushIfDirty();
+    // A screenshot or state the driver asked for and did not get fails the run.
+    const bool lost = (script && script->failedOutputs() > 0) || engine_->failedScreenshots() > 0;
+    teardown();
+    return lost ? 1 : 0;
+}
+
+void AppRun::teardown() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    if (hooks_.teardown) hooks_.teardown(*engine_);
+}
 
 }  // namespace eng

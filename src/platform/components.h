@@ -16,6 +16,9 @@ class Camera : public ComponentOf<Camera> {
 public:
     float halfHeight = 8.0f;  ///< world units from the centre to the top edge of the view
     Color background = rgb(0x1b2440);
+    /// Drawing only: the world is drawn this many logical pixels aside (a shake). The camera's
+    /// position, and so the conversions below, stay where they are.
+    Vec2 drawOffset{};
 
     float pixelsPerUnit() const { return float(kLogicalHeight) / (2.0f * halfHeight); }
     float halfWidth() const { return halfHeight * float(kLogicalWidth) / float(kLogicalHeight); }
@@ -36,6 +39,9 @@ public:
     Vec2 offset{};
     Color tint{255, 255, 255, 255};
     int order = 0;  ///< higher draws later, on top
+    /// Drawing only: the picture is drawn this much wider and taller, in its own axes (a squash).
+    /// The bounds, the render index and any collider keep the real size.
+    Vec2 drawScale{1.0f, 1.0f};
     /// Moves every frame (a rigid body): kept out of the static bands of the render index.
     bool moving = false;
 
@@ -161,7 +167,6 @@ public:
     /// Re-makes the fixture (after a move, a change of size, or the body appearing).
     void rebuild();
 
-protected:
 private:
     friend class RigidBody;
     void destroyFixture();

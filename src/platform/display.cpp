@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/png_file.h"
+#include "platform/file_out.h"
 #include "platform/sdl_canvas.h"
 
 namespace eng {
@@ -114,7 +114,9 @@ bool Display::screenshot(const std::string& pngPath, std::string* error) {
         if (logical != nullptr && SDL_SoftStretchLinear(read, &picture, logical, nullptr) == 0) {
             opaque = SDL_ConvertSurfaceFormat(logical, SDL_PIXELFORMAT_RGB24, 0);
         }
-        ok = opaque != nullptr && savePng(opaque, pngPath);
+        std::string why;
+        ok = opaque != nullptr && savePng(opaque, pngPath, &why);
+        if (opaque != nullptr && !ok) SDL_SetError("%s", why.c_str());
     }
     if (!ok) setError(error, "cannot save the screenshot " + pngPath + ": " + SDL_GetError());
     SDL_FreeSurface(opaque);

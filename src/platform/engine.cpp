@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/display.h"
 #include "platform/prefs.h"
@@ -14,10 +15,22 @@
 namespace eng {
 
 Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
-    : prefs_(fileOps ? std::make_unique<PrefStore>(std::move(dataDir), log_, std::move(fileOps))
+    : dataDir_(dataDir),
+      prefs_(fileOps ? std::make_unique<PrefStore>(std::move(dataDir), log_, std::move(fileOps))
                      : std::make_unique<PrefStore>(std::move(dataDir), log_)),
+      audio_(std::make_unique<Audio>(log_)),
       input_(*this),
-      routines_(std::make_unique<RoutineScheduler>(&log_)) {}
+      routines_(std::make_unique<RoutineScheduler>(&log_)) {
+    addStateSection("sounds", [this] { return audio_->takeStarted(); });
+}
+
+void Engine::openPrefs(std::string dataDir, std::vector<PrefRule> rules) {
+    prefs_.reset();  // one store of a folder at a time: its lock goes first
+    dataDir_ = dataDir;
+    prefs_ = std::make_unique<PrefStore>(std::move(dataDir), log_, folderFiles(), std::move(rules));
+}
+
+std::unique_ptr<PrefFileOps> Engine::folderFiles() const { return folderFiles_ ? folderFiles_() : makePosixFileOps(); }
 
 Engine::~Engine() {
     // Routines first (their frames refer to components), then the scene, then the services.
@@ -25,10 +38,11 @@ Engine::~Engine() {
     scene_.reset();
     routines_.reset();
     web_.reset();
+    audio_.reset();
 }
 
 Web& Engine::web() {
-    if (!web_) web_ = std::make_unique<Web>();
+    if (!web_) web_ = std::make_unique<Web>(userAgent_, webLimits_);
     return *web_;
 }
 
@@ -95,7 +109,7 @@ void Engine::frame(float realDt) {
         constexpr int kMaxSteps = 16;
         while (accumulator_ >= step && steps < kMaxSteps && !pendingLoad_) {
             inPhysicsStep_ = true;
-            scene_->runPhysicsSteps();
+            scene_->runPhysicsStep();
             inPhysicsStep_ = false;
             accumulator_ -= step;
             ++steps;
@@ -151,26 +165,59 @@ Color dimmed(Color c, bool dim) {
     return Color{uint8_t(c.r * 0.55f), uint8_t(c.g * 0.55f), uint8_t(c.b * 0.55f), uint8_t(c.a * 0.75f)};
 }
 
-void drawWidget(Canvas& canvas, const Object& o, bool dim) {
+// How a widget and everything on it is drawn: dimmed (a button that does not answer), or pressed
+// (a button held down: darker and a little smaller about its centre).
+struct WidgetLook {
+    bool dim = false;
+    bool pressed = false;
+    float scale = 1.0f;
+    float cx = 0.0f, cy = 0.0f;
+
+    static constexpr float kPressedScale = 0.93f;
+    static constexpr float kPressedShade = 0.78f;
+
+    RectF place(RectF r) const {
+        if (!pressed) return r;
+        return {cx + (r.x - cx) * scale, cy + (r.y - cy) * scale, r.w * scale, r.h * scale};
+    }
+    Color colour(Color c) const {
+        c = dimmed(c, dim);
+        if (!pressed) return c;
+        return Color{uint8_t(c.r * kPressedShade), uint8_t(c.g * kPressedShade), uint8_t(c.b * kPressedShade), c.a};
+    }
+    int textSize(int size) const { return pressed ? int(std::lround(float(size) * scale)) : size; }
+};
+
+void drawWidget(Canvas& canvas, const Object& o, WidgetLook look) {
     if (!o.activeSelf()) return;
     if (o.isWidget()) {
-        if (auto* b = o.getComponent<Button>()) dim = dim || !b->interactable;
-        RectF r = o.screenRect();
+        if (auto* b = o.getComponent<Button>()) {
+            look.dim = look.dim || !b->interactable;
+            if (b->interactable && b->held() && !look.pressed) {
+                const RectF r = o.screenRect();
+                look.pressed = true;
+                look.scale = WidgetLook::kPressedScale;
+                look.cx = r.centerX();
+                look.cy = r.centerY();
+            }
+        }
+        const RectF r = look.place(o.screenRect());
         if (auto* img = o.getComponent<Image>()) {
             if (img->sprite)
-                canvas.drawSprite(*img->sprite, r, img->angle, dimmed(img->color, dim));
+                canvas.drawSprite(*img->sprite, r, img->angle, look.colour(img->color));
             else
-                canvas.fillRect(r, dimmed(img->color, dim));
+                canvas.fillRect(r, look.colour(img->color));
         }
         if (auto* t = o.getComponent<Text>(); t && !t->text.empty()) {
+            const int size = look.textSize(t->size);
             if (t->shadow) {
                 RectF s{r.x + 2.0f, r.y + 2.0f, r.w, r.h};
-                canvas.drawText(t->text, s, t->size, Color{0, 0, 0, uint8_t(t->color.a * 0.6f)}, t->align, t->bold);
+                canvas.drawText(t->text, s, size, Color{0, 0, 0, uint8_t(t->color.a * 0.6f)}, t->align, t->bold);
             }
-            canvas.drawText(t->text, r, t->size, dimmed(t->color, dim), t->align, t->bold);
+            canvas.drawText(t->text, r, size, look.colour(t->color), t->align, t->bold);
         }
     }
-    for (const auto& c : o.children()) drawWidget(canvas, *c, dim);
+    for (const auto& c : o.children()) drawWidget(canvas, *c, look);
 }
 
 }  // namespace
@@ -181,6 +228,7 @@ void Engine::render() {
         display_ = Display::createOffscreen(&error);
         if (!display_) {
             log_.write("Cannot draw: " + error);
+            failedScreenshots_ += screenshots_.size();
             screenshots_.clear();
             return;
         }
@@ -214,21 +262,25 @@ void Engine::render() {
                 const Object& o = r->object();
                 Vec3 p = o.position();
                 Vec2 s = o.worldScale();
-                float w = std::fabs(r->size.x * s.x) * ppu, h = std::fabs(r->size.y * s.y) * ppu;
-                Vec2 centre = cam->worldToScreen({p.x + r->offset.x * s.x, p.y + r->offset.y * s.y});
+                float w = std::fabs(r->size.x * s.x * r->drawScale.x) * ppu,
+                      h = std::fabs(r->size.y * s.y * r->drawScale.y) * ppu;
+                Vec2 centre = cam->worldToScreen({p.x + r->offset.x * s.x, p.y + r->offset.y * s.y}) + cam->drawOffset;
                 canvas.drawSprite(*r->sprite, RectF{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, o.worldAngle(),
                                   r->tint);
             }
         }
         for (const auto& root : scene_->roots())
-            if (root->isWidget() && !root->isTemplateRoot()) drawWidget(canvas, *root, false);
+            if (root->isWidget() && !root->isTemplateRoot()) drawWidget(canvas, *root, {});
     } else {
         canvas.clear(Color{0, 0, 0, 255});
     }
     for (Overlay* o : overlays_) o->draw(canvas);
     for (const auto& path : screenshots_) {
         std::string error;
-        if (!display_->screenshot(path, &error)) log_.write("Screenshot failed: " + path + ": " + error);
+        if (!display_->screenshot(path, &error)) {
+            log_.write("Screenshot failed: " + path + ": " + error);
+            ++failedScreenshots_;
+        }
     }
     screenshots_.clear();
     display_->present();

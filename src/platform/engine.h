@@ -15,18 +15,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cues.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/main_thread.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "platform/web.h"
 
 namespace eng {
 
+class Audio;
 class PrefStore;
 class PrefFileOps;
+struct PrefRule;
 class Display;
-class Web;
 class RoutineScheduler;
 
 struct KeyBinding {
@@ -80,8 +83,26 @@ public:
     Random& random() { return random_; }
     Log& log() { return log_; }
     PrefStore& prefs() { return *prefs_; }
+    /// Replaces the store by the one of dataDir, checked by rules, on the folder's file operations;
+    /// before the first scene opens (the runner opens the folder only once the command line has
+    /// proved good).
+    void openPrefs(std::string dataDir, std::vector<PrefRule> rules);
+    /// The folder of the preference file, for the game's other small files beside it ("" in memory).
+    const std::string& dataDir() const { return dataDir_; }
+    /// File operations on the data folder, for the store and the files beside it: the plain ones,
+    /// unless the platform keeps the folder somewhere of its own and says how (before openPrefs).
+    std::unique_ptr<PrefFileOps> folderFiles() const;
+    void setFolderFiles(std::function<std::unique_ptr<PrefFileOps>()> make) { folderFiles_ = std::move(make); }
+    /// Sounds and music; its device is opened by the program's window loop, never when headless.
+    Audio& audio() { return *audio_; }
     Input& input() { return input_; }
     MainThreadQueue& mainThread() { return mainThread_; }
+    /// The game's cues, for its presentation (sound, effects).
+    Cues& cues() { return cues_; }
+    /// The web requests' user agent; set before the first request (the program's title).
+    void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
+    /// The web requests' time limits; set before the first request.
+    void setWebLimits(WebLimits limits) { webLimits_ = limits; }
     Web& web();
     RoutineScheduler& routines() { return *routines_; }
 
@@ -93,6 +114,8 @@ public:
     bool headless() const { return headless_; }
     /// A PNG of this frame once it is drawn; in headless mode an offscreen display is made.
     void requestScreenshot(std::string path);
+    /// Screenshots asked for that could not be written (each logged).
+    size_t failedScreenshots() const { return failedScreenshots_; }
     /// Draws the current scene now (used by the frame and the benchmarks).
     void render();
     void addOverlay(Overlay* overlay);
@@ -121,10 +144,16 @@ private:
     void finishFrame();
 
     Log log_;
+    Cues cues_;
+    std::string dataDir_;
+    std::function<std::unique_ptr<PrefFileOps>()> folderFiles_;
     std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<Audio> audio_;
     Random random_;
     MainThreadQueue mainThread_;
     Input input_;
+    std::string userAgent_;
+    WebLimits webLimits_;
     std::unique_ptr<Web> web_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<Display> display_;
@@ -143,6 +172,7 @@ private:
     bool quit_ = false;
     uint64_t frames_ = 0;
     size_t scenesLoaded_ = 0;
+    size_t failedScreenshots_ = 0;
 
     friend class Scene;
 };

@@ -116,7 +116,11 @@ Button* Input::buttonAt(Vec2 logical) const {
 }
 
 void Input::keyEvent(const std::string& key, bool down) {
-    if (!engine_.hasScene() || inputOverlay()) return;
+    if (Overlay* o = inputOverlay()) {
+        o->keyEvent(key, down);
+        return;
+    }
+    if (!engine_.hasScene()) return;
     for (const KeyBinding& k : engine_.keyBindings()) {
         if (k.key != key) continue;
         if (!down) {

@@ -23,6 +23,11 @@ public:
     virtual void tick(float realDt) { (void)realDt; }
     virtual void pointerDown(Vec2 logical) { (void)logical; }
     virtual void pointerUp(Vec2 logical) { (void)logical; }
+    /// A key while it holds the input (the key names of Input::keyEvent); the game gets none.
+    virtual void keyEvent(const std::string& key, bool down) {
+        (void)key;
+        (void)down;
+    }
     virtual void draw(class Canvas& canvas) = 0;
 };
 

@@ -272,8 +272,9 @@ void Object::notifyTransform() {
 
 void Object::addComponentPtr(std::shared_ptr<Component> c) {
     c->object_ = this;
-    components_.push_back(c);
-    scene_->registerComponent(*c);
+    Component& added = *c;
+    components_.push_back(std::move(c));
+    scene_->registerComponent(added);
 }
 
 }  // namespace eng

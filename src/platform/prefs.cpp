@@ -1,9 +1,12 @@
 #include "platform/prefs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -14,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace eng {
 
@@ -21,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errorText(int err) { return err != 0 ? std::strerror(err) : "unknown error"; }
+// std::strerror may share one buffer between threads; the category's message does not.
+std::string errorText(int err) { return err != 0 ? std::generic_category().message(err) : "unknown error"; }
 
 class PosixFileOps final : public PrefFileOps {
 public:
@@ -35,7 +40,8 @@ public:
     }
 
     bool writeFile(const std::string& path, const std::string& bytes) override {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // Exclusive: a link, a pipe or a file put at the name is never written through or waited on.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0) return false;
         size_t done = 0;
         while (done < bytes.size()) {
@@ -49,7 +55,7 @@ public:
     }
 
     bool fsyncFile(const std::string& path) override {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return false;
         if (::fsync(fd) != 0) return closeAfterFailure(fd);
         return ::close(fd) == 0;
@@ -69,6 +75,10 @@ public:
     }
 
     bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+    bool linkFile(const std::string& existing, const std::string& name) override {
+        return ::link(existing.c_str(), name.c_str()) == 0;
+    }
 
 private:
     static bool closeAfterFailure(int fd) {
@@ -97,9 +107,52 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+/// Renames from to base, or base-1, base-2, ... whichever is free; the name taken, or "" with err set.
+std::string renameToFreeName(const std::string& from, const std::string& base, int& err) {
+    err = EEXIST;
+    for (int n = 0; n < 1000 && err == EEXIST; ++n) {
+        std::string to = n == 0 ? base : base + "-" + std::to_string(n);
+        err = renameNoReplace(from, to);
+        if (err == 0) return to;
+    }
+    return "";
+}
+
+/// Moves whatever is at path (a pipe, a link, a folder) to "<path>.aside-<unix time>[-n]"; the new
+/// name, or "" with errno set. A link is moved itself, never what it points to.
+std::string setAside(const std::string& path) {
+    int err = 0;
+    std::string aside = renameToFreeName(path, path + ".aside-" + std::to_string(std::time(nullptr)), err);
+    errno = err;
+    return aside;
+}
+
+void syncFolder(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+/// Why a value breaks its rule; "" when it keeps it.
+std::string ruleProblem(const PrefRule& rule, bool isInt, int i, float f) {
+    const bool wantInt = rule.kind == PrefRule::Kind::Int;
+    if (wantInt != isInt) return wantInt ? "holds a float, not an integer" : "holds an integer, not a float";
+    const double v = isInt ? double(i) : double(f);
+    if (std::isfinite(v) && v >= rule.min && v <= rule.max) return "";
+    return "holds " + (isInt ? std::to_string(i) : number(v)) + ", outside " + number(rule.min) + " to " +
+           number(rule.max);
+}
+
 /// Reads at most limit + 1 bytes, so an oversized file shows as such without being read whole.
 bool readFile(const std::string& path, size_t limit, std::string& out, int& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         err = errno;
         return false;
@@ -191,15 +244,16 @@ bool storableKey(std::string_view key) {
 
 std::unique_ptr<PrefFileOps> makePosixFileOps() { return std::make_unique<PosixFileOps>(); }
 
-PrefStore::PrefStore(std::string dir, Log& log, std::unique_ptr<PrefFileOps> ops)
-    : dir_(std::move(dir)), log_(&log), ops_(std::move(ops)) {
+PrefStore::PrefStore(std::string dir, Log& log, std::unique_ptr<PrefFileOps> ops, std::vector<PrefRule> rules)
+    : dir_(std::move(dir)), log_(&log), ops_(std::move(ops)), rules_(std::move(rules)) {
     if (dir_.empty()) return;
     path_ = (fs::path(dir_) / kFileName).string();
-    tmpPath_ = path_ + ".tmp";
     load();
 }
 
-PrefStore::~PrefStore() = default;
+PrefStore::~PrefStore() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 int PrefStore::getInt(std::string_view key, int fallback) const {
     auto it = values_.find(key);
@@ -260,20 +314,17 @@ std::string PrefStore::serialize() const {
             values[key] = {{"float", floatToJson(value.f)}};
     }
     nlohmann::json doc = {{"format", 1}, {"values", std::move(values)}};
-    return doc.dump(2) + "\n";
+    // Compact, so that a file that loaded within the bound is saved within it too.
+    return doc.dump() + "\n";
 }
 
 void PrefStore::load() {
-    // A temp file is only left by a flush that never finished; the real file is still whole.
     struct stat st {};
-    if (::stat(tmpPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(tmpPath_.c_str()) == 0) {
-        log_->write("prefs: removed " + tmpPath_ + " left by an unfinished save");
-    }
-
     if (::stat(path_.c_str(), &st) != 0) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) {
             backing_ = Backing::File;  // nothing saved yet
+            if (!lock()) backing_ = Backing::Refused;
             return;
         }
         backing_ = Backing::Refused;
@@ -288,71 +339,208 @@ void PrefStore::load() {
         return;
     }
     backing_ = Backing::File;
+    // From here on the file may be moved aside or kept: only by the store that holds the lock.
+    const bool mine = lock();
+    if (!mine) backing_ = Backing::Refused;
     if (size_t(st.st_size) > kMaxFileBytes) {
-        moveAside("larger than " + std::to_string(kMaxFileBytes) + " bytes");
+        if (mine) moveAside("larger than " + std::to_string(kMaxFileBytes) + " bytes");
         return;
     }
     std::string bytes;
     int err = 0;
     if (!readFile(path_, kMaxFileBytes, bytes, err)) {
-        moveAside("cannot be read: " + errorText(err));
-        return;
-    }
-    if (bytes.size() > kMaxFileBytes) {
-        moveAside("larger than " + std::to_string(kMaxFileBytes) + " bytes");
-        return;
-    }
-    nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
-        moveAside(bytes.empty() ? "empty" : "not valid JSON, or cut short");
-        return;
-    }
-    auto format = doc.is_object() ? doc.find("format") : doc.end();
-    if (!doc.is_object() || format == doc.end() || *format != 1) {
-        moveAside("not an object with \"format\": 1");
-        return;
-    }
-    auto values = doc.find("values");
-    if (values == doc.end() || !values->is_object()) {
-        moveAside("no \"values\" object");
-        return;
-    }
-    decltype(values_) loaded;
-    for (const auto& [key, entry] : values->items()) {
-        if (key.size() > kMaxKeyBytes) {
-            moveAside("a key is longer than " + std::to_string(kMaxKeyBytes) + " bytes");
+        if (err == EACCES || err == EPERM) {
+            // Someone else's file (another user's, or one written under sudo): not damaged, not ours to replace.
+            backing_ = Backing::Refused;
+            log_->write("prefs: cannot read " + path_ + " (" + errorText(err) +
+                        "); playing on defaults in memory, leaving the file as it is and saving nothing");
             return;
         }
+        if (mine) moveAside("cannot be read: " + errorText(err));
+        return;
+    }
+    Values loaded;
+    if (std::string problem = parse(bytes, loaded); !problem.empty()) {
+        if (mine) moveAside(problem);  // else it is the other copy's to repair
+        return;
+    }
+    checkRules(loaded);
+    if (!mine) {
+        values_ = std::move(loaded);
+        return;
+    }
+    values_ = std::move(loaded);
+    if (serialize().size() > kMaxFileBytes) {
+        values_.clear();
+        dirty_ = false;
+        moveAside("its values would not be saved again within " + std::to_string(kMaxFileBytes) + " bytes");
+    }
+}
+
+std::string PrefStore::parse(const std::string& bytes, Values& out) const {
+    if (bytes.size() > kMaxFileBytes) return "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+    nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) return bytes.empty() ? "empty" : "not valid JSON, or cut short";
+    auto format = doc.is_object() ? doc.find("format") : doc.end();
+    if (!doc.is_object() || format == doc.end() || *format != 1) return "not an object with \"format\": 1";
+    auto values = doc.find("values");
+    if (values == doc.end() || !values->is_object()) return "no \"values\" object";
+    for (const auto& [key, entry] : values->items()) {
+        if (key.size() > kMaxKeyBytes) return "a key is longer than " + std::to_string(kMaxKeyBytes) + " bytes";
         Value value{Type::Int, 0, 0.0f};
         bool isInt = true;
         std::string problem = valueFromJson(entry, value.i, value.f, isInt);
-        if (!problem.empty()) {
-            moveAside(problem + " (key \"" + key + "\")");
-            return;
-        }
+        if (!problem.empty()) return problem + " (key \"" + key + "\")";
         value.type = isInt ? Type::Int : Type::Float;
-        loaded.emplace(key, value);
+        out.emplace(key, value);
     }
-    values_ = std::move(loaded);
+    return "";
+}
+
+void PrefStore::checkRules(Values& values) {
+    std::string kept;  // where the file as it was went, once a value is dropped
+    for (const PrefRule& rule : rules_) {
+        auto it = values.find(rule.key);
+        if (it == values.end()) continue;
+        const std::string problem = ruleProblem(rule, it->second.type == Type::Int, it->second.i, it->second.f);
+        if (problem.empty()) continue;
+        // Kept by the copy of the game that may save; another only reads.
+        if (kept.empty() && backing_ == Backing::File) {
+            kept = keepCopy();
+            if (kept.empty()) {
+                // Saving now would lose the value for good, so the file stays as it is.
+                backing_ = Backing::Refused;
+                log_->write("prefs: " + path_ + " holds a bad value and cannot be kept aside (" + errorText(errno) +
+                            "); leaving it untouched, nothing will be saved");
+            }
+        }
+        log_->write("prefs: " + path_ + ": \"" + rule.key + "\" " + problem + "; it reads as absent" +
+                    (kept.empty() ? std::string() : " (the file as it was is kept as " + kept + ")"));
+        values.erase(it);
+        dirty_ = backing_ == Backing::File;  // the next save leaves the bad value out
+    }
+}
+
+bool PrefStore::lock() {
+    if (lockFd_ >= 0) return true;
+    const std::string lockPath = (fs::path(dir_) / kLockName).string();
+    struct stat st {};
+    if (::lstat(lockPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::string aside = setAside(lockPath);
+        log_->write("prefs: " + lockPath + " is not a plain file; " +
+                    (aside.empty() ? "it cannot be moved (" + errorText(errno) + ")" : "set it aside to " + aside));
+    }
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // A folder this user cannot write: the lock that is there still serves, and without one
+    // nothing can be saved here anyway.
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;  // no folder yet, or one this user may not write: asked again at the next flush
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        if (err != EWOULDBLOCK) return true;
+        log_->write("prefs: another copy of the game is using " + dir_ + " (it holds " + lockPath +
+                    "); this one plays without saving");
+        return false;
+    }
+    lockFd_ = fd;
+    clearLeftovers();
+    return true;
+}
+
+void PrefStore::clearLeftovers() {
+    // Names a save writes before its rename: "prefs.json.tmp" (the older form) and
+    // "prefs.json.<pid>.<n>.tmp". Only the lock holder saves here, so none of them is in use.
+    const std::string prefix = std::string(kFileName) + ".";
+    auto isTempName = [&prefix](const std::string& name) {
+        if (name == prefix + "tmp") return true;
+        if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 4 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            return false;
+        const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        const size_t dot = middle.find('.');
+        auto digits = [](const std::string& t) {
+            return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        return dot != std::string::npos && digits(middle.substr(0, dot)) && digits(middle.substr(dot + 1));
+    };
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(dir_.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (isTempName(e->d_name)) found.push_back(e->d_name);
+        ::closedir(d);
+    }
+    for (const std::string& name : found) {
+        const std::string path = (fs::path(dir_) / name).string();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            // The real file is still whole: a temp file is only left by a save that never finished.
+            if (::unlink(path.c_str()) == 0) log_->write("prefs: removed " + path + " left by an unfinished save");
+            continue;
+        }
+        std::string aside = setAside(path);
+        log_->write("prefs: " + path + " is not a plain file; " +
+                    (aside.empty() ? "it cannot be moved (" + errorText(errno) + ")" : "set it aside to " + aside));
+    }
 }
 
 std::string PrefStore::moveAside(const std::string& reason) {
-    std::string base = path_ + ".damaged-" + std::to_string(std::time(nullptr));
-    int err = EEXIST;
-    for (int n = 0; n < 1000 && err == EEXIST; ++n) {
-        std::string aside = n == 0 ? base : base + "-" + std::to_string(n);
-        err = renameNoReplace(path_, aside);
-        if (err == 0) {
-            log_->write("prefs: " + path_ + " is damaged (" + reason + "); moved it aside to " + aside +
-                        " and starting with no saved values");
-            return aside;
-        }
+    int err = 0;
+    std::string aside = renameToFreeName(path_, path_ + ".damaged-" + std::to_string(std::time(nullptr)), err);
+    if (!aside.empty()) {
+        log_->write("prefs: " + path_ + " is damaged (" + reason + "); moved it aside to " + aside +
+                    " and starting with no saved values");
+        return aside;
     }
     // Saving now would replace the damaged file, so it is kept as it is and nothing is saved.
     backing_ = Backing::Refused;
     log_->write("prefs: " + path_ + " is damaged (" + reason + ") and cannot be moved aside (" + errorText(err) +
                 "); leaving it untouched, keeping values in memory only, nothing will be saved");
     return "";
+}
+
+std::string PrefStore::keepCopy() {
+    const std::string base = path_ + ".damaged-" + std::to_string(std::time(nullptr));
+    // A second name for the same bytes; the next save puts a new file under the first.
+    for (int n = 0; n < 1000; ++n) {
+        std::string aside = n == 0 ? base : base + "-" + std::to_string(n);
+        if (ops_->linkFile(path_, aside)) {
+            syncFolder(dir_);
+            return aside;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return "";
+        // No hard links here: a copy of the bytes, made whole before it takes the name.
+        std::string bytes;
+        int err = 0;
+        if (!readFile(path_, kMaxFileBytes, bytes, err)) {
+            errno = err;
+            return "";
+        }
+        const std::string temp = nextTempPath();
+        if (!ops_->writeFile(temp, bytes) || !ops_->fsyncFile(temp)) {
+            err = errno;
+            ops_->removeFile(temp);
+            errno = err;
+            return "";
+        }
+        aside = renameToFreeName(temp, base, err);
+        if (aside.empty()) {
+            ops_->removeFile(temp);
+            errno = err;
+            return "";
+        }
+        syncFolder(dir_);
+        return aside;
+    }
+    errno = EEXIST;
+    return "";
+}
+
+std::string PrefStore::nextTempPath() {
+    return path_ + "." + std::to_string(::getpid()) + "." + std::to_string(++tempCounter_) + ".tmp";
 }
 
 bool PrefStore::flush() {
@@ -366,18 +554,31 @@ bool PrefStore::flush() {
     if (bytes.size() > kMaxFileBytes) return failFlush("the values would not load again", EFBIG);
     errno = 0;
     if (!ops_->makeDirs(dir_)) return failFlush("creating the folder", errno);
-    // Until the rename the old file is untouched; a temp file that failed is not left behind.
-    auto dropTemp = [this](const char* step) {
+    if (!lock()) {
+        backing_ = Backing::Refused;  // the line is written
+        return false;
+    }
+    // Until the rename the old file is untouched; a temp file that failed is not left behind. A
+    // name of this process's own, created afresh: two copies of the game never write one file.
+    std::string temp = nextTempPath();
+    auto dropTemp = [this, &temp](const char* step) {
         int err = errno;
-        ops_->removeFile(tmpPath_);
+        ops_->removeFile(temp);
         return failFlush(step, err);
     };
     errno = 0;
-    if (!ops_->writeFile(tmpPath_, bytes)) return dropTemp("writing the temp file");
+    bool written = ops_->writeFile(temp, bytes);
+    for (int retry = 0; !written && errno == EEXIST && retry < 8; ++retry) {
+        temp = nextTempPath();  // something sits at that name: never written through, never removed
+        errno = 0;
+        written = ops_->writeFile(temp, bytes);
+    }
+    if (!written)
+        return errno == EEXIST ? failFlush("writing the temp file", EEXIST) : dropTemp("writing the temp file");
     errno = 0;
-    if (!ops_->fsyncFile(tmpPath_)) return dropTemp("syncing the temp file");
+    if (!ops_->fsyncFile(temp)) return dropTemp("syncing the temp file");
     errno = 0;
-    if (!ops_->renameFile(tmpPath_, path_)) return dropTemp("renaming the temp file over the old one");
+    if (!ops_->renameFile(temp, path_)) return dropTemp("renaming the temp file over the old one");
     errno = 0;
     // The new file is in place but may not survive a power cut: still dirty, so the next flush retries.
     if (!ops_->fsyncDir(dir_)) return failFlush("syncing the folder", errno);

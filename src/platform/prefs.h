@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,28 +23,57 @@ public:
     virtual ~PrefFileOps() = default;
     /// Create the folder and its parents; true when it exists afterwards.
     virtual bool makeDirs(const std::string& dir) = 0;
-    /// Create or truncate the file and write all the bytes.
+    /// Create the file, which must not exist yet (errno EEXIST when something is at the name), and
+    /// write all the bytes. Never follows a link and never waits on a pipe.
     virtual bool writeFile(const std::string& path, const std::string& bytes) = 0;
+    /// fsync a regular file (never through a link).
     virtual bool fsyncFile(const std::string& path) = 0;
     /// Atomically replace `to` by `from`.
     virtual bool renameFile(const std::string& from, const std::string& to) = 0;
     virtual bool fsyncDir(const std::string& dir) = 0;
     /// True when the file is gone afterwards (also when it never existed).
     virtual bool removeFile(const std::string& path) = 0;
+    /// A second name for an existing file (a hard link); errno EEXIST when the name is taken, EPERM
+    /// or ENOTSUP where the file system has no links.
+    virtual bool linkFile(const std::string& existing, const std::string& name) = 0;
 };
 
 std::unique_ptr<PrefFileOps> makePosixFileOps();
 
+/// What one key of the program's may hold. A loaded value of another type, or outside the range,
+/// is not taken: the key reads as absent, with a log line naming it.
+struct PrefRule {
+    enum class Kind { Int, Float };
+    std::string key;
+    Kind kind = Kind::Int;
+    double min = 0.0;  ///< inclusive; a float must also be finite
+    double max = 0.0;  ///< inclusive
+};
+
 class PrefStore {
 public:
     static constexpr const char* kFileName = "prefs.json";
-    /// A file larger than this, or holding a key longer than kMaxKeyBytes, is taken as damaged.
+    /// Beside the file: held locked by the one store that may save into the folder.
+    static constexpr const char* kLockName = "prefs.json.lock";
+    /// The one bound of the file, read or written: a file larger than this, holding a key longer
+    /// than kMaxKeyBytes, or whose values would not be saved again within it, is taken as damaged;
+    /// a flush whose file would be larger fails.
     static constexpr size_t kMaxFileBytes = size_t(1) << 20;
     static constexpr size_t kMaxKeyBytes = 1024;
 
-    /// dir: the folder of the preference file ("" = memory only). Loads the file at once; a damaged
-    /// file is moved aside to "prefs.json.damaged-<unix time>[-n]" and the store starts empty.
-    PrefStore(std::string dir, Log& log, std::unique_ptr<PrefFileOps> ops = makePosixFileOps());
+    /// dir: the folder of the preference file ("" = memory only). Loads the file at once:
+    ///   - a damaged file is moved aside to "prefs.json.damaged-<unix time>[-n]" and the store starts
+    ///     empty;
+    ///   - a value that breaks its rule is dropped (its key reads as absent, one line each) after the
+    ///     file has been kept whole under that name, and the other values load;
+    ///   - a file that cannot be read for lack of permission is left alone: the store starts empty
+    ///     and never saves over it;
+    ///   - when another store (another copy of the program) holds the folder's lock, this one reads
+    ///     the values but changes nothing on disk and never saves.
+    /// Leftovers of unfinished saves are removed, and anything at a temp name that is not a plain
+    /// file is set aside, by the store that holds the lock.
+    PrefStore(std::string dir, Log& log, std::unique_ptr<PrefFileOps> ops = makePosixFileOps(),
+              std::vector<PrefRule> rules = {});
     /// @warning Does not flush: the engine calls flushIfDirty() on a clean exit and on going to the background.
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;
@@ -58,9 +88,10 @@ public:
     void setInt(std::string_view key, int value);
     void setFloat(std::string_view key, float value);
 
-    /// Make the whole store durable: temp file beside the real one, fsync, rename over, fsync the
-    /// folder. False on failure; the values stay in memory and the old file stays whole. The first
-    /// failure after a success is logged, later ones are not. Memory-only stores return true.
+    /// Make the whole store durable: a temp file of a name of its own beside the real one, fsync,
+    /// rename over, fsync the folder. False on failure; the values stay in memory and the old file
+    /// stays whole. The first failure after a success is logged, later ones are not. Memory-only
+    /// stores return true; a store that may not save (see the constructor) returns false.
     bool flush();
     /// Flush only when a value changed since the last successful flush; true when nothing had to be done.
     bool flushIfDirty();
@@ -83,21 +114,37 @@ private:
     };
     /// Where values go on flush: nowhere by choice, to the file, or nowhere because the path is unusable.
     enum class Backing { Memory, File, Refused };
+    using Values = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
     void set(std::string_view key, Value value);
     void load();
+    /// Parses the file's bytes into values; the reason when the file as a whole is damaged.
+    std::string parse(const std::string& bytes, Values& out) const;
+    /// Drops the values that break their rule, after keeping the file whole beside it.
+    void checkRules(Values& values);
+    /// Takes the folder's lock, once; false when another store holds it (then nothing is saved).
+    /// Without a folder to lock in yet it returns true and is asked again at the next flush.
+    bool lock();
+    /// Removes what unfinished saves left and sets aside whatever sits at a temp name.
+    void clearLeftovers();
     /// Move an unusable file out of the way under a name that is not taken yet; "" on failure.
     std::string moveAside(const std::string& reason);
+    /// Another name for the file as it is, for a file whose bad values are about to be dropped;
+    /// "" on failure.
+    std::string keepCopy();
+    std::string nextTempPath();
     std::string serialize() const;
     bool failFlush(const char* step, int err);
 
     std::string dir_;
     std::string path_;
-    std::string tmpPath_;
     Log* log_;
     std::unique_ptr<PrefFileOps> ops_;
-    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
+    std::vector<PrefRule> rules_;
+    Values values_;
     Backing backing_ = Backing::Memory;
+    int lockFd_ = -1;
+    unsigned tempCounter_ = 0;
     bool dirty_ = false;
     bool flushFailureLogged_ = false;
     bool badKeyLogged_ = false;

@@ -11,7 +11,13 @@ namespace eng {
 // ---------------------------------------------------------------------------------------------
 // RenderIndex
 
-int RenderIndex::bandOf(float y) const { return int(std::floor(y / kBand)); }
+int RenderIndex::bandOf(float y) const {
+    // A world y far past any column (a block dragged off to 1e11, a NaN) would become a band number
+    // of its size: positions are held within reach, the outermost bands taking whatever lies beyond.
+    if (!(y > -kFarthest)) y = -kFarthest;
+    if (y > kFarthest) y = kFarthest;
+    return int(std::floor(y / kBand));
+}
 
 void RenderIndex::insert(SpriteRenderer* r) {
     ++count_;
@@ -279,7 +285,7 @@ void Scene::startPending() {
     }
 }
 
-void Scene::runPhysicsSteps() {
+void Scene::runPhysicsStep() {
     startPending();
     size_t n = parts_.size();
     for (size_t i = 0; i < n; ++i)

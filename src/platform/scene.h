@@ -27,6 +27,7 @@ public:
 
 private:
     static constexpr float kBand = 4.0f;
+    static constexpr float kFarthest = 16384.0f;  ///< world y beyond this is indexed as if there
     int bandOf(float y) const;
     std::vector<std::vector<SpriteRenderer*>> bands_;  // band k covers [k*kBand + origin, ...)
     int origin_ = -64;                                 // band index of bands_[0]
@@ -73,7 +74,8 @@ public:
     /// After the builder: enables the engine parts and runs every component's creation.
     void activate();
     bool live() const { return live_; }
-    void runPhysicsSteps();  // one fixed step: components, world step, contacts
+    /// One fixed step: the components' physics step, the world's step, then its contacts.
+    void runPhysicsStep();
     void runFrameUpdates();
     void endOfFrame();
     size_t objectCount() const { return objectCount_; }

@@ -10,7 +10,15 @@
 
 // The parser fuzz target (tests/fuzz) builds the parser alone, without the engine and the runner.
 #ifndef TOPKULE_SCRIPT_PARSER_ONLY
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
 #include "platform/engine.h"
+#include "platform/file_out.h"
 #include "platform/input.h"
 #include "platform/scene.h"
 #endif
@@ -44,59 +52,69 @@ bool toFloat(const std::string& s, float& v) {
 
 }  // namespace
 
-bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, std::string* error) {
-    std::istringstream in(source);
-    std::string raw;
-    int lineNo = 0;
+bool parseScriptLine(const std::string& line, int lineNo, ScriptCommand& c, bool& empty, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = "script line " + std::to_string(lineNo) + ": " + why;
         return false;
     };
+    std::string raw = line;
+    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+    auto w = words(raw);
+    empty = w.empty();
+    if (empty) return true;
+    c = ScriptCommand();
+    c.line = lineNo;
+    const std::string& cmd = w[0];
+    auto args = [&](size_t n) { return w.size() == n + 1; };
+    if (cmd == "wait") {
+        if (!args(1) || !toLong(w[1], c.count) || c.count < 0) return fail("wait takes a whole number of frames");
+        c.kind = ScriptCommand::Kind::Wait;
+    } else if (cmd == "sleep") {
+        if (!args(1) || !toLong(w[1], c.count) || c.count < 0 || c.count > 600000)
+            return fail("sleep takes milliseconds, 0 to 600000");
+        c.kind = ScriptCommand::Kind::Sleep;
+    } else if (cmd == "press" || cmd == "release" || cmd == "click") {
+        if (!args(1)) return fail(cmd + " takes one button name");
+        c.kind = cmd == "press"     ? ScriptCommand::Kind::Press
+                 : cmd == "release" ? ScriptCommand::Kind::Release
+                                    : ScriptCommand::Kind::Click;
+        c.text = w[1];
+    } else if (cmd == "down" || cmd == "move") {
+        // Far enough off the screen for any drag, near enough that no world position runs away.
+        auto within = [](float v) { return std::fabs(v) <= kScriptCoordinateLimit; };
+        if (!args(2) || !toFloat(w[1], c.x) || !toFloat(w[2], c.y) || !within(c.x) || !within(c.y))
+            return fail(cmd + " takes two numbers, X and Y in logical pixels, each from -10000 to 10000");
+        c.kind = cmd == "down" ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Move;
+    } else if (cmd == "up") {
+        if (!args(0)) return fail("up takes nothing");
+        c.kind = ScriptCommand::Kind::Up;
+    } else if (cmd == "key") {
+        if (!args(2) || (w[2] != "down" && w[2] != "up")) return fail("key takes a key name and down or up");
+        c.kind = ScriptCommand::Kind::Key;
+        c.text = w[1];
+        c.down = w[2] == "down";
+    } else if (cmd == "shot" || cmd == "state") {
+        if (!args(1)) return fail(cmd + " takes one file name");
+        c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::State;
+        c.text = w[1];
+    } else if (cmd == "quit") {
+        if (!args(0)) return fail("quit takes nothing");
+        c.kind = ScriptCommand::Kind::Quit;
+    } else {
+        return fail("unknown command '" + cmd + "'");
+    }
+    return true;
+}
+
+bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, std::string* error) {
+    std::istringstream in(source);
+    std::string raw;
+    int lineNo = 0;
     while (std::getline(in, raw)) {
-        ++lineNo;
-        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-        auto w = words(raw);
-        if (w.empty()) continue;
         ScriptCommand c;
-        c.line = lineNo;
-        const std::string& cmd = w[0];
-        auto args = [&](size_t n) { return w.size() == n + 1; };
-        if (cmd == "wait") {
-            if (!args(1) || !toLong(w[1], c.count) || c.count < 0) return fail("wait takes a whole number of frames");
-            c.kind = ScriptCommand::Kind::Wait;
-        } else if (cmd == "sleep") {
-            if (!args(1) || !toLong(w[1], c.count) || c.count < 0 || c.count > 600000)
-                return fail("sleep takes milliseconds, 0 to 600000");
-            c.kind = ScriptCommand::Kind::Sleep;
-        } else if (cmd == "press" || cmd == "release" || cmd == "click") {
-            if (!args(1)) return fail(cmd + " takes one button name");
-            c.kind = cmd == "press"     ? ScriptCommand::Kind::Press
-                     : cmd == "release" ? ScriptCommand::Kind::Release
-                                        : ScriptCommand::Kind::Click;
-            c.text = w[1];
-        } else if (cmd == "down" || cmd == "move") {
-            if (!args(2) || !toFloat(w[1], c.x) || !toFloat(w[2], c.y))
-                return fail(cmd + " takes two numbers, X and Y in logical pixels");
-            c.kind = cmd == "down" ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Move;
-        } else if (cmd == "up") {
-            if (!args(0)) return fail("up takes nothing");
-            c.kind = ScriptCommand::Kind::Up;
-        } else if (cmd == "key") {
-            if (!args(2) || (w[2] != "down" && w[2] != "up")) return fail("key takes a key name and down or up");
-            c.kind = ScriptCommand::Kind::Key;
-            c.text = w[1];
-            c.down = w[2] == "down";
-        } else if (cmd == "shot" || cmd == "state") {
-            if (!args(1)) return fail(cmd + " takes one file name");
-            c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::State;
-            c.text = w[1];
-        } else if (cmd == "quit") {
-            if (!args(0)) return fail("quit takes nothing");
-            c.kind = ScriptCommand::Kind::Quit;
-        } else {
-            return fail("unknown command '" + cmd + "'");
-        }
-        out.push_back(std::move(c));
+        bool empty = false;
+        if (!parseScriptLine(raw, ++lineNo, c, empty, error)) return false;
+        if (!empty) out.push_back(std::move(c));
     }
     return true;
 }
@@ -106,6 +124,75 @@ bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, std
 long long scriptFingerFor(const std::string& buttonName) {
     return 1000 + (long long)(std::hash<std::string>{}(buttonName) % 1000000);
 }
+
+// ---------------------------------------------------------------------------------------------
+// A script arriving on a stream
+
+bool ScriptStream::fill(int timeoutMs) {
+    if (ended_) return false;
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, timeoutMs) <= 0) return true;  // nothing yet, or a signal came
+    char chunk[4096];
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n > 0) {
+        buffer_.append(chunk, size_t(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ended_ = true;
+    }
+    return !ended_;
+}
+
+ScriptStream::Read ScriptStream::next(std::string& line, bool wait, const std::function<bool()>& stop) {
+    for (bool looked = false;; looked = true) {
+        if (size_t end = buffer_.find('\n'); end != std::string::npos) {
+            line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
+            return Read::Line;
+        }
+        if (ended_) {
+            if (buffer_.empty()) return Read::End;
+            line = std::move(buffer_);
+            buffer_.clear();
+            return Read::Line;
+        }
+        if (!wait && looked) return Read::Nothing;
+        if (wait && stop && stop()) return Read::Nothing;
+        fill(wait ? 100 : 0);
+    }
+}
+
+ScriptRunner::ScriptRunner(std::unique_ptr<ScriptStream> stream, bool wait)
+    : stream_(std::move(stream)), waitForInput_(wait) {}
+
+bool ScriptRunner::fetch() {
+    if (!stream_ || streamEnded_) return false;
+    // Lines that have run are not kept: a driver may send millions of them.
+    if (pc_ == commands_.size()) {
+        commands_.clear();
+        pc_ = 0;
+    }
+    for (;;) {
+        std::string line;
+        const ScriptStream::Read r = stream_->next(line, waitForInput_, interrupted_);
+        if (r == ScriptStream::Read::Nothing) return false;
+        if (r == ScriptStream::Read::End) {
+            streamEnded_ = true;
+            return false;
+        }
+        ScriptCommand c;
+        bool empty = false;
+        if (!parseScriptLine(line, ++lineNo_, c, empty, &error_)) {
+            streamEnded_ = true;  // the run stops at a malformed line
+            return false;
+        }
+        if (empty) continue;
+        commands_.push_back(std::move(c));
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running
 
 void ScriptRunner::tick(Engine& engine) {
     for (const auto& name : pendingClicks_) {
@@ -120,7 +207,7 @@ void ScriptRunner::tick(Engine& engine) {
             --waitLeft_;
             return;
         }
-        if (pc_ >= commands_.size()) return;
+        if (pc_ >= commands_.size() && !fetch()) return;
         const ScriptCommand& c = commands_[pc_++];
         if (c.kind == ScriptCommand::Kind::Wait) {
             waitLeft_ = c.count;
@@ -128,6 +215,22 @@ void ScriptRunner::tick(Engine& engine) {
         }
         run(engine, c);
     }
+}
+
+void ScriptRunner::writeState(Engine& engine, const ScriptCommand& c) {
+    using nlohmann::json;
+    std::string why;
+    bool ok = false;
+    if (c.text == "-") {
+        // One line, straight to the descriptor: the driver on the other end reads it at once.
+        ok = writeAll(1, engine.state().dump(-1, ' ', false, json::error_handler_t::replace) + "\n", &why);
+    } else {
+        ok = writeWholeFile(c.text, engine.state().dump(2, ' ', false, json::error_handler_t::replace) + "\n", &why);
+    }
+    if (ok) return;
+    ++failedOutputs_;
+    engine.log().write("script line " + std::to_string(c.line) + ": cannot write the state to " +
+                       (c.text == "-" ? std::string("standard output") : c.text) + ": " + why);
 }
 
 void ScriptRunner::run(Engine& engine, const ScriptCommand& c) {
@@ -165,14 +268,18 @@ void ScriptRunner::run(Engine& engine, const ScriptCommand& c) {
         case K::Up: in.pointerUp(Input::kMouse, in.primaryPosition()); break;
         case K::Key: in.keyEvent(c.text, c.down); break;
         case K::Shot: engine.requestScreenshot(c.text); break;
-        case K::State: {
-            std::ofstream f(c.text, std::ios::binary | std::ios::trunc);
-            f << engine.state().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-            if (!f) engine.log().write("script line " + std::to_string(c.line) + ": cannot write " + c.text);
+        case K::State: writeState(engine, c); break;
+        case K::Quit: engine.quit(); break;
+        case K::Sleep: {
+            // In short steps, so that a signal to quit is not kept waiting for minutes.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.count);
+            while (std::chrono::steady_clock::now() < until && !(interrupted_ && interrupted_())) {
+                const auto left = until - std::chrono::steady_clock::now();
+                std::this_thread::sleep_for(
+                    std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
+            }
             break;
         }
-        case K::Quit: engine.quit(); break;
-        case K::Sleep: std::this_thread::sleep_for(std::chrono::milliseconds(c.count)); break;
         case K::Wait: break;
     }
 }

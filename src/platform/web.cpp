@@ -8,72 +8,122 @@
 
 namespace eng {
 
+namespace web_detail {
+
+/// The way from a request's handle to the worker: what to begin and what to cancel. It outlives
+/// the Web when handles do; once closed, a handle has nothing left to cancel.
+struct Link {
+    std::mutex mutex;
+    CURLM* multi = nullptr;                         // woken, under the mutex, while not closed
+    bool closed = false;                            // guarded by mutex
+    std::vector<std::shared_ptr<Progress>> begun;   // guarded by mutex
+    std::vector<std::shared_ptr<Progress>> cancel;  // guarded by mutex
+};
+
+using Clock = std::chrono::steady_clock;
+
+/// One transfer on the worker thread.
+struct Transfer {
+    std::shared_ptr<Progress> progress;
+    CURL* easy = nullptr;
+    Clock::duration idleLimit{};
+    Clock::time_point started{};
+    Clock::time_point lastByte{};
+};
+
+}  // namespace web_detail
+
+using web_detail::Clock;
+using web_detail::Progress;
+using web_detail::Transfer;
+
 namespace {
 
 CURLM* asMulti(void* multi) { return static_cast<CURLM*>(multi); }
 
 // Counts body bytes and throws them away: the game only needs to know how many arrived.
 size_t countBody(char*, size_t size, size_t count, void* userdata) {
-    auto* bytes = static_cast<std::atomic<size_t>*>(userdata);
-    bytes->fetch_add(size * count, std::memory_order_acq_rel);
+    auto* transfer = static_cast<Transfer*>(userdata);
+    transfer->progress->bytes.fetch_add(size * count, std::memory_order_acq_rel);
+    transfer->lastByte = Clock::now();
     return size * count;
 }
 
 // A status line starts a new response (the next hop of a redirect, or the answer after
 // a 100 Continue): only the last response's body is the one downloaded.
 size_t watchHeaders(char* line, size_t size, size_t count, void* userdata) {
+    auto* transfer = static_cast<Transfer*>(userdata);
     const size_t length = size * count;
     if (length >= 5 && std::memcmp(line, "HTTP/", 5) == 0) {
-        static_cast<std::atomic<size_t>*>(userdata)->store(0, std::memory_order_release);
+        transfer->progress->bytes.store(0, std::memory_order_release);
     }
+    transfer->lastByte = Clock::now();
     return length;
+}
+
+// Called by curl at least once a second while a transfer runs: a connected transfer that has
+// received nothing for the idle limit is ended (the connect limit is curl's own).
+int watchIdle(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(userdata);
+    curl_off_t connectedAfter = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_PRETRANSFER_TIME_T, &connectedAfter);
+    if (connectedAfter <= 0) return 0;
+    const Clock::time_point connected = transfer->started + std::chrono::microseconds(connectedAfter);
+    const Clock::time_point quietSince = std::max(connected, transfer->lastByte);
+    return Clock::now() - quietSince > transfer->idleLimit ? 1 : 0;
 }
 
 }  // namespace
 
-struct Web::Transfer {
-    WebRequestRef request;
-    CURL* easy = nullptr;
-};
+WebRequest::~WebRequest() {
+    if (done() || !link_) return;
+    std::lock_guard lock(link_->mutex);
+    if (link_->closed) return;
+    link_->cancel.push_back(progress_);
+    curl_multi_wakeup(link_->multi);
+}
 
-Web::Web() {
+Web::Web(std::string userAgent, WebLimits limits)
+    : userAgent_(std::move(userAgent)), limits_(limits), link_(std::make_shared<web_detail::Link>()) {
     static std::once_flag globalInit;
     std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi_ = curl_multi_init();
     if (!multi_) throw std::runtime_error("curl_multi_init failed");
+    link_->multi = asMulti(multi_);
     worker_ = std::thread([this] { run(); });
 }
 
 Web::~Web() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(link_->mutex);
+        link_->closed = true;
+        curl_multi_wakeup(asMulti(multi_));
     }
-    curl_multi_wakeup(asMulti(multi_));
     worker_.join();
     curl_multi_cleanup(asMulti(multi_));
 }
 
 WebRequestRef Web::get(const std::string& url) {
-    auto request = std::make_shared<WebRequest>(WebRequest::Key{}, url);
+    auto progress = std::make_shared<Progress>(url);
+    auto request = std::make_shared<WebRequest>(WebRequest::Key{}, link_, progress);
     pending_.fetch_add(1, std::memory_order_acq_rel);
-    {
-        std::lock_guard lock(mutex_);
-        queued_.push_back(request);
-    }
+    std::lock_guard lock(link_->mutex);
+    link_->begun.push_back(std::move(progress));
     curl_multi_wakeup(asMulti(multi_));
     return request;
 }
 
 void Web::run() {
     for (;;) {
-        std::vector<WebRequestRef> incoming;
+        std::vector<ProgressRef> begun, cancelled;
         {
-            std::lock_guard lock(mutex_);
-            if (stopping_) break;
-            incoming.swap(queued_);
+            std::lock_guard lock(link_->mutex);
+            if (link_->closed) break;
+            begun.swap(link_->begun);
+            cancelled.swap(link_->cancel);
         }
-        for (const auto& request : incoming) begin(request);
+        for (const auto& progress : begun) begin(progress);
+        for (const auto& progress : cancelled) cancel(progress);
 
         int running = 0;
         curl_multi_perform(asMulti(multi_), &running);
@@ -84,33 +134,40 @@ void Web::run() {
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             finish(transfer, message->data.result);
         }
-        // Sleeps until a socket is ready, curl's next timeout, or a wake-up from get()/~Web.
+        // Sleeps until a socket is ready, curl's next timeout, or a wake-up from a handle or ~Web.
+        // A second at most, so that the idle limit is looked at while nothing arrives.
         curl_multi_poll(asMulti(multi_), nullptr, 0, 1000, nullptr);
     }
 
     // Shutting down: whatever has not finished ends as a failure.
-    for (auto& transfer : active_) {
+    std::vector<ProgressRef> unfinished;
+    for (auto& [key, transfer] : active_) {
         curl_multi_remove_handle(asMulti(multi_), transfer->easy);
         curl_easy_cleanup(transfer->easy);
-        fail(*transfer->request);
+        unfinished.push_back(transfer->progress);
     }
     active_.clear();
-    std::lock_guard lock(mutex_);
-    for (const auto& request : queued_) fail(*request);
-    queued_.clear();
+    transfers_.store(0, std::memory_order_release);
+    std::lock_guard lock(link_->mutex);
+    for (const auto& progress : link_->begun) unfinished.push_back(progress);
+    link_->begun.clear();
+    link_->cancel.clear();
+    for (const auto& progress : unfinished) fail(*progress);
 }
 
-void Web::begin(const WebRequestRef& request) {
+void Web::begin(const ProgressRef& progress) {
     CURL* easy = curl_easy_init();
     if (!easy) {
-        fail(*request);
+        fail(*progress);
         return;
     }
     auto transfer = std::make_unique<Transfer>();
-    transfer->request = request;
+    transfer->progress = progress;
     transfer->easy = easy;
+    transfer->idleLimit = limits_.idle;
+    transfer->started = Clock::now();
 
-    curl_easy_setopt(easy, CURLOPT_URL, request->url_.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, progress->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -121,45 +178,58 @@ void Web::begin(const WebRequestRef& request) {
     // Verification stays on; the CA bundle is the system's, curl's built-in default.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Topkule");
+    if (!userAgent_.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent_.c_str());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max<int64_t>(1, limits_.connect.count())));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watchIdle);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, countBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request->bytes_);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, watchHeaders);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &request->bytes_);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
 
     if (curl_multi_add_handle(asMulti(multi_), easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
-        fail(*request);
+        fail(*progress);
         return;
     }
-    active_.push_back(std::move(transfer));
+    active_.emplace(progress.get(), std::move(transfer));
+    transfers_.store(active_.size(), std::memory_order_release);
 }
 
 void Web::finish(Transfer* transfer, int curlCode) {
-    WebRequest& request = *transfer->request;
+    const ProgressRef progress = transfer->progress;
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_multi_remove_handle(asMulti(multi_), transfer->easy);
-    curl_easy_cleanup(transfer->easy);
-
+    drop(transfer);
+    progress->status.store(status, std::memory_order_release);
     if (curlCode == CURLE_OK) {
-        request.status_.store(status, std::memory_order_release);
+        progress->done.store(true, std::memory_order_release);
         pending_.fetch_sub(1, std::memory_order_acq_rel);
-        request.done_.store(true, std::memory_order_release);
     } else {
-        request.status_.store(status, std::memory_order_release);
-        fail(request);
+        fail(*progress);
     }
-    auto found =
-        std::find_if(active_.begin(), active_.end(), [transfer](const auto& t) { return t.get() == transfer; });
-    if (found != active_.end()) active_.erase(found);
 }
 
-void Web::fail(WebRequest& request) {
-    request.bytes_.store(0, std::memory_order_release);
-    // pending() drops before done() turns true, so a caller that sees done sees the count.
+void Web::cancel(const ProgressRef& progress) {
+    auto found = active_.find(progress.get());
+    if (found == active_.end()) return;  // it finished before the cancellation came
+    drop(found->second.get());
     pending_.fetch_sub(1, std::memory_order_acq_rel);
-    request.done_.store(true, std::memory_order_release);
+}
+
+void Web::drop(Transfer* transfer) {
+    // Removing an unfinished transfer closes its connection; a finished one may stay cached.
+    curl_multi_remove_handle(asMulti(multi_), transfer->easy);
+    curl_easy_cleanup(transfer->easy);
+    active_.erase(transfer->progress.get());
+    transfers_.store(active_.size(), std::memory_order_release);
+}
+
+void Web::fail(Progress& progress) {
+    progress.bytes.store(0, std::memory_order_release);
+    progress.done.store(true, std::memory_order_release);
+    pending_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 }  // namespace eng

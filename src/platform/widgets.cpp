@@ -1,9 +1,12 @@
 #include "platform/widgets.h"
 
+#include "platform/engine.h"
+
 namespace eng {
 
 void Button::press() {
     ++holders_;
+    if (interactable && isActive()) engine().cues().emit(Cues::kTap, 0.0f, object().position());
     if (onPress) onPress();
     if (onPointerDown) onPointerDown();
 }

@@ -2,14 +2,15 @@
 // cost a life and knock the ball aside, chests pay when the ball leaves them, triggers are
 // pickups. Every new solid contact ends with the run-end check.
 
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "platform/components.h"
 #include "platform/engine.h"
+#include "platform/numbers.h"
 #include "platform/prefs.h"
 #include "run/topkontrolleri.h"
+#include "save/names.h"
 
 namespace {
 
@@ -19,26 +20,6 @@ constexpr float kYanaKayma = 0.72f;
 constexpr float kOrtaSınır = 1.98f;
 constexpr float kDışSınır = 2.5f;
 
-struct Ödeme {
-    std::string_view etiket;
-    int32_t altın;
-};
-
-// Chests pay when the ball leaves them.
-constexpr std::array<Ödeme, 4> kSandıklar = {{
-    {"altındolusandık1", 50},
-    {"altındolusandık2", 100},
-    {"altındolusandık3", 500},
-    {"altındolusandık4", 1000},
-}};
-
-constexpr std::array<Ödeme, 4> kAltınlar = {{
-    {"altın1dolar", 1},
-    {"altın5dolar", 5},
-    {"altın10dolar", 10},
-    {"altın50dolar", 50},
-}};
-
 // Read afresh at every test: a handler before may have changed or removed the object.
 std::string_view etiketi(const eng::ObjectRef& o) { return o ? std::string_view(o->tag) : std::string_view(); }
 
@@ -46,12 +27,16 @@ std::string_view etiketi(const eng::ObjectRef& o) { return o ? std::string_view(
 
 void Topkontrolleri::contactStart(const eng::Contact& contact) {
     const eng::ObjectRef& öteki = contact.other;
-    if (etiketi(öteki) == "zemin") zıpla = true;
-    if (etiketi(öteki) == "diken" || etiketi(öteki) == "bomba") {
+    if (etiketi(öteki) == tags::zemin) {
+        zıpla = true;
+        engine().cues().emit(cues::land, 0.0f, object().position());
+    }
+    if (etiketi(öteki) == tags::diken || etiketi(öteki) == tags::bomba) {
         başlangıçhakkı -= 1;
         // The plain count; the next frame writes the "x" form again.
         if (haktexti) haktexti->setText(std::to_string(başlangıçhakkı));
-        engine().prefs().setInt("başlangıçhakkı", başlangıçhakkı);
+        engine().prefs().setInt(keys::başlangıçhakkı, başlangıçhakkı);
+        engine().cues().emit(cues::hit, float(başlangıçhakkı), object().position());
 
         // Four tests in a row, each on the ball's position as the one before left it: a ball
         // that the middle-band tests push into an outer band is pushed back toward the middle.
@@ -78,32 +63,35 @@ void Topkontrolleri::contactStart(const eng::Contact& contact) {
 
 void Topkontrolleri::contactEnd(const eng::Contact& contact) {
     const eng::ObjectRef& öteki = contact.other;
-    if (etiketi(öteki) == "zemin") zıpla = false;
-    for (const Ödeme& sandık : kSandıklar) {
-        if (etiketi(öteki) != sandık.etiket) continue;
+    if (etiketi(öteki) == tags::zemin) zıpla = false;
+    // Chests pay when the ball leaves them.
+    if (const int32_t altın = tags::değeri(etiketi(öteki), tags::sandıklar)) {
+        engine().cues().emit(cues::chest, float(altın), öteki->position());
         scene().destroy(*öteki);
-        altınsayısı += sandık.altın;
+        altınsayısı = eng::saturatingAdd(altınsayısı, altın);
         Oyunukaydet();
     }
 }
 
 void Topkontrolleri::triggerEntry(eng::Collider& trigger) {
     const eng::ObjectRef öteki(&trigger.object());
-    if (etiketi(öteki) == "hak") {
+    if (etiketi(öteki) == tags::hak) {
+        engine().cues().emit(cues::life, float(başlangıçhakkı + 1), öteki->position());
         scene().destroy(*öteki);
         // The lives key keeps its old value until the next hazard.
         başlangıçhakkı += 1;
     }
-    if (etiketi(öteki) == "renklibloktopla") {
+    if (etiketi(öteki) == tags::renklibloktopla) {
+        engine().cues().emit(cues::blockPickup, float(blokeklemesayısı + 1), öteki->position());
         scene().destroy(*öteki);
         const int32_t önce = blokeklemesayısı;
         blokeklemesayısı += 1;
         if (önce == 0 && blokeklemegöstergesi) blokeklemegöstergesi->setActive(true);
     }
-    for (const Ödeme& altın : kAltınlar) {
-        if (etiketi(öteki) != altın.etiket) continue;
+    if (const int32_t altın = tags::değeri(etiketi(öteki), tags::altınlar)) {
+        engine().cues().emit(cues::coin, float(altın), öteki->position());
         scene().destroy(*öteki);
-        altınsayısı += altın.altın;
+        altınsayısı = eng::saturatingAdd(altınsayısı, altın);
         Oyunukaydet();
     }
 }

@@ -5,8 +5,10 @@
 
 #include "ads/reklam.h"
 #include "platform/engine.h"
+#include "platform/numbers.h"
 #include "platform/prefs.h"
 #include "run/topkontrolleri.h"
+#include "save/names.h"
 
 void Topkontrolleri::Ölmeekranı() {
     eng::PrefStore& kayıt = engine().prefs();
@@ -15,18 +17,19 @@ void Topkontrolleri::Ölmeekranı() {
         if (Top) Top->setSimulated(false);
         if (ölümsonrasıekran) ölümsonrasıekran->setActive(true);
         // The height recorded at the contact before this one, not the current height.
-        const float a = kayıt.getFloat("enyüksekskor");
-        const float e = kayıt.getFloat("eskiskor");
-        if (şimdikiskoruyaz) şimdikiskoruyaz->setText(std::to_string(int(a)));
+        const float a = kayıt.getFloat(keys::enyüksekskor);
+        const float e = kayıt.getFloat(keys::eskiskor);
+        if (şimdikiskoruyaz) şimdikiskoruyaz->setText(std::to_string(eng::shownInteger(a)));
         if (a > e) {
-            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(int(a)));
-            kayıt.setFloat("eskiskor", a);
+            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(eng::shownInteger(a)));
+            kayıt.setFloat(keys::eskiskor, a);
         } else {
-            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(int(e)));
+            if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(eng::shownInteger(e)));
         }
+        engine().cues().emit(cues::runEnd, a, object().position());
     }
     // Every call, whatever the lives, as the very last step.
-    kayıt.setFloat("enyüksekskor", yükseltideğeri);
+    kayıt.setFloat(keys::enyüksekskor, yükseltideğeri);
 }
 
 void Topkontrolleri::Yenidenbaşlatbutonu() {
@@ -39,7 +42,7 @@ void Topkontrolleri::Yenidenbaşlatbutonu() {
 }
 
 void Topkontrolleri::Oyunukaydet() {
-    engine().prefs().setInt("altınıkaydet", altınsayısı);
+    engine().prefs().setInt(keys::altınıkaydet, altınsayısı);
     // The game's only flush: coins picked up are on disk before anything else can happen.
     engine().prefs().flush();
 }

@@ -7,7 +7,9 @@
 
 #include "connectivity/probe.h"
 #include "platform/engine.h"
+#include "platform/numbers.h"
 #include "platform/prefs.h"
+#include "save/names.h"
 
 namespace {
 
@@ -23,19 +25,19 @@ void Topkontrolleri::startUp() {
     eng::PrefStore& kayıt = engine().prefs();
     startRoutine(internetbağlantıkontrolü());
     // The literal 3, not the field: every run starts with three lives in the store.
-    kayıt.setInt("başlangıçhakkı", 3);
+    kayıt.setInt(keys::başlangıçhakkı, 3);
     Top = getComponent<eng::RigidBody>();
     if (blokeklemegöstergesi) blokeklemegöstergesi->setActive(false);
     if (ölümsonrasıekran) ölümsonrasıekran->setActive(false);
-    altınsayısı = kayıt.getInt("altınıkaydet", kaydedilenaltınsayısı);
+    altınsayısı = kayıt.getInt(keys::altınıkaydet, kaydedilenaltınsayısı);
     // No frame has run yet: this records the scene's starting height.
-    kayıt.setFloat("enyüksekskor", yükseltideğeri);
+    kayıt.setFloat(keys::enyüksekskor, yükseltideğeri);
     Ödüllüreklamıoluşturveyükle();
 }
 
 void Topkontrolleri::frameUpdate() {
-    topdeğişti = engine().prefs().getInt("topdeğişti");
-    if (engine().activeBuildIndex() != 1) return;
+    topdeğişti = engine().prefs().getInt(keys::topdeğişti);
+    if (engine().activeBuildIndex() != sahneler::oyunsahnesi.sıra) return;
 
     // Skin 0, and any number outside 1..6, keeps the picture the scene gave the ball.
     const eng::SpriteRef* resimler[] = {&topresim1, &topresim2, &topresim3, &topresim4, &topresim5, &topresim6};
@@ -46,8 +48,8 @@ void Topkontrolleri::frameUpdate() {
     }
 
     if (Top) yükseltideğeri = Top->object().position().y + kYükseltiFarkı;
-    // int() truncates toward zero: -0.6 shows as 0M, -1.2 as -1M.
-    if (yükselti) yükselti->setText(std::to_string(int(yükseltideğeri)) + "M");
+    // Truncated toward zero: -0.6 shows as 0M, -1.2 as -1M.
+    if (yükselti) yükselti->setText(std::to_string(eng::shownInteger(yükseltideğeri)) + "M");
     if (haktexti) haktexti->setText("x" + std::to_string(başlangıçhakkı));
     if (altınsayısıtexti) altınsayısıtexti->setText(std::to_string(altınsayısı) + "$");
     // At 0 or 1 the text is left alone: spending a block clears it.
@@ -81,4 +83,5 @@ void Topkontrolleri::Zıplaa() {
     // One step of force: the jump's impulse is zıplamahızı times the fixed step.
     if (Top) Top->addForce({0.0f, zıplamahızı});
     zıpla = false;
+    engine().cues().emit(cues::jump, 0.0f, object().position());
 }

@@ -4,13 +4,13 @@
 // a run with its records and the restart, block placement, the connectivity probe and the
 // rewarded revive.
 //
-// Its operations live beside what they are about:
-//   run/topkontrolleri.cpp          start-up, frame, physics step, steering and jump buttons
-//   run/contacts.cpp                contact start and end, trigger entry
-//   run/run_end.cpp                 Ölmeekranı, Yenidenbaşlatbutonu, Oyunukaydet
-//   placement/block_drop.cpp        Blokeklemeimajıtıkla, tıklamadown, sürüklemedrag
-//   connectivity/ball_probe.cpp     internetbağlantıkontrolü
-//   ads/rewarded_revive.cpp         the rewarded advert and ödül
+// Its operations, one file for each thing it does:
+//   run/topkontrolleri.cpp     start-up, frame, physics step, steering and jump buttons
+//   run/contacts.cpp           contact start and end, trigger entry
+//   run/run_end.cpp            Ölmeekranı, Yenidenbaşlatbutonu, Oyunukaydet
+//   run/block_drop.cpp         Blokeklemeimajıtıkla, tıklamadown, sürüklemedrag
+//   run/ball_probe.cpp         internetbağlantıkontrolü (the probe's steps are connectivity/probe.h)
+//   run/rewarded_revive.cpp    the rewarded advert and ödül
 
 #include <memory>
 #include <string>

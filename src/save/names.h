@@ -1,14 +1,50 @@
 #pragma once
 // The names that the scenes, the components and the preference store must spell alike: the
-// thirteen preference keys (save/keys.h), the object tags that contacts are classified by, the
-// coin value of each paying tag, and the four scenes with their build indices. A name written
-// here once cannot drift apart between the code that sets it and the code that tests it.
+// thirteen preference keys, the object tags that contacts are classified by, the coin value of
+// each paying tag, and the four scenes with their build indices. A name written here once cannot
+// drift apart between the code that sets it and the code that tests it.
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "save/keys.h"
+// The keys of the preference store: the game's only saved progress. Every key keeps one value type;
+// a key that was never written reads as 0 (0.0 for the floats) unless the reader passes a fallback.
+namespace keys {
+
+/// int: lives of the current run (3 at run start, down to 0; 1 after a rewarded revive).
+inline constexpr const char* başlangıçhakkı = "başlangıçhakkı";
+/// int: coin balance carried between runs and launches of the app.
+inline constexpr const char* altınıkaydet = "altınıkaydet";
+/// float: unrounded height in metres of the current run, as last recorded.
+inline constexpr const char* enyüksekskor = "enyüksekskor";
+/// float: best unrounded height in metres over all runs; only ever grows.
+inline constexpr const char* eskiskor = "eskiskor";
+/// int: selected skin, 0 for the starting ball, 1..6 for the store skins.
+inline constexpr const char* topdeğişti = "topdeğişti";
+/// int: number of the skin bought most recently (0..6), so also the count of skins bought.
+inline constexpr const char* topalındı = "topalındı";
+/// int: 1 once skin 1 is owned.
+inline constexpr const char* top1alındı = "top1alındı";
+/// int: 2 once skin 2 is owned.
+inline constexpr const char* top2alındı = "top2alındı";
+/// int: 3 once skin 3 is owned.
+inline constexpr const char* top3alındı = "top3alındı";
+/// int: 4 once skin 4 is owned.
+inline constexpr const char* top4alındı = "top4alındı";
+/// int: 5 once skin 5 is owned.
+inline constexpr const char* top5alındı = "top5alındı";
+/// int: 6 once skin 6 is owned.
+inline constexpr const char* top6alındı = "top6alındı";
+/// int: 1 from the menu's store button until the store has shown the selected skin, then 0.
+inline constexpr const char* marketegirildi = "marketegirildi";
+
+inline constexpr std::array<const char*, 13> all = {
+    başlangıçhakkı, altınıkaydet, enyüksekskor, eskiskor,   topdeğişti, topalındı,      top1alındı,
+    top2alındı,     top3alındı,   top4alındı,   top5alındı, top6alındı, marketegirildi,
+};
+
+}  // namespace keys
 
 namespace tags {
 
@@ -71,6 +107,26 @@ constexpr const char* altınEtiketi(int32_t value) {
 }
 
 }  // namespace tags
+
+namespace cues {
+
+// The moments of a run and of the screens that the sound and the effects answer (see
+// platform/cues.h). A cue's value is what the moment is worth; its place, where it happened.
+inline constexpr const char* jump = "jump";          ///< the jump force went in
+inline constexpr const char* land = "land";          ///< the ball started touching ground
+inline constexpr const char* coin = "coin";          ///< a coin picked up; value: its coins
+inline constexpr const char* chest = "chest";        ///< a chest paid out; value: its coins
+inline constexpr const char* hit = "hit";            ///< a spike or bomb; value: the lives left
+inline constexpr const char* life = "life";          ///< an extra life; value: the lives now
+inline constexpr const char* blockPickup = "block";  ///< a placeable block collected; value: the count
+inline constexpr const char* blockFixed = "fixed";   ///< a dropped block let go and fixed for good
+inline constexpr const char* purchase = "purchase";  ///< a skin bought in the store; value: its number
+inline constexpr const char* select = "select";      ///< a skin chosen in the store; value: its number
+inline constexpr const char* runEnd = "run-end";     ///< the last life lost; value: the run's height
+inline constexpr const char* revive = "revive";      ///< the rewarded video gave the run back
+inline constexpr const char* top = "top";            ///< the ball stands on the column's last block, once a run
+
+}  // namespace cues
 
 namespace sahneler {
 

@@ -7,32 +7,11 @@ namespace game_art {
 namespace {
 
 using eng::Pattern;
+using eng::rgb;
 using eng::Shape;
 using eng::SpriteLayer;
 
-SpriteLayer layer(Shape shape, float x, float y, float w, float h, eng::Color fill) {
-    SpriteLayer l;
-    l.shape = shape;
-    l.x = x;
-    l.y = y;
-    l.w = w;
-    l.h = h;
-    l.fill = fill;
-    return l;
-}
-
-SpriteLayer outlined(SpriteLayer l, eng::Color outline, float width) {
-    l.outline = outline;
-    l.outlineWidth = width;
-    return l;
-}
-
-SpriteLayer patterned(SpriteLayer l, Pattern p, eng::Color c, float scale = 4.0f) {
-    l.pattern = p;
-    l.patternColor = c;
-    l.patternScale = scale;
-    return l;
-}
+constexpr eng::Color kClear = rgb(0x000000, 0);
 
 // Built on first use, then the same sprite every call (the renderer caches it by identity).
 template <class Make>
@@ -46,22 +25,50 @@ eng::SpriteRef once(eng::SpriteRef& slot, Make make) {
 eng::SpriteRef sky() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer l = patterned(layer(Shape::Box, -0.02f, -0.02f, 1.04f, 1.04f, eng::rgb(0x3b2a63)),
-                                  Pattern::VGradient, eng::rgb(0x0a1030));
-        SpriteLayer glow = patterned(layer(Shape::Circle, -0.3f, 0.55f, 1.6f, 0.8f, eng::rgb(0x000000, 0)),
-                                     Pattern::RadialGlow, eng::rgb(0x7a4a9a, 70));
-        return eng::makeSprite({l, glow}, 9.2f / 16.4f, 256);
+        return eng::makeSprite(
+            {
+                {.shape = Shape::Box,
+                 .x = -0.02f,
+                 .y = -0.02f,
+                 .w = 1.04f,
+                 .h = 1.04f,
+                 .fill = rgb(0x3b2a63),
+                 .pattern = Pattern::VGradient,
+                 .patternColor = rgb(0x0a1030)},
+                // A purple glow low down.
+                {.shape = Shape::Circle,
+                 .x = -0.3f,
+                 .y = 0.55f,
+                 .w = 1.6f,
+                 .h = 0.8f,
+                 .fill = kClear,
+                 .pattern = Pattern::RadialGlow,
+                 .patternColor = rgb(0x7a4a9a, 70)},
+            },
+            9.2f / 16.4f, 256);
     });
 }
 
 eng::SpriteRef stars() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer far = patterned(layer(Shape::Box, 0, 0, 1, 1, eng::rgb(0x000000, 0)), Pattern::Sparkles,
-                                    eng::rgb(0xcfd8ff, 40), 30.0f);
-        SpriteLayer near = patterned(layer(Shape::Box, 0.05f, 0.03f, 0.9f, 0.94f, eng::rgb(0x000000, 0)),
-                                     Pattern::Sparkles, eng::rgb(0xfff6d8, 85), 8.0f);
-        return eng::makeSprite({far, near}, 9.0f / 8.0f, 512);
+        return eng::makeSprite(
+            {
+                // Many faint far stars, fewer brighter near ones.
+                {.fill = kClear,
+                 .pattern = Pattern::Sparkles,
+                 .patternColor = rgb(0xcfd8ff, 40),
+                 .patternScale = 30.0f},
+                {.x = 0.05f,
+                 .y = 0.03f,
+                 .w = 0.9f,
+                 .h = 0.94f,
+                 .fill = kClear,
+                 .pattern = Pattern::Sparkles,
+                 .patternColor = rgb(0xfff6d8, 85),
+                 .patternScale = 8.0f},
+            },
+            9.0f / 8.0f, 512);
     });
 }
 
@@ -70,18 +77,25 @@ eng::SpriteRef wall(bool left) {
     return once(s[left ? 0 : 1], [left] {
         std::vector<SpriteLayer> ls;
         // The base overhangs the tile so that its edges are fully covered: no seam between tiles.
-        ls.push_back(layer(Shape::Box, -0.05f, -0.02f, 1.1f, 1.04f, eng::rgb(0x1a2038)));
+        ls.push_back({.shape = Shape::Box, .x = -0.05f, .y = -0.02f, .w = 1.1f, .h = 1.04f, .fill = rgb(0x1a2038)});
         // Six courses of bricks, every other one split in two halves.
         const float row = 1.0f / 6.0f, gapX = 0.05f, gapY = 0.012f;
-        const eng::Color brick[2] = {eng::rgb(0x353e63), eng::rgb(0x2f3759)};
+        const eng::Color brick[2] = {rgb(0x353e63), rgb(0x2f3759)};
         for (int k = 0; k < 6; ++k) {
             float y = k * row + gapY;
             float h = row - 2 * gapY;
             auto add = [&](float x, float w, int shade) {
-                SpriteLayer b = layer(Shape::RoundedBox, x + gapX * 0.5f, y, w - gapX, h, brick[shade]);
-                b.cornerRadius = 0.18f;
-                b = patterned(b, Pattern::VGradient, eng::rgb(0x46507a));
-                ls.push_back(outlined(b, eng::rgb(0x141a2e, 200), 0.06f));
+                ls.push_back({.shape = Shape::RoundedBox,
+                              .x = x + gapX * 0.5f,
+                              .y = y,
+                              .w = w - gapX,
+                              .h = h,
+                              .fill = brick[shade],
+                              .outline = rgb(0x141a2e, 200),
+                              .outlineWidth = 0.06f,
+                              .cornerRadius = 0.18f,
+                              .pattern = Pattern::VGradient,
+                              .patternColor = rgb(0x46507a)});
             };
             if (k % 2 == 0) {
                 add(0.0f, 1.0f, k % 4 == 0 ? 0 : 1);
@@ -91,9 +105,15 @@ eng::SpriteRef wall(bool left) {
             }
         }
         // The inner edge of the tower catches the light; a soft shadow falls beside it.
-        const float edgeX = left ? 0.86f : 0.0f;
-        ls.push_back(patterned(layer(Shape::Box, edgeX, -0.02f, 0.14f, 1.04f, eng::rgb(0x5d6ca8)), Pattern::VStripes,
-                               eng::rgb(0x7f8fd0), 2.0f));
+        ls.push_back({.shape = Shape::Box,
+                      .x = left ? 0.86f : 0.0f,
+                      .y = -0.02f,
+                      .w = 0.14f,
+                      .h = 1.04f,
+                      .fill = rgb(0x5d6ca8),
+                      .pattern = Pattern::VStripes,
+                      .patternColor = rgb(0x7f8fd0),
+                      .patternScale = 2.0f});
         return eng::makeSprite(ls, 1.0f / 3.0f, 256);
     });
 }
@@ -102,26 +122,40 @@ eng::SpriteRef ground() {
     static eng::SpriteRef s;
     return once(s, [] {
         std::vector<SpriteLayer> ls;
-        ls.push_back(layer(Shape::Box, -0.02f, -0.02f, 1.04f, 1.04f, eng::rgb(0x141a30)));
+        ls.push_back({.shape = Shape::Box, .x = -0.02f, .y = -0.02f, .w = 1.04f, .h = 1.04f, .fill = rgb(0x141a30)});
         // Courses of stone, each offset by half a stone from the one above.
         const float rowH = 0.7f / 5.5f, stoneW = 1.4f / 9.2f;
         const float gapX = 0.006f, gapY = 0.008f;
         int k = 0;
         for (float y = 0.035f; y < 1.0f; y += rowH, ++k) {
             for (float x = (k % 2) ? -stoneW * 0.5f : 0.0f; x < 1.0f; x += stoneW) {
-                SpriteLayer b = layer(Shape::RoundedBox, x + gapX, y + gapY, stoneW - 2 * gapX, rowH - 2 * gapY,
-                                      (k + int(x * 20)) % 3 ? eng::rgb(0x2c3456) : eng::rgb(0x283050));
-                b.cornerRadius = 0.2f;
-                ls.push_back(patterned(b, Pattern::VGradient, eng::rgb(0x3d4773)));
+                ls.push_back({.shape = Shape::RoundedBox,
+                              .x = x + gapX,
+                              .y = y + gapY,
+                              .w = stoneW - 2 * gapX,
+                              .h = rowH - 2 * gapY,
+                              .fill = (k + int(x * 20)) % 3 ? rgb(0x2c3456) : rgb(0x283050),
+                              .pattern = Pattern::VGradient,
+                              .patternColor = rgb(0x3d4773)});
             }
         }
         // Deeper down, darker.
-        ls.push_back(patterned(layer(Shape::Box, -0.02f, 0.0f, 1.04f, 1.02f, eng::rgb(0x05070f, 200)),
-                               Pattern::VGradient, eng::rgb(0x05070f, 0)));
-        SpriteLayer grass = patterned(layer(Shape::RoundedBox, -0.02f, 0, 1.04f, 0.05f, eng::rgb(0x2f9e5b)),
-                                      Pattern::VGradient, eng::rgb(0x7ee0a0));
-        grass.cornerRadius = 0.5f;
-        ls.push_back(grass);
+        ls.push_back({.shape = Shape::Box,
+                      .x = -0.02f,
+                      .w = 1.04f,
+                      .h = 1.02f,
+                      .fill = rgb(0x05070f, 200),
+                      .pattern = Pattern::VGradient,
+                      .patternColor = rgb(0x05070f, 0)});
+        // Grass along the top.
+        ls.push_back({.shape = Shape::RoundedBox,
+                      .x = -0.02f,
+                      .w = 1.04f,
+                      .h = 0.05f,
+                      .fill = rgb(0x2f9e5b),
+                      .cornerRadius = 0.5f,
+                      .pattern = Pattern::VGradient,
+                      .patternColor = rgb(0x7ee0a0)});
         return eng::makeSprite(ls, kGroundAspect, 512);
     });
 }
@@ -129,113 +163,223 @@ eng::SpriteRef ground() {
 eng::SpriteRef ledge() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer shadow = layer(Shape::RoundedBox, 0.01f, 0.12f, 0.98f, 0.88f, eng::rgb(0x0d1122, 160));
-        shadow.cornerRadius = 0.35f;
-        SpriteLayer stone = patterned(layer(Shape::RoundedBox, 0, 0.05f, 1, 0.85f, eng::rgb(0x3f4a73)),
-                                      Pattern::VGradient, eng::rgb(0x6a78a8));
-        stone.cornerRadius = 0.35f;
-        stone = outlined(stone, eng::rgb(0x1a2038), 0.07f);
-        SpriteLayer moss = patterned(layer(Shape::RoundedBox, 0.01f, 0, 0.98f, 0.38f, eng::rgb(0x36b36a)),
-                                     Pattern::VGradient, eng::rgb(0x9af0b8));
-        moss.cornerRadius = 0.5f;
-        return eng::makeSprite({shadow, stone, moss}, 5.0f, 256);
+        return eng::makeSprite(
+            {
+                // A shadow, the stone, and moss along its top.
+                {.shape = Shape::RoundedBox,
+                 .x = 0.01f,
+                 .y = 0.12f,
+                 .w = 0.98f,
+                 .h = 0.88f,
+                 .fill = rgb(0x0d1122, 160),
+                 .cornerRadius = 0.35f},
+                {.shape = Shape::RoundedBox,
+                 .y = 0.05f,
+                 .h = 0.85f,
+                 .fill = rgb(0x3f4a73),
+                 .outline = rgb(0x1a2038),
+                 .outlineWidth = 0.07f,
+                 .cornerRadius = 0.35f,
+                 .pattern = Pattern::VGradient,
+                 .patternColor = rgb(0x6a78a8)},
+                {.shape = Shape::RoundedBox,
+                 .x = 0.01f,
+                 .w = 0.98f,
+                 .h = 0.38f,
+                 .fill = rgb(0x36b36a),
+                 .cornerRadius = 0.5f,
+                 .pattern = Pattern::VGradient,
+                 .patternColor = rgb(0x9af0b8)},
+            },
+            5.0f, 256);
     });
 }
 
 eng::SpriteRef heart() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer h = outlined(patterned(layer(Shape::Heart, 0.05f, 0.08f, 0.9f, 0.84f, eng::rgb(0xff3b5c)),
-                                           Pattern::RadialGlow, eng::rgb(0xff9aae)),
-                                 eng::rgb(0x7a0f24), 0.07f);
-        return eng::makeSprite(h);
+        return eng::makeSprite(SpriteLayer{.shape = Shape::Heart,
+                                           .x = 0.05f,
+                                           .y = 0.08f,
+                                           .w = 0.9f,
+                                           .h = 0.84f,
+                                           .fill = rgb(0xff3b5c),
+                                           .outline = rgb(0x7a0f24),
+                                           .outlineWidth = 0.07f,
+                                           .pattern = Pattern::RadialGlow,
+                                           .patternColor = rgb(0xff9aae)});
     });
 }
 
 eng::SpriteRef coin() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer c =
-            outlined(layer(Shape::Circle, 0.04f, 0.04f, 0.92f, 0.92f, eng::rgb(0xffc93c)), eng::rgb(0xa8650a), 0.08f);
-        SpriteLayer ring = layer(Shape::Ring, 0.2f, 0.2f, 0.6f, 0.6f, eng::rgb(0xe09a1a));
-        ring.cornerRadius = 0.12f;
-        SpriteLayer shine = patterned(layer(Shape::Circle, 0.04f, 0.04f, 0.92f, 0.92f, eng::rgb(0xffffff, 0)),
-                                      Pattern::RadialGlow, eng::rgb(0xfff3b0, 120));
-        return eng::makeSprite({c, ring, shine});
+        return eng::makeSprite({
+            {.shape = Shape::Circle,
+             .x = 0.04f,
+             .y = 0.04f,
+             .w = 0.92f,
+             .h = 0.92f,
+             .fill = rgb(0xffc93c),
+             .outline = rgb(0xa8650a),
+             .outlineWidth = 0.08f},
+            {.shape = Shape::Ring,
+             .x = 0.2f,
+             .y = 0.2f,
+             .w = 0.6f,
+             .h = 0.6f,
+             .fill = rgb(0xe09a1a),
+             .cornerRadius = 0.12f},
+            {.shape = Shape::Circle,
+             .x = 0.04f,
+             .y = 0.04f,
+             .w = 0.92f,
+             .h = 0.92f,
+             .fill = rgb(0xffffff, 0),
+             .pattern = Pattern::RadialGlow,
+             .patternColor = rgb(0xfff3b0, 120)},
+        });
     });
 }
 
 eng::SpriteRef heightArrow() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer t =
-            outlined(layer(Shape::Triangle, 0.12f, 0.08f, 0.76f, 0.5f, eng::rgb(0x7fe3ff)), eng::rgb(0x1a4a66), 0.08f);
-        SpriteLayer stem = outlined(layer(Shape::RoundedBox, 0.36f, 0.5f, 0.28f, 0.42f, eng::rgb(0x7fe3ff)),
-                                    eng::rgb(0x1a4a66), 0.16f);
-        return eng::makeSprite({stem, t});
+        return eng::makeSprite({
+            // The stem, then the head over it.
+            {.shape = Shape::RoundedBox,
+             .x = 0.36f,
+             .y = 0.5f,
+             .w = 0.28f,
+             .h = 0.42f,
+             .fill = rgb(0x7fe3ff),
+             .outline = rgb(0x1a4a66),
+             .outlineWidth = 0.16f},
+            {.shape = Shape::Triangle,
+             .x = 0.12f,
+             .y = 0.08f,
+             .w = 0.76f,
+             .h = 0.5f,
+             .fill = rgb(0x7fe3ff),
+             .outline = rgb(0x1a4a66),
+             .outlineWidth = 0.08f},
+        });
     });
 }
 
 eng::SpriteRef blockIcon() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer shadow = layer(Shape::RoundedBox, 0.1f, 0.2f, 0.84f, 0.72f, eng::rgb(0x000000, 90));
-        SpriteLayer b = patterned(layer(Shape::RoundedBox, 0.06f, 0.14f, 0.84f, 0.7f, eng::rgb(0xb05cff)),
-                                  Pattern::Stripes, eng::rgb(0xd59bff), 5.0f);
-        b = outlined(b, eng::rgb(0xffffff), 0.07f);
-        SpriteLayer plus1 = layer(Shape::RoundedBox, 0.43f, 0.3f, 0.1f, 0.38f, eng::rgb(0xffffff));
-        SpriteLayer plus2 = layer(Shape::RoundedBox, 0.29f, 0.44f, 0.38f, 0.1f, eng::rgb(0xffffff));
-        plus1.cornerRadius = plus2.cornerRadius = 0.5f;
-        return eng::makeSprite({shadow, b, plus1, plus2});
+        return eng::makeSprite({
+            // A striped block on its shadow, a plus sign on it.
+            {.shape = Shape::RoundedBox, .x = 0.1f, .y = 0.2f, .w = 0.84f, .h = 0.72f, .fill = rgb(0x000000, 90)},
+            {.shape = Shape::RoundedBox,
+             .x = 0.06f,
+             .y = 0.14f,
+             .w = 0.84f,
+             .h = 0.7f,
+             .fill = rgb(0xb05cff),
+             .outline = rgb(0xffffff),
+             .outlineWidth = 0.07f,
+             .pattern = Pattern::Stripes,
+             .patternColor = rgb(0xd59bff),
+             .patternScale = 5.0f},
+            {.shape = Shape::RoundedBox,
+             .x = 0.43f,
+             .y = 0.3f,
+             .w = 0.1f,
+             .h = 0.38f,
+             .fill = rgb(0xffffff),
+             .cornerRadius = 0.5f},
+            {.shape = Shape::RoundedBox,
+             .x = 0.29f,
+             .y = 0.44f,
+             .w = 0.38f,
+             .h = 0.1f,
+             .fill = rgb(0xffffff),
+             .cornerRadius = 0.5f},
+        });
     });
 }
 
 eng::SpriteRef videoIcon() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer base = patterned(layer(Shape::Circle, 0.02f, 0.02f, 0.96f, 0.96f, eng::rgb(0xff8a00)),
-                                     Pattern::VGradient, eng::rgb(0xffc93c));
-        base = outlined(base, eng::rgb(0xffffff, 160), 0.05f);
-        SpriteLayer play = layer(Shape::Triangle, 0.36f, 0.28f, 0.38f, 0.44f, eng::rgb(0xffffff));
-        play.rotationDeg = 90.0f;
-        return eng::makeSprite({base, play});
+        return eng::makeSprite({
+            // A play sign on an orange disc.
+            {.shape = Shape::Circle,
+             .x = 0.02f,
+             .y = 0.02f,
+             .w = 0.96f,
+             .h = 0.96f,
+             .fill = rgb(0xff8a00),
+             .outline = rgb(0xffffff, 160),
+             .outlineWidth = 0.05f,
+             .pattern = Pattern::VGradient,
+             .patternColor = rgb(0xffc93c)},
+            {.shape = Shape::Triangle,
+             .x = 0.36f,
+             .y = 0.28f,
+             .w = 0.38f,
+             .h = 0.44f,
+             .fill = rgb(0xffffff),
+             .rotationDeg = 90.0f},
+        });
     });
 }
 
 eng::SpriteRef pill() {
     static eng::SpriteRef s;
     return once(s, [] {
-        SpriteLayer p =
-            outlined(layer(Shape::RoundedBox, 0, 0, 1, 1, eng::rgb(0x0b0f22, 150)), eng::rgb(0xffffff, 45), 0.05f);
-        p.cornerRadius = 0.5f;
-        return eng::makeSprite(p, 2.4f, 256);
+        return eng::makeSprite(SpriteLayer{.shape = Shape::RoundedBox,
+                                           .fill = rgb(0x0b0f22, 150),
+                                           .outline = rgb(0xffffff, 45),
+                                           .outlineWidth = 0.05f,
+                                           .cornerRadius = 0.5f},
+                               2.4f, 256);
     });
 }
 
 namespace {
 eng::SpriteRef roundButton(eng::Color face, eng::Color top, float arrowRotation, bool bigArrow) {
-    SpriteLayer rim = layer(Shape::Circle, 0.02f, 0.05f, 0.96f, 0.95f, eng::rgb(0x000000, 70));
-    SpriteLayer disc =
-        outlined(patterned(layer(Shape::Circle, 0.02f, 0.02f, 0.96f, 0.93f, face), Pattern::VGradient, top),
-                 eng::rgb(0xffffff, 130), 0.045f);
     const float s = bigArrow ? 0.44f : 0.38f;
-    SpriteLayer arrow = layer(Shape::Triangle, 0.5f - s * 0.5f, 0.475f - s * 0.5f, s, s, eng::rgb(0xffffff, 235));
-    arrow.rotationDeg = arrowRotation;
-    arrow = outlined(arrow, eng::rgb(0x000000, 60), 0.06f);
-    return eng::makeSprite({rim, disc, arrow}, 1.0f, 192);
+    return eng::makeSprite(
+        {
+            // A shadowed rim, the disc, and the white arrow on it.
+            {.shape = Shape::Circle, .x = 0.02f, .y = 0.05f, .w = 0.96f, .h = 0.95f, .fill = rgb(0x000000, 70)},
+            {.shape = Shape::Circle,
+             .x = 0.02f,
+             .y = 0.02f,
+             .w = 0.96f,
+             .h = 0.93f,
+             .fill = face,
+             .outline = rgb(0xffffff, 130),
+             .outlineWidth = 0.045f,
+             .pattern = Pattern::VGradient,
+             .patternColor = top},
+            {.shape = Shape::Triangle,
+             .x = 0.5f - s * 0.5f,
+             .y = 0.475f - s * 0.5f,
+             .w = s,
+             .h = s,
+             .fill = rgb(0xffffff, 235),
+             .outline = rgb(0x000000, 60),
+             .outlineWidth = 0.06f,
+             .rotationDeg = arrowRotation},
+        },
+        1.0f, 192);
 }
 }  // namespace
 
 eng::SpriteRef arrowButton(bool left) {
     static eng::SpriteRef s[2];
-    return once(s[left ? 0 : 1], [left] {
-        return roundButton(eng::rgb(0x2a3366, 150), eng::rgb(0x5b6bb8, 170), left ? 270.0f : 90.0f, false);
-    });
+    return once(s[left ? 0 : 1],
+                [left] { return roundButton(rgb(0x2a3366, 150), rgb(0x5b6bb8, 170), left ? 270.0f : 90.0f, false); });
 }
 
 eng::SpriteRef jumpButton() {
     static eng::SpriteRef s;
-    return once(s, [] { return roundButton(eng::rgb(0x1f9e55, 190), eng::rgb(0x6ee69a, 200), 0.0f, true); });
+    return once(s, [] { return roundButton(rgb(0x1f9e55, 190), rgb(0x6ee69a, 200), 0.0f, true); });
 }
 
 }  // namespace game_art

@@ -6,17 +6,22 @@
 #include <string>
 
 #include "level/column.h"
+#include "level/column_art.h"
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "platform/widgets.h"
 #include "run/kamerakontrolleri.h"
 #include "run/topkontrolleri.h"
+#include "save/names.h"
+#include "scenes/feedback.h"
 #include "scenes/game_art.h"
 #include "scenes/pause_panel.h"
 #include "scenes/placed_block.h"
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
 #include "scenes/ui.h"
+#include "sound/sounds.h"
 
 namespace scenes {
 
@@ -118,8 +123,8 @@ void gökyüzü(eng::Scene& s, eng::Object& kamera) {
 
 void zemin(eng::Scene& s) {
     constexpr float kalınlık = 6.0f;
-    eng::Object& z = s.create("zemin");
-    z.tag = "zemin";
+    eng::Object& z = s.create(tags::zemin);
+    z.tag = tags::zemin;
     z.setLocalPosition({0.0f, kZeminÜstü - kalınlık * 0.5f, 0.0f});
     auto& c = z.add<eng::BoxCollider>();
     c.size = {2.0f * (kDuvarİç + kDuvarKalınlığı), kalınlık};
@@ -155,7 +160,7 @@ void çıkıntılar(eng::Scene& s) {
     int k = 0;
     for (const Çıkıntı& ç : kÇıkıntılar) {
         eng::Object& o = s.create("çıkıntı" + std::to_string(++k), &grup);
-        o.tag = "zemin";
+        o.tag = tags::zemin;
         o.setLocalPosition({ç.x, ç.üst - kÇıkıntıKalınlığı * 0.5f, 0.0f});
         auto& c = o.add<eng::BoxCollider>();
         c.size = {ç.genişlik, kÇıkıntıKalınlığı};
@@ -180,73 +185,17 @@ constexpr float kYerDikenX = 2.55f;
 constexpr eng::Vec2 kYerDikenBoyu{0.6f, 0.48f};
 constexpr int kSırEşya = 1;
 
-// The column's placeable-block pickup: a striped cube in a soft glow with a star at its corner.
-eng::SpriteRef yerBlokResmi() {
-    static const eng::SpriteRef resim = [] {
-        eng::SpriteLayer ışık;
-        ışık.shape = eng::Shape::Circle;
-        ışık.fill = eng::rgb(0xffffff, 0);
-        ışık.pattern = eng::Pattern::RadialGlow;
-        ışık.patternColor = eng::rgb(0xfff2a0, 150);
-        eng::SpriteLayer küp;
-        küp.shape = eng::Shape::RoundedBox;
-        küp.x = 0.16f;
-        küp.y = 0.28f;
-        küp.w = 0.68f;
-        küp.h = 0.44f;
-        küp.cornerRadius = 0.3f;
-        küp.fill = eng::rgb(0x44d3e6);
-        küp.pattern = eng::Pattern::Checker;
-        küp.patternColor = eng::rgb(0xff74b8);
-        küp.patternScale = 2.0f;
-        küp.outline = eng::rgb(0xffffff);
-        küp.outlineWidth = 0.12f;
-        eng::SpriteLayer yıldız;
-        yıldız.shape = eng::Shape::Star;
-        yıldız.x = 0.62f;
-        yıldız.y = 0.08f;
-        yıldız.w = yıldız.h = 0.3f;
-        yıldız.fill = eng::rgb(0xfff3b0);
-        return eng::makeSprite({ışık, küp, yıldız}, 1.0f, 96);
-    }();
-    return resim;
-}
-
-// The column's spike: three steel teeth reddening toward their tips.
-eng::SpriteRef yerDikenResmi() {
-    static const eng::SpriteRef resim = [] {
-        eng::SpriteLayer diş;
-        diş.shape = eng::Shape::Triangle;
-        diş.fill = eng::rgb(0xd5dbe6);
-        diş.outline = eng::rgb(0x3c4252);
-        diş.outlineWidth = 0.09f;
-        diş.pattern = eng::Pattern::VGradient;
-        diş.patternColor = eng::rgb(0xff5a4e);
-        eng::SpriteLayer sol = diş, sağ = diş, orta = diş;
-        sol.x = 0.0f;
-        sol.y = 0.3f;
-        sol.w = 0.45f;
-        sol.h = 0.7f;
-        sağ = sol;
-        sağ.x = 0.55f;
-        orta.x = 0.2f;
-        orta.w = 0.6f;
-        return eng::makeSprite({sol, sağ, orta}, kYerDikenBoyu.x / kYerDikenBoyu.y, 96);
-    }();
-    return resim;
-}
-
 void yerEşyaları(eng::Scene& s) {
-    eng::Object& blok = kuleParçası(s, "renklibloktopla", {kYerBlokX, kZeminÜstü + 0.36f, 0.0f}, yerBlokResmi(),
-                                    {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya);
-    blok.tag = "renklibloktopla";
+    eng::Object& blok = kuleParçası(s, tags::renklibloktopla, {kYerBlokX, kZeminÜstü + 0.36f, 0.0f},
+                                    column_art::blockPickup(), {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya);
+    blok.tag = tags::renklibloktopla;
     auto& tetik = blok.add<eng::BoxCollider>();
     tetik.size = {0.4f, 0.3f};
     tetik.isTrigger = true;
 
-    eng::Object& diken = kuleParçası(s, "diken", {kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f},
-                                     yerDikenResmi(), kYerDikenBoyu, kSırEşya);
-    diken.tag = "diken";
+    eng::Object& diken = kuleParçası(s, tags::diken, {kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f},
+                                     column_art::spike(kYerDikenBoyu.x / kYerDikenBoyu.y), kYerDikenBoyu, kSırEşya);
+    diken.tag = tags::diken;
     // A little inside the picture's teeth, and down to the ground.
     diken.add<eng::BoxCollider>().size = {kYerDikenBoyu.x * 0.75f, kYerDikenBoyu.y * 0.85f};
 }
@@ -368,9 +317,9 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
     ctl.ölümsonrasıekran = &ekran;
     eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 210, 460, 560}, ui::palette::card, &ekran);
 
-    ui::label(s, "sonuçbaşlığı", {0, 28, 460, 64}, "OYUN BİTTİ", 50, ui::palette::gold, &kart).shadow = true;
-    ui::label(s, "şimdikiskorbaşlığı", {10, 112, 220, 34}, "YÜKSEKLİK", 24, eng::rgb(0xb9c2e0), &kart);
-    ui::label(s, "enyüksekskorbaşlığı", {230, 112, 220, 34}, "EN İYİ", 24, eng::rgb(0xb9c2e0), &kart);
+    ui::label(s, "sonuçbaşlığı", {0, 28, 460, 64}, "GAME OVER", 50, ui::palette::gold, &kart).shadow = true;
+    ui::label(s, "şimdikiskorbaşlığı", {10, 112, 220, 34}, "HEIGHT", 24, eng::rgb(0xb9c2e0), &kart);
+    ui::label(s, "enyüksekskorbaşlığı", {230, 112, 220, 34}, "BEST", 24, eng::rgb(0xb9c2e0), &kart);
     ctl.şimdikiskoruyaz = &sayı(s, "şimdikiskoruyaz", {10, 146, 220, 84}, 72, ui::palette::ink, &kart);
     ctl.enyüksekskoryaz = &sayı(s, "enyüksekskoryaz", {230, 146, 220, 84}, 72, ui::palette::gold, &kart);
 
@@ -383,15 +332,15 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
         if (c) c->ödüllüreklamıgöster();
     };
     ctl.reklamizlesimgebutonu = &ikonDüğmesi;
-    eng::Button& yazıDüğmesi = ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "İZLE  +1 CAN",
-                                          ui::palette::action, &reklamŞeridi, 28);
+    eng::Button& yazıDüğmesi = ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "WATCH  +1 LIFE",
+                                          ui::palette::action, &reklamŞeridi, 25);
     yazıDüğmesi.onClick = [c] {
         if (c) c->ödüllüreklamıgöster();
     };
     ctl.reklamizleyazıbutonu = &yazıDüğmesi;
 
     eng::Button& yeniden =
-        ui::button(s, "Yenidenbaşlatbutonu", {60, 418, 340, 100}, "YENİDEN BAŞLA", ui::palette::play, &kart, 36);
+        ui::button(s, "Yenidenbaşlatbutonu", {60, 418, 340, 100}, "PLAY AGAIN", ui::palette::play, &kart, 36);
     yeniden.onClick = [c] {
         if (c) c->Yenidenbaşlatbutonu();
     };
@@ -400,6 +349,7 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
 }  // namespace
 
 void buildGame(eng::Scene& s) {
+    s.engine().audio().playMusic(sound::runMusic);
     s.physics().setGravity(fizik::yerçekimi);
 
     eng::Object& kamera = s.create("kamera");
@@ -415,26 +365,25 @@ void buildGame(eng::Scene& s) {
     yerEşyaları(s);
 
     eng::Object& b = top(s);
+    // The ball that the automation's state dump reports.
     s.stateBall = &b;
     kamera.add<Kamerakontrolleri>().topkonumu = &b;
 
     Topkontrolleri& ctl = b.add<Topkontrolleri>();
     ctl.zıplamahızı = fizik::zıplamahızı;
     ctl.top = &b;
-    ctl.topresim1 = skins::picture(1);
-    ctl.topresim2 = skins::picture(2);
-    ctl.topresim3 = skins::picture(3);
-    ctl.topresim4 = skins::picture(4);
-    ctl.topresim5 = skins::picture(5);
-    ctl.topresim6 = skins::picture(6);
+    // Skin 0 is the ball's own picture.
+    skins::wireStoreSkins(ctl);
 
     // The spawner rides on the camera, so the column comes after it.
-    level::buildColumn(s);
+    const level::Sütun sütun = level::buildColumn(s);
+    sütun.tekYönlüBloklar.top = &b;
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);
 
     göstergeler(s, ctl);
     kontroller(s, ctl);
     blokGöstergesi(s, ctl);
+    feedback::forRun(s, {ctl, b, kamera, sütun.spawner});
     // Over the HUD and the controls, under the result screen.
     buildPausePanel(s);
     sonuçEkranı(s, ctl);

@@ -4,11 +4,15 @@
 
 #include <functional>
 
+#include "platform/audio.h"
 #include "platform/components.h"
+#include "platform/engine.h"
+#include "scenes/feedback.h"
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
 #include "scenes/ui.h"
 #include "screens/market.h"
+#include "sound/sounds.h"
 
 namespace scenes {
 
@@ -20,27 +24,24 @@ constexpr float kCardX[3] = {13.0f, 188.0f, 363.0f};
 constexpr float kCardY[2] = {310.0f, 582.0f};
 
 eng::SpriteRef card(float w, float h, eng::Color fill, eng::Color edge) {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::RoundedBox;
-    l.cornerRadius = 14.0f / std::min(w, h);
-    l.fill = fill;
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x34406a);
-    l.outline = edge;
-    l.outlineWidth = 2.5f / std::min(w, h);
-    return eng::makeSprite(l, w / h, 384);
+    // Corners of 14 and an edge of 2.5 logical pixels, whatever the card's size.
+    return eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::RoundedBox,
+                                            .fill = fill,
+                                            .outline = edge,
+                                            .outlineWidth = 2.5f / std::min(w, h),
+                                            .cornerRadius = 14.0f / std::min(w, h),
+                                            .pattern = eng::Pattern::VGradient,
+                                            .patternColor = eng::rgb(0x34406a)},
+                           w / h, 384);
 }
 
 eng::SpriteRef arrow() {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::Triangle;
-    l.rotationDeg = 270.0f;
-    l.fill = eng::rgb(0xffffff);
-    return eng::makeSprite(l, 1.0f, 64);
+    return eng::makeSprite(
+        eng::SpriteLayer{.shape = eng::Shape::Triangle, .fill = eng::rgb(0xffffff), .rotationDeg = 270.0f}, 1.0f, 64);
 }
 
 /// A tap button whose click calls the store's handler h.
-void bind(eng::Button& b, eng::Ref<market> c, void (market::*h)()) {
+void bind(eng::Button& b, const eng::Ref<market>& c, void (market::*h)()) {
     b.onClick = [c, h] {
         if (c) (c.get()->*h)();
     };
@@ -49,28 +50,22 @@ void bind(eng::Button& b, eng::Ref<market> c, void (market::*h)()) {
 }  // namespace
 
 void buildMarket(eng::Scene& s) {
-    eng::Object& kamera = s.create("anakamera");
-    auto& cam = kamera.add<eng::Camera>();
-    cam.halfHeight = 8.0f;
-    cam.background = eng::rgb(0x141a3a);
+    s.engine().audio().playMusic(sound::menuMusic);  // the menu's tune goes on
+    ui::screenCamera(s, eng::rgb(0x141a3a));
     ui::worldSprite(s, "arkaplan", {0, 0, 540, 960}, ui::dottedBackdrop(eng::rgb(0x2b2360), eng::rgb(0x141a3a)), -100);
 
     eng::Object& o = s.create("market");
     auto& m = o.add<market>();
     const eng::Ref<market> c(&m);
-    m.topresimbaşlangıç = skins::picture(0);
-    m.topresim1 = skins::picture(1);
-    m.topresim2 = skins::picture(2);
-    m.topresim3 = skins::picture(3);
-    m.topresim4 = skins::picture(4);
-    m.topresim5 = skins::picture(5);
-    m.topresim6 = skins::picture(6);
+    skins::wireAllSkins(m);
 
     // --- header: back and balance ---
     eng::Button& geri = ui::button(s, "Markettençık", {14, 16, 140, 62}, "", ui::palette::neutral);
     bind(geri, c, &market::Markettençık);
+    // The back key leaves as the button does.
+    s.engine().bindKey({"escape", "Markettençık", false});
     ui::picture(s, "Markettençık.ok", {18, 19, 24, 24}, arrow(), &geri.object());
-    ui::label(s, "Markettençık.yazı", {46, -2, 86, 62}, "GERİ", 26, ui::palette::ink, &geri.object()).shadow = true;
+    ui::label(s, "Markettençık.yazı", {46, -2, 86, 62}, "BACK", 26, ui::palette::ink, &geri.object()).shadow = true;
 
     eng::Object& kese = ui::panel(s, "altınkesesi", {314, 16, 212, 62}, eng::rgb(0x0e1330, 220));
     ui::picture(s, "altınkesesi.simge", {12, 10, 42, 42}, ui::coinSprite(), &kese);
@@ -81,14 +76,14 @@ void buildMarket(eng::Scene& s) {
     // --- the selected ball and the starting ball ---
     ui::worldSprite(s, "önizlemekartı", {14, 94, 512, 204}, card(512, 204, eng::rgb(0x1f2740), eng::rgb(0x5b6ab0)),
                     -10);
-    ui::label(s, "önizlemebaşlığı", {24, 102, 240, 28}, "SEÇİLİ TOP", 20, eng::rgb(0xaab4d0));
+    ui::label(s, "önizlemebaşlığı", {24, 102, 240, 28}, "SELECTED BALL", 20, eng::rgb(0xaab4d0));
     ui::worldSprite(s, "önizlemeparıltısı", {40, 110, 220, 220}, ui::glow(eng::rgb(0xffd75e, 110)), -5);
     auto& önizleme = ui::worldSprite(s, "topmarketgösterimi", {75, 142, 150, 150}, skins::picture(0), 10);
     m.topmarketgösterimi = &önizleme.object();
 
     ui::worldSprite(s, "başlangıçtopu", {362, 110, 76, 76}, skins::picture(0), 10);
     ui::label(s, "başlangıçadı", {290, 192, 220, 28}, skins::name(0), 22, eng::rgb(0xdfe5f7));
-    bind(ui::button(s, "Topbaşlangıçdeğişim", {325, 230, 150, 50}, "SEÇ", ui::palette::action, nullptr, 24), c,
+    bind(ui::button(s, "Topbaşlangıçdeğişim", {325, 230, 150, 50}, "SELECT", ui::palette::action, nullptr, 24), c,
          &market::Topbaşlangıçdeğişim);
 
     // --- the six skins for sale ---
@@ -121,7 +116,7 @@ void buildMarket(eng::Scene& s) {
         m.*kilitler[i] = &kilit.object();
 
         // Under the buy button: seen once the skin is bought and the button is gone.
-        ui::label(s, "sahipyazısı" + num, {x + 8, y + 168, kCardW - 16, 44}, "SENİN", 24, ui::palette::play);
+        ui::label(s, "sahipyazısı" + num, {x + 8, y + 168, kCardW - 16, 44}, "OWNED", 24, ui::palette::play);
 
         // The coin icon carries the price, and a dark slot under the buy button that keeps the
         // caption above from showing through a disabled button: all go when the skin is bought.
@@ -135,16 +130,18 @@ void buildMarket(eng::Scene& s) {
                     &simge.object());
         m.*simgeler[i] = &simge.object();
 
-        eng::Button& al = ui::button(s, "satınalbuton" + num, {x + 8, y + 168, kCardW - 16, 46}, "SATIN AL",
+        eng::Button& al = ui::button(s, "satınalbuton" + num, {x + 8, y + 168, kCardW - 16, 46}, "BUY",
                                      ui::palette::play, nullptr, 22);
         bind(al, c, alışlar[i]);
         m.*butonlar[i] = &al.object();
         m.*satınallar[i] = &al;
 
-        bind(ui::button(s, "Top" + num + "değişim", {x + 22, y + 218, kCardW - 44, 38}, "SEÇ", ui::palette::action,
+        bind(ui::button(s, "Top" + num + "değişim", {x + 22, y + 218, kCardW - 44, 38}, "SELECT", ui::palette::action,
                         nullptr, 20),
              c, seçimler[i]);
     }
+
+    feedback::forStore(s);
 }
 
 }  // namespace scenes

@@ -2,11 +2,14 @@
 // its glow, the best height and the play, store and quit buttons.
 
 #include "ads/reklam.h"
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
+#include "scenes/sound_button.h"
 #include "scenes/ui.h"
 #include "screens/anamenu.h"
+#include "sound/sounds.h"
 
 namespace scenes {
 
@@ -27,41 +30,38 @@ eng::AnimationControllerRef controller(const char* name, eng::Vec2 sway, float p
 }
 
 eng::SpriteRef sky() {
-    eng::SpriteLayer l;
-    l.fill = eng::rgb(0x27306a);
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x080b22);
-    eng::SpriteLayer stars;
-    stars.fill = eng::Color{0, 0, 0, 0};
-    stars.pattern = eng::Pattern::Sparkles;
-    stars.patternColor = eng::rgb(0xffffff, 110);
-    stars.patternScale = 12.0f;
-    stars.h = 0.75f;
-    eng::SpriteLayer far = stars;
-    far.patternColor = eng::rgb(0xb8c8ff, 45);
-    far.patternScale = 26.0f;
-    return eng::makeSprite({l, far, stars}, 600.0f / 1080.0f, 1024);
+    // A night gradient; near stars in the upper three quarters, fainter far ones behind them.
+    const eng::SpriteLayer gradient{
+        .fill = eng::rgb(0x27306a), .pattern = eng::Pattern::VGradient, .patternColor = eng::rgb(0x080b22)};
+    const eng::SpriteLayer far{.h = 0.75f,
+                               .fill = eng::Color{0, 0, 0, 0},
+                               .pattern = eng::Pattern::Sparkles,
+                               .patternColor = eng::rgb(0xb8c8ff, 45),
+                               .patternScale = 26.0f};
+    const eng::SpriteLayer near{.h = 0.75f,
+                                .fill = eng::Color{0, 0, 0, 0},
+                                .pattern = eng::Pattern::Sparkles,
+                                .patternColor = eng::rgb(0xffffff, 110),
+                                .patternScale = 12.0f};
+    return eng::makeSprite({gradient, far, near}, 600.0f / 1080.0f, 1024);
 }
 
 eng::SpriteRef block(eng::Color c) {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::RoundedBox;
-    l.cornerRadius = 0.25f;
-    l.fill = c;
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x3a4890, 90);
-    l.outline = eng::rgb(0x7f8fe0, 55);
-    l.outlineWidth = 0.1f;
-    return eng::makeSprite(l, 3.0f, 128);
+    return eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::RoundedBox,
+                                            .fill = c,
+                                            .outline = eng::rgb(0x7f8fe0, 55),
+                                            .outlineWidth = 0.1f,
+                                            .cornerRadius = 0.25f,
+                                            .pattern = eng::Pattern::VGradient,
+                                            .patternColor = eng::rgb(0x3a4890, 90)},
+                           3.0f, 128);
 }
 
 }  // namespace
 
 void buildMenu(eng::Scene& s) {
-    eng::Object& kamera = s.create("anakamera");
-    auto& cam = kamera.add<eng::Camera>();
-    cam.halfHeight = 8.0f;
-    cam.background = eng::rgb(0x0b0e26);
+    s.engine().audio().playMusic(sound::menuMusic);
+    eng::Object& kamera = ui::screenCamera(s, eng::rgb(0x0b0e26));
     kamera.add<eng::Animator>().controller = controller("menükamerası", kCameraSway, kCameraSwayPeriod);
 
     // The sky reaches past the view so the sway never shows its edge.
@@ -80,38 +80,34 @@ void buildMenu(eng::Scene& s) {
 
     auto& title = ui::label(s, "başlık", {0, 54, 540, 120}, "TOPKULE", 96, ui::palette::gold);
     title.shadow = true;
-    ui::label(s, "altbaşlık", {0, 160, 540, 40}, "Yukarı tırman, altınları topla!", 24, eng::rgb(0xb8c2e8));
+    ui::label(s, "altbaşlık", {0, 160, 540, 40}, "Climb up, collect the coins!", 24, eng::rgb(0xb8c2e8));
 
     eng::Object& kart = ui::panel(s, "skorkartı", {120, 512, 300, 136}, eng::rgb(0x161d3a, 240));
-    ui::label(s, "skorbaşlığı", {0, 12, 300, 30}, "EN İYİ YÜKSEKLİK", 22, eng::rgb(0xaab4d0), &kart);
+    ui::label(s, "skorbaşlığı", {0, 12, 300, 30}, "BEST HEIGHT", 22, eng::rgb(0xaab4d0), &kart);
     auto& skor = ui::label(s, "enyüksekskoryazmenüye", {0, 40, 300, 62}, "0", 56, ui::palette::gold, &kart);
     skor.shadow = true;
-    ui::label(s, "skorbirimi", {0, 100, 300, 26}, "metre", 20, eng::rgb(0xaab4d0), &kart);
+    ui::label(s, "skorbirimi", {0, 100, 300, 26}, "metres", 20, eng::rgb(0xaab4d0), &kart);
 
     eng::Object& menü = s.create("anamenü");
     auto& m = menü.add<anamenü>();
     m.top = &ball.object();
     m.dönentoplar = skins::spinning();
     m.anakamera = &kamera;
-    m.topresimbaşlangıç = skins::picture(0);
-    m.topresim1 = skins::picture(1);
-    m.topresim2 = skins::picture(2);
-    m.topresim3 = skins::picture(3);
-    m.topresim4 = skins::picture(4);
-    m.topresim5 = skins::picture(5);
-    m.topresim6 = skins::picture(6);
+    skins::wireAllSkins(m);
     m.enyüksekskoryazmenüye = &skor;
 
     const eng::Ref<anamenü> c(&m);
-    ui::button(s, "Oynabutonu", {110, 676, 320, 104}, "OYNA", ui::palette::play, nullptr, 48).onClick = [c] {
+    ui::button(s, "Oynabutonu", {110, 676, 320, 104}, "PLAY", ui::palette::play, nullptr, 48).onClick = [c] {
         if (c) c->Oynabutonu();
     };
-    ui::button(s, "Marketbutonu", {130, 798, 280, 78}, "MARKET", ui::palette::action, nullptr, 34).onClick = [c] {
+    ui::button(s, "Marketbutonu", {130, 798, 280, 78}, "STORE", ui::palette::action, nullptr, 34).onClick = [c] {
         if (c) c->Marketbutonu();
     };
-    ui::button(s, "Çıkbutonu", {170, 892, 200, 54}, "ÇIKIŞ", ui::palette::neutral, nullptr, 26).onClick = [c] {
+    ui::button(s, "Çıkbutonu", {170, 892, 200, 54}, "QUIT", ui::palette::neutral, nullptr, 26).onClick = [c] {
         if (c) c->Çıkbutonu();
     };
+
+    buildSoundButton(s, {452, 884, 68, 68});
 
     // The shared advert instance: the menu is the scene opened first, and the store's banner and
     // every full-screen advert go through the one registered here.

@@ -1,5 +1,6 @@
 #include "scenes/pause_panel.h"
 
+#include "scenes/sound_button.h"
 #include "scenes/ui.h"
 #include "screens/durdurma.h"
 
@@ -11,38 +12,38 @@ namespace {
 constexpr eng::RectF kToggle{458, 14, 68, 68};
 
 eng::SpriteRef roundButton() {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::Circle;
-    l.fill = eng::rgb(0x1f2740, 215);
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = eng::rgb(0x3a4a80, 215);
-    l.outline = eng::rgb(0xffffff, 110);
-    l.outlineWidth = 0.06f;
-    return eng::makeSprite(l, 1.0f, 128);
+    return eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::Circle,
+                                            .fill = eng::rgb(0x1f2740, 215),
+                                            .outline = eng::rgb(0xffffff, 110),
+                                            .outlineWidth = 0.06f,
+                                            .pattern = eng::Pattern::VGradient,
+                                            .patternColor = eng::rgb(0x3a4a80, 215)},
+                           1.0f, 128);
 }
 
 eng::SpriteRef bar() {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::RoundedBox;
-    l.cornerRadius = 0.35f;
-    l.fill = eng::rgb(0xffffff);
-    return eng::makeSprite(l, 0.3f, 64);
+    return eng::makeSprite(
+        eng::SpriteLayer{.shape = eng::Shape::RoundedBox, .fill = eng::rgb(0xffffff), .cornerRadius = 0.35f}, 0.3f, 64);
 }
 
 eng::SpriteRef playIcon() {
-    eng::SpriteLayer face;
-    face.shape = eng::Shape::Circle;
-    face.fill = ui::palette::play;
-    face.pattern = eng::Pattern::VGradient;
-    face.patternColor = eng::rgb(0x7ee89a);
-    face.outline = eng::rgb(0xffffff, 160);
-    face.outlineWidth = 0.06f;
-    eng::SpriteLayer tri;
-    tri.shape = eng::Shape::Triangle;
-    tri.rotationDeg = 90.0f;
-    tri.x = 0.34f, tri.y = 0.28f, tri.w = 0.4f, tri.h = 0.44f;
-    tri.fill = eng::rgb(0xffffff);
-    return eng::makeSprite({face, tri}, 1.0f, 128);
+    return eng::makeSprite(
+        {
+            {.shape = eng::Shape::Circle,
+             .fill = ui::palette::play,
+             .outline = eng::rgb(0xffffff, 160),
+             .outlineWidth = 0.06f,
+             .pattern = eng::Pattern::VGradient,
+             .patternColor = eng::rgb(0x7ee89a)},
+            {.shape = eng::Shape::Triangle,
+             .x = 0.34f,
+             .y = 0.28f,
+             .w = 0.4f,
+             .h = 0.44f,
+             .fill = eng::rgb(0xffffff),
+             .rotationDeg = 90.0f},
+        },
+        1.0f, 128);
 }
 
 }  // namespace
@@ -79,12 +80,14 @@ void buildPausePanel(eng::Scene& s) {
     ui::picture(s, "devamsimgesi", kToggle, playIcon(), &panel);
 
     eng::Object& kart = ui::panel(s, "durdurmakartı", {70, 300, 400, 340}, eng::rgb(0x1f2740), &panel);
-    ui::label(s, "durdurmabaşlığı", {0, 34, 400, 60}, "DURAKLATILDI", 44, ui::palette::gold, &kart).shadow = true;
-    ui::label(s, "devamyazısı", {0, 110, 400, 34}, "Devam etmek için sağ üstteki", 24, eng::rgb(0xdfe5f7), &kart);
-    ui::label(s, "devamyazısı2", {0, 142, 400, 34}, "düğmeye dokun", 24, eng::rgb(0xdfe5f7), &kart);
-    ui::button(s, "Anamenüyedönbutonu", {60, 220, 280, 84}, "ANA MENÜ", ui::palette::danger, &kart, 32).onClick = [c] {
+    ui::label(s, "durdurmabaşlığı", {0, 34, 400, 60}, "PAUSED", 44, ui::palette::gold, &kart).shadow = true;
+    ui::label(s, "devamyazısı", {0, 110, 400, 34}, "Tap the button at the top right", 24, eng::rgb(0xdfe5f7), &kart);
+    ui::label(s, "devamyazısı2", {0, 142, 400, 34}, "to carry on", 24, eng::rgb(0xdfe5f7), &kart);
+    ui::button(s, "Anamenüyedönbutonu", {60, 220, 280, 84}, "MAIN MENU", ui::palette::danger, &kart, 32).onClick = [c] {
         if (c) c->Anamenüyedönbutonu();
     };
+
+    buildSoundButton(s, {236, 664, 68, 68}, &panel);
 
     d.durdurmaekranı = &panel;
 }

@@ -4,6 +4,7 @@
 #include "placement/suruklebirak.h"
 #include "platform/components.h"
 #include "platform/sprite.h"
+#include "save/names.h"
 
 namespace scenes {
 
@@ -28,30 +29,24 @@ constexpr float kOkBoyu = 0.3f;
 // Purple with light stripes and a white rim, like the block icon that drops it.
 eng::SpriteRef blokResmi() {
     static const eng::SpriteRef resim = [] {
-        SpriteLayer gövde;
-        gövde.shape = Shape::RoundedBox;
-        gövde.cornerRadius = 0.42f;
-        gövde.fill = eng::rgb(0xb05cff);
-        gövde.pattern = Pattern::Stripes;
-        gövde.patternColor = eng::rgb(0xd59bff);
-        gövde.patternScale = 1.6f;
-        gövde.outline = eng::rgb(0xffffff);
-        gövde.outlineWidth = 0.12f;
-        SpriteLayer parıltı;
-        parıltı.shape = Shape::RoundedBox;
-        parıltı.x = 0.05f;
-        parıltı.y = 0.14f;
-        parıltı.w = 0.9f;
-        parıltı.h = 0.22f;
-        parıltı.cornerRadius = 0.5f;
-        parıltı.fill = eng::rgb(0xffffff, 110);
-        SpriteLayer gölge = parıltı;
-        gölge.y = 0.68f;
-        gölge.h = 0.16f;
-        gölge.fill = eng::rgb(0x000000, 50);
+        const SpriteLayer gövde{.shape = Shape::RoundedBox,
+                                .fill = eng::rgb(0xb05cff),
+                                .outline = eng::rgb(0xffffff),
+                                .outlineWidth = 0.12f,
+                                .cornerRadius = 0.42f,
+                                .pattern = Pattern::Stripes,
+                                .patternColor = eng::rgb(0xd59bff),
+                                .patternScale = 1.6f};
+        // Soft bands across the body: a shadow low down, a shine along the top.
+        auto bant = [](float y, float h, eng::Color c) {
+            return SpriteLayer{
+                .shape = Shape::RoundedBox, .x = 0.05f, .y = y, .w = 0.9f, .h = h, .fill = c, .cornerRadius = 0.5f};
+        };
         // The aspect of the block as it stands, so the picture is not squashed.
         const float oran = (kRenkliBlokGenişliği * kDuranBoyut.x) / (kRenkliBlokYüksekliği * kDuranBoyut.y);
-        return eng::makeSprite({gövde, gölge, parıltı}, oran, 192);
+        return eng::makeSprite(
+            {gövde, bant(0.68f, 0.16f, eng::rgb(0x000000, 50)), bant(0.14f, 0.22f, eng::rgb(0xffffff, 110))}, oran,
+            192);
     }();
     return resim;
 }
@@ -62,26 +57,21 @@ eng::SpriteRef okResmi() {
         const float oran = kOkGenişliği / kOkYüksekliği;
         const float h = kOkBoyu / kOkYüksekliği;  // an arrow's box, square on screen
         const float w = h / oran;
-        SpriteLayer ok;
-        ok.shape = Shape::Triangle;
-        ok.w = w;
-        ok.h = h;
-        ok.fill = eng::rgb(0xffc93c);
-        ok.outline = eng::rgb(0x3a2200);
-        ok.outlineWidth = 0.14f;
-        SpriteLayer sol = ok, sağ = ok, yukarı = ok, aşağı = ok;
-        sol.x = 0.0f;
-        sol.y = 0.5f - h * 0.5f;
-        sol.rotationDeg = 270.0f;
-        sağ.x = 1.0f - w;
-        sağ.y = sol.y;
-        sağ.rotationDeg = 90.0f;
-        yukarı.x = 0.5f - w * 0.5f;
-        yukarı.y = 0.0f;
-        aşağı.x = yukarı.x;
-        aşağı.y = 1.0f - h;
-        aşağı.rotationDeg = 180.0f;
-        return eng::makeSprite({sol, sağ, yukarı, aşağı}, oran, 256);
+        auto ok = [w, h](float x, float y, float yön) {
+            return SpriteLayer{.shape = Shape::Triangle,
+                               .x = x,
+                               .y = y,
+                               .w = w,
+                               .h = h,
+                               .fill = eng::rgb(0xffc93c),
+                               .outline = eng::rgb(0x3a2200),
+                               .outlineWidth = 0.14f,
+                               .rotationDeg = yön};
+        };
+        const float ortaX = 0.5f - w * 0.5f, ortaY = 0.5f - h * 0.5f;
+        return eng::makeSprite(
+            {ok(0.0f, ortaY, 270.0f), ok(1.0f - w, ortaY, 90.0f), ok(ortaX, 0.0f, 0.0f), ok(ortaX, 1.0f - h, 180.0f)},
+            oran, 256);
     }();
     return resim;
 }
@@ -102,7 +92,7 @@ eng::AnimationControllerRef okNabzı() {
 
 eng::Object& buildPlacedBlockTemplate(eng::Scene& s) {
     eng::Object& blok = s.createTemplate("renkliblokk");
-    blok.tag = "renkliblok";
+    blok.tag = tags::renkliblok;
     blok.setLocalScale(kDuranBoyut);
     auto& resim = blok.add<eng::SpriteRenderer>();
     resim.sprite = blokResmi();
@@ -112,7 +102,7 @@ eng::Object& buildPlacedBlockTemplate(eng::Scene& s) {
 
     // The first child: the block's top, which the ball may jump from.
     eng::Object& zemin = s.create("renkliblokzemini", &blok);
-    zemin.tag = "zemin";
+    zemin.tag = tags::zemin;
     zemin.setLocalPosition({0.0f, (kRenkliBlokYüksekliği - kZeminKalınlığı) * 0.5f, 0.0f});
     zemin.add<eng::BoxCollider>().size = {kRenkliBlokGenişliği, kZeminKalınlığı};
 

@@ -1,12 +1,30 @@
 #include "scenes/scenes.h"
 
+#include <array>
+
+#include "save/names.h"
+
 namespace scenes {
 
+namespace {
+
+struct Yapı {
+    sahneler::Sahne sahne;
+    void (*kur)(eng::Scene&);
+};
+
+constexpr std::array<Yapı, 4> kYapılar = {{
+    {sahneler::anamenü, buildMenu},
+    {sahneler::oyunsahnesi, buildGame},
+    {sahneler::market, buildMarket},
+    {sahneler::girişinternetkontrolü, buildConnectionCheck},
+}};
+static_assert(kYapılar.size() == sahneler::hepsi.size(), "every scene of the build has its builder");
+
+}  // namespace
+
 void registerAll(eng::Engine& engine) {
-    engine.registerScene({"anamenü", 0, buildMenu});
-    engine.registerScene({"oyunsahnesi", 1, buildGame});
-    engine.registerScene({"market", 2, buildMarket});
-    engine.registerScene({"girişinternetkontrolü", 3, buildConnectionCheck});
+    for (const Yapı& y : kYapılar) engine.registerScene({y.sahne.ad, y.sahne.sıra, y.kur});
 }
 
 }  // namespace scenes

@@ -1,15 +1,15 @@
 #pragma once
-// The game's four scenes, in build order: 0 "anamenü", 1 "oyunsahnesi", then "market" and
-// "girişinternetkontrolü", which are loaded by name.
+// The game's four scenes; their names and build indices are sahneler::hepsi (save/names.h). The
+// menu, build index 0, is opened first; the store and the connection check are loaded by name.
 
 #include "platform/engine.h"
 
 namespace scenes {
 
-void buildMenu(eng::Scene& s);             // "anamenü", build index 0
-void buildGame(eng::Scene& s);             // "oyunsahnesi", build index 1
-void buildMarket(eng::Scene& s);           // "market"
-void buildConnectionCheck(eng::Scene& s);  // "girişinternetkontrolü"
+void buildMenu(eng::Scene& s);             // sahneler::anamenü
+void buildGame(eng::Scene& s);             // sahneler::oyunsahnesi
+void buildMarket(eng::Scene& s);           // sahneler::market
+void buildConnectionCheck(eng::Scene& s);  // sahneler::girişinternetkontrolü
 
 /// Registers every scene that exists in this build.
 void registerAll(eng::Engine& engine);

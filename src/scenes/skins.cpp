@@ -15,50 +15,36 @@ using eng::SpriteLayer;
 
 constexpr Color kClear{0, 0, 0, 0};
 
-SpriteLayer disc(float inset = 0.0f) {
-    SpriteLayer l;
-    l.shape = Shape::Circle;
-    l.x = l.y = inset;
-    l.w = l.h = 1.0f - 2.0f * inset;
+/// The layer l drawn over the middle of the ball, `by` in from its edge all round.
+SpriteLayer inset(SpriteLayer l, float by) {
+    l.x = l.y = by;
+    l.w = l.h = 1.0f - 2.0f * by;
     return l;
 }
 
 /// The lit body of a ball: the colour shaded toward the lower right, a highlight at the upper left.
 SpriteLayer body(Color fill, Color highlight) {
-    SpriteLayer l = disc();
-    l.fill = fill;
-    l.pattern = Pattern::Sphere;
-    l.patternColor = highlight;
-    return l;
+    return {.shape = Shape::Circle, .fill = fill, .pattern = Pattern::Sphere, .patternColor = highlight};
 }
 
 /// A pattern painted over the body, the body's shading left to show through its gaps.
-SpriteLayer over(Pattern p, Color ink, float scale, float inset = 0.0f) {
-    SpriteLayer l = disc(inset);
-    l.fill = kClear;
-    l.pattern = p;
-    l.patternColor = ink;
-    l.patternScale = scale;
-    return l;
+SpriteLayer over(Pattern p, Color ink, float scale, float by = 0.0f) {
+    return inset({.shape = Shape::Circle, .fill = kClear, .pattern = p, .patternColor = ink, .patternScale = scale},
+                 by);
 }
 
 /// The last layer of every ball: a gloss over whatever lies below, and the dark rim.
 SpriteLayer gloss(Color rim, float rimWidth = 0.045f) {
-    SpriteLayer l = disc();
-    l.fill = kClear;
-    l.pattern = Pattern::Sphere;
-    l.patternColor = rgb(0xffffff, 190);
-    l.outline = rim;
-    l.outlineWidth = rimWidth;
-    return l;
+    return {.shape = Shape::Circle,
+            .fill = kClear,
+            .outline = rim,
+            .outlineWidth = rimWidth,
+            .pattern = Pattern::Sphere,
+            .patternColor = rgb(0xffffff, 190)};
 }
 
-SpriteLayer ring(float inset, float band, Color c) {
-    SpriteLayer l = disc(inset);
-    l.shape = Shape::Ring;
-    l.fill = c;
-    l.cornerRadius = band;
-    return l;
+SpriteLayer ring(float by, float band, Color c) {
+    return inset({.shape = Shape::Ring, .fill = c, .cornerRadius = band}, by);
 }
 
 /// The main colour of each skin, also the tint of its locked silhouette.
@@ -69,14 +55,13 @@ std::vector<SpriteLayer> design(int n) {
     const Color main = kMainColour[size_t(n)];
     switch (n) {
         case 0: {  // the starting ball: white with one soft seam, so its roll shows
-            SpriteLayer seam;
-            seam.shape = Shape::RoundedBox;
-            seam.x = 0.1f;
-            seam.y = 0.455f;
-            seam.w = 0.8f;
-            seam.h = 0.09f;
-            seam.cornerRadius = 0.5f;
-            seam.fill = rgb(0xb8c4dc);
+            const SpriteLayer seam{.shape = Shape::RoundedBox,
+                                   .x = 0.1f,
+                                   .y = 0.455f,
+                                   .w = 0.8f,
+                                   .h = 0.09f,
+                                   .fill = rgb(0xb8c4dc),
+                                   .cornerRadius = 0.5f};
             return {body(main, rgb(0xffffff)), seam, gloss(rgb(0x2b3142))};
         }
         case 1:  // blue with white polka dots
@@ -84,18 +69,20 @@ std::vector<SpriteLayer> design(int n) {
         case 2:  // mint candy stripes on green
             return {body(main, rgb(0xe6ffe9)), over(Pattern::Stripes, rgb(0xd9ffb8, 225), 4.5f), gloss(rgb(0x0b3d20))};
         case 3: {  // a flame swirl: three arms that show the spin
-            SpriteLayer core = disc(0.40f);
-            core.fill = rgb(0xfff3b0);
-            core.pattern = Pattern::RadialGlow;
-            core.patternColor = rgb(0xffffff);
+            const SpriteLayer core = inset({.shape = Shape::Circle,
+                                            .fill = rgb(0xfff3b0),
+                                            .pattern = Pattern::RadialGlow,
+                                            .patternColor = rgb(0xffffff)},
+                                           0.40f);
             return {body(main, rgb(0xffe3a0)), over(Pattern::Swirl, rgb(0xffd23f, 240), 3.0f), core,
                     gloss(rgb(0x5a1500))};
         }
         case 4: {  // a galaxy: two glowing arms, scattered stars and a bright core
-            SpriteLayer core = disc(0.34f);
-            core.fill = kClear;
-            core.pattern = Pattern::RadialGlow;
-            core.patternColor = rgb(0xffd6ff, 235);
+            const SpriteLayer core = inset({.shape = Shape::Circle,
+                                            .fill = kClear,
+                                            .pattern = Pattern::RadialGlow,
+                                            .patternColor = rgb(0xffd6ff, 235)},
+                                           0.34f);
             return {body(main, rgb(0xb9a6ff)),
                     over(Pattern::Swirl, rgb(0xd65bff, 215), 2.0f),
                     over(Pattern::Swirl, rgb(0x57d2ff, 120), 2.0f, 0.12f),
@@ -108,13 +95,13 @@ std::vector<SpriteLayer> design(int n) {
                     over(Pattern::Sparkles, rgb(0xffffff), 3.5f), ring(0.045f, 0.05f, rgb(0xffffff, 200)),
                     gloss(rgb(0x2a0a52), 0.05f)};
         default: {  // the king's ball: gold with rings, a red star and sparkles
-            SpriteLayer star = disc(0.22f);
-            star.shape = Shape::Star;
-            star.fill = rgb(0xd7261e);
-            star.pattern = Pattern::VGradient;
-            star.patternColor = rgb(0xff6a4a);
-            star.outline = rgb(0xfff3b0);
-            star.outlineWidth = 0.09f;
+            const SpriteLayer star = inset({.shape = Shape::Star,
+                                            .fill = rgb(0xd7261e),
+                                            .outline = rgb(0xfff3b0),
+                                            .outlineWidth = 0.09f,
+                                            .pattern = Pattern::VGradient,
+                                            .patternColor = rgb(0xff6a4a)},
+                                           0.22f);
             return {body(main, rgb(0xfffbe0)),
                     over(Pattern::Rings, rgb(0xffe680, 130), 3.0f),
                     ring(0.06f, 0.035f, rgb(0xfff0a0, 220)),
@@ -131,68 +118,67 @@ Color darkened(Color c) {
 }
 
 std::vector<SpriteLayer> padlocked(int n) {
-    SpriteLayer shadow = body(darkened(kMainColour[size_t(n)]), rgb(0x4a5470));
-    shadow.outline = rgb(0x3a4258);
-    shadow.outlineWidth = 0.05f;
+    return {
+        // The ball's dark silhouette, and a padlock over it.
+        {.shape = Shape::Circle,
+         .fill = darkened(kMainColour[size_t(n)]),
+         .outline = rgb(0x3a4258),
+         .outlineWidth = 0.05f,
+         .pattern = Pattern::Sphere,
+         .patternColor = rgb(0x4a5470)},
+        {.shape = Shape::Ring,
+         .x = 0.345f,
+         .y = 0.20f,
+         .w = 0.31f,
+         .h = 0.40f,
+         .fill = rgb(0xaab3c5),
+         .cornerRadius = 0.24f},
+        {.shape = Shape::RoundedBox,
+         .x = 0.27f,
+         .y = 0.42f,
+         .w = 0.46f,
+         .h = 0.34f,
+         .fill = rgb(0xc9d0de),
+         .outline = rgb(0x6c7690),
+         .outlineWidth = 0.07f,
+         .cornerRadius = 0.2f,
+         .pattern = Pattern::VGradient,
+         .patternColor = rgb(0xf4f7fc)},
+        // The keyhole.
+        {.shape = Shape::Circle, .x = 0.46f, .y = 0.51f, .w = 0.08f, .h = 0.08f, .fill = rgb(0x2a3042)},
+        {.shape = Shape::Triangle, .x = 0.465f, .y = 0.55f, .w = 0.07f, .h = 0.11f, .fill = rgb(0x2a3042)},
+    };
+}
 
-    SpriteLayer shackle;
-    shackle.shape = Shape::Ring;
-    shackle.x = 0.345f, shackle.y = 0.20f, shackle.w = 0.31f, shackle.h = 0.40f;
-    shackle.cornerRadius = 0.24f;
-    shackle.fill = rgb(0xaab3c5);
-
-    SpriteLayer lockBody;
-    lockBody.shape = Shape::RoundedBox;
-    lockBody.x = 0.27f, lockBody.y = 0.42f, lockBody.w = 0.46f, lockBody.h = 0.34f;
-    lockBody.cornerRadius = 0.2f;
-    lockBody.fill = rgb(0xc9d0de);
-    lockBody.pattern = Pattern::VGradient;
-    lockBody.patternColor = rgb(0xf4f7fc);
-    lockBody.outline = rgb(0x6c7690);
-    lockBody.outlineWidth = 0.07f;
-
-    SpriteLayer hole;
-    hole.shape = Shape::Circle;
-    hole.x = 0.46f, hole.y = 0.51f, hole.w = 0.08f, hole.h = 0.08f;
-    hole.fill = rgb(0x2a3042);
-    SpriteLayer slot = hole;
-    slot.shape = Shape::Triangle;
-    slot.x = 0.465f, slot.y = 0.55f, slot.w = 0.07f, slot.h = 0.11f;
-
-    return {shadow, shackle, lockBody, hole, slot};
+/// Picture n of a family (skinN, lockedN), built on first use; 0 outside 0..6.
+using Family = std::array<eng::SpriteRef, kCount>;
+eng::SpriteRef named(Family& cache, int n, const char* name, std::vector<SpriteLayer> (*layers)(int), int resolution) {
+    if (n < 0 || n >= kCount) n = 0;
+    if (!cache[size_t(n)]) {
+        auto s = std::make_shared<eng::Sprite>();
+        s->layers = layers(n);
+        s->resolution = resolution;
+        s->name = name + std::to_string(n);
+        cache[size_t(n)] = s;
+    }
+    return cache[size_t(n)];
 }
 
 }  // namespace
 
 eng::SpriteRef picture(int n) {
-    static std::array<eng::SpriteRef, kCount> cache;
-    if (n < 0 || n >= kCount) n = 0;
-    if (!cache[size_t(n)]) {
-        auto s = std::make_shared<eng::Sprite>();
-        s->layers = design(n);
-        s->resolution = 256;
-        s->name = "skin" + std::to_string(n);
-        cache[size_t(n)] = s;
-    }
-    return cache[size_t(n)];
+    static Family cache;
+    return named(cache, n, "skin", design, 256);
 }
 
 eng::SpriteRef locked(int n) {
-    static std::array<eng::SpriteRef, kCount> cache;
-    if (n < 0 || n >= kCount) n = 0;
-    if (!cache[size_t(n)]) {
-        auto s = std::make_shared<eng::Sprite>();
-        s->layers = padlocked(n);
-        s->resolution = 192;
-        s->name = "locked" + std::to_string(n);
-        cache[size_t(n)] = s;
-    }
-    return cache[size_t(n)];
+    static Family cache;
+    return named(cache, n, "locked", padlocked, 192);
 }
 
 const char* name(int n) {
-    static constexpr std::array<const char*, kCount> names = {"Başlangıç", "Mavi Benek", "Şeker",     "Alev Girdabı",
-                                                              "Galaksi",   "Disko",      "Altın Kral"};
+    static constexpr std::array<const char*, kCount> names = {"Classic", "Blue Dots", "Candy",    "Fire Swirl",
+                                                              "Galaxy",  "Disco",     "Gold King"};
     return (n >= 0 && n < kCount) ? names[size_t(n)] : "";
 }
 

@@ -17,69 +17,72 @@ eng::SpriteRef buttonSprite(eng::Color c) {
     static std::map<uint32_t, eng::SpriteRef> cache;
     auto& s = cache[key(c)];
     if (!s) {
-        eng::SpriteLayer base;
-        base.shape = eng::Shape::RoundedBox;
-        base.cornerRadius = 0.32f;
-        base.fill = shade(c, 0.72f);
-        eng::SpriteLayer face = base;
-        face.h = 0.9f;
-        face.fill = c;
-        face.pattern = eng::Pattern::VGradient;
-        face.patternColor = shade(c, 1.25f);
-        face.outline = eng::rgb(0xffffff, 70);
-        face.outlineWidth = 0.05f;
+        // A darker base shows below the face as the button's edge.
+        const eng::SpriteLayer base{.shape = eng::Shape::RoundedBox, .fill = shade(c, 0.72f), .cornerRadius = 0.32f};
+        const eng::SpriteLayer face{.shape = eng::Shape::RoundedBox,
+                                    .h = 0.9f,
+                                    .fill = c,
+                                    .outline = eng::rgb(0xffffff, 70),
+                                    .outlineWidth = 0.05f,
+                                    .cornerRadius = 0.32f,
+                                    .pattern = eng::Pattern::VGradient,
+                                    .patternColor = shade(c, 1.25f)};
         s = eng::makeSprite({base, face}, 3.0f, 192);
     }
     return s;
 }
 
 eng::SpriteRef coinSprite() {
-    static eng::SpriteRef coin = [] {
-        eng::SpriteLayer rim;
-        rim.shape = eng::Shape::Circle;
-        rim.fill = eng::rgb(0xffc93c);
-        rim.pattern = eng::Pattern::Sphere;
-        rim.patternColor = eng::rgb(0xfff6cc);
-        rim.outline = eng::rgb(0x9a6a00);
-        rim.outlineWidth = 0.08f;
-        eng::SpriteLayer face = rim;
-        face.x = face.y = 0.16f;
-        face.w = face.h = 0.68f;
-        face.fill = eng::rgb(0xf0b020);
-        face.pattern = eng::Pattern::VGradient;
-        face.patternColor = eng::rgb(0xffd95a);
-        face.outline = eng::rgb(0xc88a00);
-        face.outlineWidth = 0.07f;
-        eng::SpriteLayer star;
-        star.shape = eng::Shape::Star;
-        star.x = star.y = 0.3f;
-        star.w = star.h = 0.4f;
-        star.fill = eng::rgb(0xfff3b0);
-        return eng::makeSprite({rim, face, star}, 1.0f, 96);
-    }();
+    static eng::SpriteRef coin = eng::makeSprite(
+        {
+            {.shape = eng::Shape::Circle,
+             .fill = eng::rgb(0xffc93c),
+             .outline = eng::rgb(0x9a6a00),
+             .outlineWidth = 0.08f,
+             .pattern = eng::Pattern::Sphere,
+             .patternColor = eng::rgb(0xfff6cc)},
+            {.shape = eng::Shape::Circle,
+             .x = 0.16f,
+             .y = 0.16f,
+             .w = 0.68f,
+             .h = 0.68f,
+             .fill = eng::rgb(0xf0b020),
+             .outline = eng::rgb(0xc88a00),
+             .outlineWidth = 0.07f,
+             .pattern = eng::Pattern::VGradient,
+             .patternColor = eng::rgb(0xffd95a)},
+            {.shape = eng::Shape::Star, .x = 0.3f, .y = 0.3f, .w = 0.4f, .h = 0.4f, .fill = eng::rgb(0xfff3b0)},
+        },
+        1.0f, 96);
     return coin;
 }
 
 eng::SpriteRef dottedBackdrop(eng::Color top, eng::Color bottom) {
-    eng::SpriteLayer l;
-    l.fill = bottom;
-    l.pattern = eng::Pattern::VGradient;
-    l.patternColor = top;
-    eng::SpriteLayer dots;
-    dots.fill = eng::Color{0, 0, 0, 0};
-    dots.pattern = eng::Pattern::Dots;
-    dots.patternColor = eng::rgb(0xffffff, 10);
-    dots.patternScale = 26.0f;
-    return eng::makeSprite({l, dots}, float(eng::kLogicalWidth) / float(eng::kLogicalHeight), 512);
+    return eng::makeSprite(
+        {
+            {.fill = bottom, .pattern = eng::Pattern::VGradient, .patternColor = top},
+            {.fill = eng::Color{0, 0, 0, 0},
+             .pattern = eng::Pattern::Dots,
+             .patternColor = eng::rgb(0xffffff, 10),
+             .patternScale = 26.0f},
+        },
+        float(eng::kLogicalWidth) / float(eng::kLogicalHeight), 512);
 }
 
 eng::SpriteRef glow(eng::Color c) {
-    eng::SpriteLayer l;
-    l.shape = eng::Shape::Circle;
-    l.fill = eng::Color{0, 0, 0, 0};
-    l.pattern = eng::Pattern::RadialGlow;
-    l.patternColor = c;
-    return eng::makeSprite(l, 1.0f, 256);
+    return eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::Circle,
+                                            .fill = eng::Color{0, 0, 0, 0},
+                                            .pattern = eng::Pattern::RadialGlow,
+                                            .patternColor = c},
+                           1.0f, 256);
+}
+
+eng::Object& screenCamera(eng::Scene& s, eng::Color background) {
+    eng::Object& o = s.create("anakamera");
+    auto& cam = o.add<eng::Camera>();
+    cam.halfHeight = 8.0f;
+    cam.background = background;
+    return o;
 }
 
 eng::Object& panel(eng::Scene& s, const std::string& name, eng::RectF r, eng::Color c, eng::Object* parent,
@@ -87,13 +90,13 @@ eng::Object& panel(eng::Scene& s, const std::string& name, eng::RectF r, eng::Co
     eng::Object& o = s.createWidget(name, r, parent);
     auto& img = o.add<eng::Image>();
     if (rounded) {
-        eng::SpriteLayer l;
-        l.shape = eng::Shape::RoundedBox;
-        l.cornerRadius = 0.08f;
-        l.fill = eng::Color{255, 255, 255, 255};
-        l.outline = eng::rgb(0xffffff, 60);
-        l.outlineWidth = 0.012f;
-        img.sprite = eng::makeSprite(l, r.h > 0 ? r.w / r.h : 1.0f, 256);
+        // White, so the image's colour tints it.
+        const eng::SpriteLayer card{.shape = eng::Shape::RoundedBox,
+                                    .fill = eng::Color{255, 255, 255, 255},
+                                    .outline = eng::rgb(0xffffff, 60),
+                                    .outlineWidth = 0.012f,
+                                    .cornerRadius = 0.08f};
+        img.sprite = eng::makeSprite(card, r.h > 0 ? r.w / r.h : 1.0f, 256);
         img.color = c;
     } else {
         img.color = c;

@@ -21,6 +21,9 @@ inline constexpr eng::Color dim = eng::rgb(0x000000, 150);
 inline constexpr eng::Color card = eng::rgb(0x1f2740, 235);
 }  // namespace palette
 
+/// The main camera of a screen, "anakamera", at the origin with the standard view (half height 8).
+eng::Object& screenCamera(eng::Scene& s, eng::Color background);
+
 /// A rounded card or a plain colour panel that shields what lies under it from pointers.
 eng::Object& panel(eng::Scene& s, const std::string& name, eng::RectF r, eng::Color c, eng::Object* parent = nullptr,
                    bool rounded = true);

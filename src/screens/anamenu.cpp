@@ -3,7 +3,9 @@
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
 #include "platform/engine.h"
+#include "platform/numbers.h"
 #include "platform/prefs.h"
+#include "save/names.h"
 
 anamenü::anamenü() : url(connectivity::probeAddress()) {}
 
@@ -11,14 +13,14 @@ void anamenü::creation() { startRoutine(internetbağlantıkontrolü()); }
 
 void anamenü::startUp() {
     // Shown as whole metres, truncated toward zero, with no unit.
-    const float eskiskor = engine().prefs().getFloat("eskiskor");
-    if (enyüksekskoryazmenüye) enyüksekskoryazmenüye->setText(std::to_string(int32_t(eskiskor)));
+    const float eskiskor = engine().prefs().getFloat(keys::eskiskor);
+    if (enyüksekskoryazmenüye) enyüksekskoryazmenüye->setText(std::to_string(eng::shownInteger(eskiskor)));
     startRoutine(internetbağlantıkontrolü());
 }
 
 void anamenü::frameUpdate() {
-    topdeğişti = engine().prefs().getInt("topdeğişti");
-    if (engine().activeBuildIndex() != 0) return;
+    topdeğişti = engine().prefs().getInt(keys::topdeğişti);
+    if (engine().activeBuildIndex() != sahneler::anamenü.sıra) return;
 
     const eng::SpriteRef* resimler[] = {&topresimbaşlangıç, &topresim1, &topresim2, &topresim3,
                                         &topresim4,         &topresim5, &topresim6};
@@ -35,19 +37,19 @@ void anamenü::frameUpdate() {
 
 void anamenü::Oynabutonu() {
     startRoutine(internetbağlantıkontrolü());
-    engine().loadScene("oyunsahnesi");
+    engine().loadScene(sahneler::oyunsahnesi.ad);
 }
 
 void anamenü::Marketbutonu() {
-    engine().loadScene("market");
+    engine().loadScene(sahneler::market.ad);
     if (auto r = reklam::reklamsınıfı) r->Banneristek();
-    engine().prefs().setInt("marketegirildi", 1);
+    engine().prefs().setInt(keys::marketegirildi, 1);
 }
 
 void anamenü::Çıkbutonu() { engine().quit(); }
 
 eng::Routine anamenü::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
-        if (!online) engine().loadScene("girişinternetkontrolü");
+        if (!online) engine().loadScene(sahneler::girişinternetkontrolü.ad);
     });
 }

@@ -5,6 +5,7 @@
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "save/names.h"
 
 namespace {
 
@@ -18,31 +19,33 @@ void setSprite(const eng::ObjectRef& o, const eng::SpriteRef& sprite) {
 market::market() : url(connectivity::probeAddress()) {}
 
 market::Satır market::satır(int n) {
-    switch (n) {
-        case 1:
-            return {markettopresimkilit1, topresim1,       satınal1,   satınalbuton1,
-                    altınsimgesi1,        topudeğiştirme1, top1alındı, "top1alındı"};
-        case 2:
-            return {markettopresimkilit2, topresim2,       satınal2,   satınalbuton2,
-                    altınsimgesi2,        topudeğiştirme2, top2alındı, "top2alındı"};
-        case 3:
-            return {markettopresimkilit3, topresim3,       satınal3,   satınalbuton3,
-                    altınsimgesi3,        topudeğiştirme3, top3alındı, "top3alındı"};
-        case 4:
-            return {markettopresimkilit4, topresim4,       satınal4,   satınalbuton4,
-                    altınsimgesi4,        topudeğiştirme4, top4alındı, "top4alındı"};
-        case 5:
-            return {markettopresimkilit5, topresim5,       satınal5,   satınalbuton5,
-                    altınsimgesi5,        topudeğiştirme5, top5alındı, "top5alındı"};
-        default:
-            return {markettopresimkilit6, topresim6,       satınal6,   satınalbuton6,
-                    altınsimgesi6,        topudeğiştirme6, top6alındı, "top6alındı"};
-    }
-}
-
-std::array<bool*, 7> market::kapılar() {
-    return {&topudeğiştirmebaşlangıç, &topudeğiştirme1, &topudeğiştirme2, &topudeğiştirme3,
-            &topudeğiştirme4,         &topudeğiştirme5, &topudeğiştirme6};
+    // Where each row lives in the component, skin 1 first.
+    struct Yer {
+        eng::ObjectRef market::*kilit;
+        eng::SpriteRef market::*resim;
+        eng::Ref<eng::Button> market::*satınal;
+        eng::ObjectRef market::*buton;
+        eng::ObjectRef market::*simge;
+        int32_t market::*alındı;
+        const char* anahtar;
+    };
+    static constexpr std::array<Yer, 6> yerler = {{
+        {&market::markettopresimkilit1, &market::topresim1, &market::satınal1, &market::satınalbuton1,
+         &market::altınsimgesi1, &market::top1alındı, keys::top1alındı},
+        {&market::markettopresimkilit2, &market::topresim2, &market::satınal2, &market::satınalbuton2,
+         &market::altınsimgesi2, &market::top2alındı, keys::top2alındı},
+        {&market::markettopresimkilit3, &market::topresim3, &market::satınal3, &market::satınalbuton3,
+         &market::altınsimgesi3, &market::top3alındı, keys::top3alındı},
+        {&market::markettopresimkilit4, &market::topresim4, &market::satınal4, &market::satınalbuton4,
+         &market::altınsimgesi4, &market::top4alındı, keys::top4alındı},
+        {&market::markettopresimkilit5, &market::topresim5, &market::satınal5, &market::satınalbuton5,
+         &market::altınsimgesi5, &market::top5alındı, keys::top5alındı},
+        {&market::markettopresimkilit6, &market::topresim6, &market::satınal6, &market::satınalbuton6,
+         &market::altınsimgesi6, &market::top6alındı, keys::top6alındı},
+    }};
+    const Yer& y = yerler[size_t(n - 1)];
+    return {this->*y.kilit, this->*y.resim,  this->*y.satınal, this->*y.buton,
+            this->*y.simge, this->*y.alındı, y.anahtar};
 }
 
 void market::kaldır(eng::ObjectRef& o) {
@@ -57,7 +60,7 @@ void market::önizleme(const eng::SpriteRef& resim) { setSprite(topmarketgöster
 void market::startUp() {
     startRoutine(internetbağlantıkontrolü());
     eng::PrefStore& prefs = engine().prefs();
-    altınsayısı = prefs.getInt("altınıkaydet");
+    altınsayısı = prefs.getInt(keys::altınıkaydet);
     for (int n = 1; n <= 6; ++n) satır(n).alındı = prefs.getInt(satır(n).anahtar);
     for (int n = 1; n <= 6; ++n) {
         if (!sahip(n)) continue;
@@ -70,7 +73,7 @@ void market::startUp() {
 
 void market::frameUpdate() {
     marketegirildimi();
-    topalındı = engine().prefs().getInt("topalındı");
+    topalındı = engine().prefs().getInt(keys::topalındı);
     if (altınsayısıtextimarket) altınsayısıtextimarket->setText(std::to_string(altınsayısı) + "$");
     for (int n = 1; n <= 6; ++n) {
         Satır s = satır(n);
@@ -85,12 +88,12 @@ void market::frameUpdate() {
 void market::marketegirildimi() {
     eng::PrefStore& prefs = engine().prefs();
     for (int n = 1; n <= 6; ++n) satır(n).alındı = prefs.getInt(satır(n).anahtar);
-    topdeğişti = prefs.getInt("topdeğişti");
-    marketegirildi = prefs.getInt("marketegirildi");
+    topdeğişti = prefs.getInt(keys::topdeğişti);
+    marketegirildi = prefs.getInt(keys::marketegirildi);
     if (marketegirildi != 1) return;
     for (int n = 1; n <= 6; ++n)
         if (topdeğişti == n && sahip(n)) önizleme(satır(n).resim);
-    prefs.setInt("marketegirildi", 0);
+    prefs.setInt(keys::marketegirildi, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -100,18 +103,19 @@ void market::satınal(int n) {
     eng::PrefStore& prefs = engine().prefs();
     // Only while the skin is for sale, judged afresh: two presses before the next per-frame pass
     // must not buy twice or take the balance below 0.
-    if (altınsayısı < fiyatlar[size_t(n)] || prefs.getInt("topalındı") != n - 1) return;
+    if (altınsayısı < fiyatlar[size_t(n)] || prefs.getInt(keys::topalındı) != n - 1) return;
     Satır s = satır(n);
     kaldır(s.simge);
     kaldır(s.buton);
     altınsayısı -= fiyatlar[size_t(n)];
-    prefs.setInt("topalındı", n);
+    prefs.setInt(keys::topalındı, n);
     s.alındı = n;
     prefs.setInt(s.anahtar, n);
     // The price is saved with the skin, durably: a lost connection or a killed app leaves the store
     // without its exit and must not give the coins back while the skin stays bought.
-    prefs.setInt("altınıkaydet", altınsayısı);
+    prefs.setInt(keys::altınıkaydet, altınsayısı);
     prefs.flush();
+    engine().cues().emit(cues::purchase, float(n));
 }
 
 void market::Satınal1butonu() { satınal(1); }
@@ -125,17 +129,12 @@ void market::Satınal6butonu() { satınal(6); }
 // Selecting
 
 void market::seç(int n) {
-    auto gates = kapılar();
-    if (!*gates[size_t(n)]) return;
-    if (n == 0) {
-        önizleme(topresimbaşlangıç);
-    } else {
-        if (!sahip(n)) return;
-        önizleme(satır(n).resim);
-    }
-    for (bool* g : gates) *g = true;
+    // The starting ball is always there; a store skin only once it is owned.
+    if (n != 0 && !sahip(n)) return;
+    önizleme(n == 0 ? topresimbaşlangıç : satır(n).resim);
     topdeğişti = n;
-    engine().prefs().setInt("topdeğişti", n);
+    engine().prefs().setInt(keys::topdeğişti, n);
+    engine().cues().emit(cues::select, float(n));
 }
 
 void market::Topbaşlangıçdeğişim() { seç(0); }
@@ -150,8 +149,8 @@ void market::Top6değişim() { seç(6); }
 // Leaving
 
 void market::Markettençık() {
-    engine().prefs().setInt("altınıkaydet", altınsayısı);
-    engine().loadScene("anamenü");
+    engine().prefs().setInt(keys::altınıkaydet, altınsayısı);
+    engine().loadScene(sahneler::anamenü.ad);
     if (auto r = reklam::reklamsınıfı) {
         r->Tamekranreklamgöster();
         r->Bannerkaldır();
@@ -160,6 +159,6 @@ void market::Markettençık() {
 
 eng::Routine market::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
-        if (!online) engine().loadScene("girişinternetkontrolü");
+        if (!online) engine().loadScene(sahneler::girişinternetkontrolü.ad);
     });
 }

@@ -34,9 +34,6 @@ public:
     eng::ObjectRef altınsimgesi1, altınsimgesi2, altınsimgesi3, altınsimgesi4, altınsimgesi5, altınsimgesi6;
 
 private:
-    bool topudeğiştirmebaşlangıç = true;
-    bool topudeğiştirme1 = true, topudeğiştirme2 = true, topudeğiştirme3 = true, topudeğiştirme4 = true,
-         topudeğiştirme5 = true, topudeğiştirme6 = true;
     int32_t top1alındı = 0, top2alındı = 0, top3alındı = 0, top4alındı = 0, top5alındı = 0, top6alındı = 0;
     int32_t topalındı = 0;
     int32_t topdeğişti = 0;
@@ -70,20 +67,18 @@ public:
     void Markettençık();
 
 private:
-    /// The fields of skin n (1..6), one row of the skin table.
+    /// The fields of skin n (1..6) and its ownership key, one row of the skin table.
     struct Satır {
         eng::ObjectRef& kilit;
         eng::SpriteRef& resim;
         eng::Ref<eng::Button>& satınal;
         eng::ObjectRef& buton;
         eng::ObjectRef& simge;
-        bool& kapı;
         int32_t& alındı;
         const char* anahtar;
     };
     Satır satır(int n);
     bool sahip(int n) { return satır(n).alındı == n; }
-    std::array<bool*, 7> kapılar();
     void satınal(int n);
     void seç(int n);
     void kaldır(eng::ObjectRef& o);

@@ -277,10 +277,14 @@ class PageTest(BrowserTest):
         self.assertNoErrors(game)
 
     def test_the_address_parameters_are_the_options(self):
-        # (The seed's way in shows in the next test: a bad one is refused as --seed.)
-        game = self.open('?scene=market&ads=nofill').ready()
+        # (The seed's way in shows in the next test: a bad one is refused as --seed.) A parameter
+        # that is no option of a page is left out with one line, and the game starts all the same.
+        game = self.open('?scene=market&ads=nofill&utm_source=mail&headless').ready()
         s = game.wait(lambda s: s['scene'] == 'market')
         self.assertEqual(s['ads']['fill'], 'nofill')
+        lines = [text for kind, text in game.page.console if 'left out' in text]
+        self.assertEqual(lines, ['topkule: left out of the address (not options of the game in a page): utm_source, headless'])
+        self.assertNoErrors(game)
 
     def test_bad_options_in_the_address_are_reported(self):
         game = self.open('?seed=minus&scene=oyunsahnesi')
@@ -447,6 +451,70 @@ class StorageTest(BrowserTest):
                 self.context = browser.new_context()
 
 
+    def test_a_second_tab_plays_without_saving_and_says_so_once(self):
+        self.seed_prefs({'altınıkaydet': 1000})
+        first = self.open('?scene=market').ready()
+        first.wait(lambda s: 'satınalbuton1' in s['buttons'])
+        second = self.open('?scene=market').ready()
+        s = second.wait(lambda s: 'satınalbuton1' in s['buttons'])
+        self.assertEqual(s['storage']['backend'], 'read-only')
+        self.assertEqual(s['prefs'].get('altınıkaydet'), 1000, 'it reads what the first has saved')
+        # The second tab buys two skins in memory; the first buys one and saves it. (A tab takes
+        # touches while it is the one in front.)
+        second.tap('satınalbuton1')
+        second.wait(lambda s: s['prefs'].get('top1alındı') == 1)
+        second.tap('satınalbuton2')
+        second.wait(lambda s: s['prefs'].get('top2alındı') == 2)
+        saved = first.state()['storage']['saved']
+        first.page.call('Page.bringToFront')
+        first.tap('satınalbuton1')
+        first.wait(lambda s: s['storage']['saved'] > saved and not s['storage']['saving'])
+        self.assertEqual(first.state()['storage']['backend'], 'indexeddb')
+        lines = [text for kind, text in second.page.console if 'another tab' in text]
+        self.assertEqual(len(lines), 1, lines)
+        self.assertEqual([text for kind, text in first.page.console if 'another tab' in text], [])
+        for game in (first, second):
+            game.page.close()
+            self.pages.remove(game.page)
+        s = self.open('?scene=market').ready().wait(lambda s: s['scene'] == 'market')
+        self.assertEqual((s['prefs'].get('top1alındı'), s['prefs'].get('top2alındı'), s['prefs'].get('altınıkaydet')),
+                         (1, None, 900))
+        self.assertEqual(s['storage']['backend'], 'indexeddb', 'the lock went with the tabs')
+
+
+class SoundTest(BrowserTest):
+    def audio(self, game):
+        return game.page.evaluate("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+
+    def switch(self, state):
+        return next(o['sprite'] for o in state['objects'] if o['name'] == 'Sesbutonu')
+
+    def test_sound_waits_for_a_gesture_and_its_switch_is_kept_across_a_reload(self):
+        game = self.open('?seed=1').ready()
+        s = game.wait(lambda s: s['scene'] == 'anamenü' and 'Sesbutonu' in s['buttons'])
+        game.frames(30)
+        self.assertEqual(self.audio(game), 'none', 'nothing is made to sound before the player touches the page')
+        self.assertEqual(self.switch(s), 'sound-on')
+        saved = s['storage']['saved']
+        game.tap('Sesbutonu')
+        game.page.wait_for("Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state == 'running'")
+        heard = game.page.evaluate('Module.SDL2.audioContext.currentTime')
+        game.page.wait_for('Module.SDL2.audioContext.currentTime > %f + 0.2' % heard)
+        # The switch's file beside the preferences is saved into the browser's storage at once.
+        s = game.wait(lambda s: self.switch(s) == 'sound-off' and s['storage']['saved'] > saved and
+                      not s['storage']['saving'])
+        game.page.reload()
+        game.ready()
+        s = game.wait(lambda s: s['scene'] == 'anamenü' and 'Sesbutonu' in s['buttons'])
+        self.assertEqual(self.switch(s), 'sound-off')
+        self.assertEqual(s['sounds'], [], 'no music while sound is off')
+        game.tap('Sesbutonu')
+        heard = []
+        game.wait(lambda s: heard.extend(x['name'] for x in s['sounds']) or 'tap' in heard)
+        self.assertIn('music:menu', heard)
+        self.assertNoErrors(game)
+
+
 class ConnectionTest(BrowserTest):
     OFFLINE = "Failed to connect to network"
 
@@ -466,12 +534,32 @@ class ConnectionTest(BrowserTest):
         self.assertNoErrors(game)
 
     def test_the_probe_address_comes_from_the_page_address(self):
-        game = self.open('?probe=elsewhere.txt').ready()
-        self.connection_screen(game)
-        with open(self.site.path('elsewhere.txt'), 'w') as f:
-            f.write('here')
-        game.tap('kontrolbutonu')
-        game.wait(lambda s: s['scene'] == 'anamenü')
+        # By the option's name or the beginning of it that names no other.
+        for name in ('probe', 'probe-url'):
+            with self.subTest(name):
+                game = self.open('?%s=elsewhere-%s.txt' % (name, name)).ready()
+                self.connection_screen(game)
+                with open(self.site.path('elsewhere-%s.txt' % name), 'w') as f:
+                    f.write('here')
+                game.tap('kontrolbutonu')
+                game.wait(lambda s: s['scene'] == 'anamenü')
+
+    def test_a_probe_left_behind_closes_its_connection_and_one_never_answered_gives_up(self):
+        # The site's /stall takes each request and never answers. The menu's probes are dropped
+        # with the menu, and their connections closed at once; the run's own probe ends when no
+        # answer has come within the limit (10 s), and the run gives way to the connection check.
+        game = self.open('?probe=stall').ready()
+        game.wait(lambda s: s['scene'] == 'anamenü' and self.site.counts['stalled'] >= 2)
+        menu_opened = game.clock()
+        game.tap('Oynabutonu')
+        game.wait(lambda s: s['scene'] == 'oyunsahnesi')
+        game.wait(lambda s: self.site.counts['given_up'] >= 2 and
+                  self.site.counts['stalled'] - self.site.counts['given_up'] == 1, timeout=5)
+        self.assertLess(game.clock() - menu_opened, 8000, 'given up by the game, not by the limit')
+        game.wait(lambda s: s['scene'] == 'girişinternetkontrolü', timeout=20)
+        self.assertGreater(game.clock() - menu_opened, 9000, 'the run waited for the limit')
+        game.wait(lambda s: self.site.counts['stalled'] - self.site.counts['given_up'] == 1)
+        self.assertNoErrors(game)
 
     def test_the_page_can_be_added_to_the_home_screen(self):
         # Chromium answers this only outside its private contexts: a tab of the browser's own.

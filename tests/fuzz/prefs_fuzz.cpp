@@ -1,7 +1,11 @@
 // libFuzzer target: the preference file reader. Each input is written as prefs.json into a folder
-// of its own and opened by a store, as a launch of the game would. Whatever the bytes:
+// of its own and opened by a store with the game's rules, as a launch of the game would. Whatever
+// the bytes:
 //   - a file the store refuses is moved aside whole, byte for byte, with one log line, and the
-//     store starts empty; a file it accepts is left as it was, with nothing logged;
+//     store starts empty;
+//   - a file with values that break their rules is kept whole beside it, byte for byte, and left
+//     in place, with one line for each value dropped;
+//   - a file it accepts as it is is left as it was, with nothing logged;
 //   - what the store accepted it saves, and the next launch reads back exactly that, plus the
 //     value written in between, without a complaint.
 // Any breach aborts, which libFuzzer reports with the input.
@@ -20,6 +24,7 @@
 
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "save/rules.h"
 
 namespace {
 
@@ -74,15 +79,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         eng::Log log;
         log.setEcho(false);
-        eng::PrefStore store(dir, log);
+        eng::PrefStore store(dir, log, eng::makePosixFileOps(), keys::kurallar());
         const auto aside = movedAside(dir);
-        if (!aside.empty()) {
+        if (!aside.empty() && !fs::exists(file)) {
             require(aside.size() == 1, "moved aside more than once");
             require(readBytes(aside[0]) == bytes, "the file moved aside lost bytes");
-            require(!fs::exists(file), "moved aside but still in place");
             require(store.toJson().empty(), "values kept from a refused file");
             require(log.lines().size() == 1 && log.lines()[0].find(aside[0]) != std::string::npos,
                     "a refused file is not reported once with where it went");
+        } else if (!aside.empty()) {
+            require(aside.size() == 1, "kept aside more than once");
+            require(readBytes(aside[0]) == bytes, "the file kept aside lost bytes");
+            require(readBytes(file) == bytes, "a file with bad values was changed by reading it");
+            require(!log.lines().empty(), "bad values dropped without a word");
+            for (const auto& line : log.lines())
+                require(
+                    line.find("reads as absent (the file as it was is kept as " + aside[0] + ")") != std::string::npos,
+                    "a dropped value is not reported with where the file went");
         } else {
             require(readBytes(file) == bytes, "an accepted file was changed by reading it");
             require(log.lines().empty(), "an accepted file was complained about");
@@ -95,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         eng::Log log;
         log.setEcho(false);
-        eng::PrefStore again(dir, log);
+        eng::PrefStore again(dir, log, eng::makePosixFileOps(), keys::kurallar());
         require(log.lines().empty(), "the store's own file was refused on the next launch");
         require(again.toJson().dump() == expected, "the next launch reads other values than were saved");
     }

@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         line = c.line;
         require(c.count >= 0, "a negative count");
         require(std::isfinite(c.x) && std::isfinite(c.y), "a coordinate that is not a number");
+        require(std::fabs(c.x) <= eng::kScriptCoordinateLimit && std::fabs(c.y) <= eng::kScriptCoordinateLimit,
+                "a coordinate past the limit");
         if (hasText(c.kind)) {
             require(!c.text.empty(), "a command without its name");
             for (char ch : c.text)

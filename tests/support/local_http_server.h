@@ -1,7 +1,8 @@
 #pragma once
 // Test servers on 127.0.0.1 that the tests start themselves: a small HTTP/1.1 server
-// with canned replies (one thread per connection), a port that refuses connections, and
-// a TLS server (openssl s_server in a child process) with an untrusted self-signed
+// with canned replies (one thread per connection), a port that refuses connections, a
+// server that accepts connections and never answers, a port whose connections never
+// complete, and a TLS server (openssl s_server in a child process) with an untrusted self-signed
 // certificate. Header-only: the test build compiles tests/*.cpp only.
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +39,7 @@ struct Reply {
     std::vector<std::string> headers;       // extra header lines, "Name: value"
     bool held = false;                      // waits for release() before answering
     std::optional<size_t> announcedLength;  // Content-Length to claim, if not the body's
+    std::chrono::milliseconds trickle{0};   // when not 0: the body goes out a byte at a time, this far apart
 };
 
 /// A TCP socket bound to 127.0.0.1 on a free port, without listening.
@@ -112,6 +115,12 @@ public:
             released_ = true;
         }
         changed_.notify_all();
+    }
+
+    /// Holds the replies marked held again, from the next request on (after a release).
+    void holdAgain() {
+        std::lock_guard lock(mutex_);
+        released_ = false;
     }
 
     /// Waits until `count` requests are being held at once; false after `limit`.
@@ -197,9 +206,14 @@ private:
         out += "Connection: close\r\n";
         for (const auto& header : reply.headers) out += header + "\r\n";
         out += "\r\n" + reply.body;
+        // The head goes out whole; a trickled body follows it a byte at a time.
+        const size_t headBytes = out.size() - reply.body.size();
         size_t sent = 0;
-        while (sent < out.size()) {
-            ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        while (sent < out.size() && !stopping()) {
+            const bool trickling = reply.trickle.count() > 0 && sent >= headBytes;
+            if (trickling) std::this_thread::sleep_for(reply.trickle);
+            const size_t chunk = trickling ? 1 : sent < headBytes ? headBytes - sent : out.size() - sent;
+            ssize_t n = ::send(client, out.data() + sent, chunk, MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += static_cast<size_t>(n);
         }
@@ -218,6 +232,91 @@ private:
     size_t seen_ = 0;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
+};
+
+/// Accepts every connection and never answers: reads what comes and throws it away, on one
+/// thread however many connections there are. It sees when a client closes its end.
+class SilentServer {
+public:
+    SilentServer() : listener_(bindLoopback(port_)) {
+        if (::listen(listener_, SOMAXCONN) != 0) throw std::runtime_error("listen failed");
+        worker_ = std::thread([this] { serve(); });
+    }
+    ~SilentServer() {
+        stopping_ = true;
+        worker_.join();
+        for (int fd : clients_) ::close(fd);
+        ::close(listener_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    /// Connections accepted so far, and those of them the client has not closed.
+    size_t accepted() const { return accepted_; }
+    size_t open() const { return open_; }
+
+private:
+    void serve() {
+        char buffer[4096];
+        while (!stopping_) {
+            std::vector<pollfd> waiting{{listener_, POLLIN, 0}};
+            for (int fd : clients_) waiting.push_back({fd, POLLIN, 0});
+            if (::poll(waiting.data(), waiting.size(), 20) <= 0) continue;
+            if (waiting[0].revents & POLLIN) {
+                int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    clients_.push_back(client);
+                    ++accepted_;
+                    ++open_;
+                }
+            }
+            for (size_t i = 1; i < waiting.size(); ++i) {
+                if (waiting[i].revents == 0) continue;
+                if (::recv(waiting[i].fd, buffer, sizeof buffer, 0) > 0) continue;
+                ::close(waiting[i].fd);
+                clients_.erase(std::find(clients_.begin(), clients_.end(), waiting[i].fd));
+                --open_;
+            }
+        }
+    }
+
+    int port_ = 0;
+    int listener_;
+    std::vector<int> clients_;  // the worker's
+    std::atomic<bool> stopping_{false};
+    std::atomic<size_t> accepted_{0};
+    std::atomic<size_t> open_{0};
+    std::thread worker_;
+};
+
+/// A port whose connections never complete: it listens with a backlog of one that a connection
+/// of its own fills, and never accepts, so the kernel drops every further handshake.
+class BlackHolePort {
+public:
+    BlackHolePort() : listener_(bindLoopback(port_)) {
+        if (::listen(listener_, 0) != 0) throw std::runtime_error("listen failed");
+        for (int& fd : fillers_) {
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(port_));
+            (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~BlackHolePort() {
+        for (int fd : fillers_) ::close(fd);
+        ::close(listener_);
+    }
+    BlackHolePort(const BlackHolePort&) = delete;
+    BlackHolePort& operator=(const BlackHolePort&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int port_ = 0;
+    int listener_;
+    int fillers_[2] = {-1, -1};
 };
 
 /// Runs a program with its output thrown away; returns the child's pid or -1.

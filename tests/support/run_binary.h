@@ -16,12 +16,21 @@ namespace testing_support {
 struct RunResult {
     int status = -1;  ///< exit status, or -1 when it did not exit normally
     std::string err;  ///< what it wrote to stderr
+    std::string out;  ///< what it wrote to stdout
 };
 
-/// Runs the program with these arguments (no shell), stdout discarded, stderr captured.
+inline std::string readText(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+/// Runs the program with these arguments (no shell), stdout and stderr captured.
 inline RunResult runGame(const std::vector<std::string>& args) {
-    std::string errPath = "/tmp/topkule-e2e-err-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(std::hash<std::string>{}(args.empty() ? "" : args.back()));
+    const std::string stem = "/tmp/topkule-e2e-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(std::hash<std::string>{}(args.empty() ? "" : args.back()));
+    const std::string errPath = stem + ".err", outPath = stem + ".out";
     pid_t pid = ::fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -30,7 +39,7 @@ inline RunResult runGame(const std::vector<std::string>& args) {
         std::vector<std::string> copy = args;
         for (auto& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+        if (!std::freopen(outPath.c_str(), "w", stdout)) _exit(126);
         if (!std::freopen(errPath.c_str(), "w", stderr)) _exit(126);
         ::execv(bin.c_str(), argv.data());
         _exit(127);
@@ -38,11 +47,10 @@ inline RunResult runGame(const std::vector<std::string>& args) {
     RunResult r;
     int ws = 0;
     if (pid > 0 && ::waitpid(pid, &ws, 0) == pid && WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-    std::ifstream f(errPath);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    r.err = ss.str();
+    r.err = readText(errPath);
+    r.out = readText(outPath);
     std::remove(errPath.c_str());
+    std::remove(outPath.c_str());
     return r;
 }
 

@@ -1,45 +1,48 @@
-// The program in the browser. The page turns its URL parameters into the program's options; the
-// preference folder is loaded from IndexedDB; then the browser's animation frames drive the same
-// frame as the desktop loop (measured time, fixed steps through the engine's accumulator). The page
-// reaches the running game through window.topkule (web/page.js): the state as JSON and automation
-// scripts, which run exactly as a script file does.
+// The program in the browser. The page hands over its address's parameters, which are read through
+// the same option table as a command line; the preference folder is loaded from IndexedDB; then
+// the browser's animation frames drive the same run as the desktop loop (measured time, fixed steps
+// through the engine's accumulator). The page reaches the running game through window.topkule
+// (web/page.js): the state as JSON and automation scripts, which run exactly as a script file does.
+//
+// What the desktop's runner has and a page has not: no signals (a closed tab is a page hidden and
+// then gone, and the store is made durable when it is hidden), no standard input (scripts come
+// through window.topkule.run), and no lock file that means anything (emscripten's flock always
+// succeeds): one tab of the site saves at a time through the browser's Web Locks (storage.cpp).
 
 #include <SDL.h>
 #include <emscripten.h>
 
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/app.h"
+#include "platform/app_run.h"
 #include "platform/browser/storage.h"
 #include "platform/display.h"
 #include "platform/engine.h"
-#include "platform/prefs.h"
 #include "platform/script.h"
+
+extern "C" int topkule_sound_allowed();
 
 namespace eng {
 
 namespace {
 
-// The probe's default in the browser: a small file beside the game. A probe of another site would
-// be refused by the browser's cross-origin rules unless that site allows it.
-constexpr const char* kBesideProbe = "probe.txt";
 // The preference folder, kept in the browser's IndexedDB.
 constexpr const char* kStoreFolder = "/topkule";
 
 struct Script {
-    int id;  // the page's handle of the run; 0 for the script given as an option
+    int id;  // the page's handle of the run
     ScriptRunner runner;
 };
 
 struct Program {
-    AppOptions opt;
     AppHooks hooks;
-    std::vector<ScriptCommand> firstScript;
-    std::unique_ptr<Engine> engine;
+    AppOptions opt;
+    std::unique_ptr<AppRun> run;
     std::deque<Script> scripts;  // one at a time, in the order given
     int nextScript = 1;
     double lastMs = 0.0;
@@ -77,7 +80,6 @@ EM_JS(void, page_watch_hiding, (), {
     window.addEventListener(
         'pagehide', function() { _topkule_page_hidden(); });
 });
-
 void fail(const std::string& text) {
     std::fprintf(stderr, "topkule: %s\n", text.c_str());
     page_failed(text.c_str());
@@ -88,69 +90,45 @@ void end() {
     if (p.ended) return;
     p.ended = true;
     emscripten_cancel_main_loop();
-    p.engine->prefs().flushIfDirty();
-    if (p.hooks.teardown) p.hooks.teardown(*p.engine);
+    p.run->finish(nullptr);
     page_ended();
 }
 
 void frame() {
     Program& p = *program;
-    Engine& engine = *p.engine;
-    if (p.opt.frames >= 0 && long(engine.frameCount()) >= p.opt.frames) engine.quit();
-    if (engine.quitRequested()) {
+    AppRun& run = *p.run;
+    if (run.over()) {
         end();
         return;
     }
     if (!p.scripts.empty()) {
         Script& s = p.scripts.front();
-        s.runner.tick(engine);
+        s.runner.tick(run.engine());
         if (s.runner.finished()) {
             const int id = s.id;
             p.scripts.pop_front();
-            if (id != 0) page_script_finished(id);
+            page_script_finished(id);
         }
     }
-    if (p.hooks.beforeFrame) p.hooks.beforeFrame(engine);
     const double now = emscripten_get_now();
-    const float dt = float((now - p.lastMs) / 1000.0);
+    run.frame(float((now - p.lastMs) / 1000.0), topkule_sound_allowed() != 0);
     p.lastMs = now;
-    pollEvents(engine, engine.display());
-    engine.frame(dt);
     if (!p.started) {
         p.started = true;
         page_started();
     }
-    if (engine.quitRequested()) end();
+    if (run.engine().quitRequested()) end();
 }
 
+// Once the folder is loaded: the store, the first scene, then the animation frames.
 void start() {
     Program& p = *program;
-    std::string error;
-    auto display = Display::createWindow(p.opt.windowW, p.opt.windowH, "Topkule", &error);
-    if (!display) {
-        fail("cannot draw on this page: " + error);
-        return;
-    }
-    p.engine = std::make_unique<Engine>(p.opt.dataDir, browser::makeStoreFileOps());
-    Engine& engine = *p.engine;
+    Engine& engine = p.run->engine();
+    engine.setFolderFiles(browser::makeStoreFileOps);
+    p.run->begin(p.opt.dataDir);
     browser::attachStoreLog(engine.log());
-    engine.addStateSection("storage", [] { return browser::storeState(); });
-    if (p.opt.seedGiven) engine.random().reseed(p.opt.seed);
-    engine.setDisplay(std::move(display));
-    if (p.hooks.setup) p.hooks.setup(engine, p.opt);
-    if (!p.opt.scene.empty()) {
-        if (!engine.hasSceneNamed(p.opt.scene)) {
-            fail("no scene named " + p.opt.scene);
-            return;
-        }
-        engine.openScene(p.opt.scene);
-    } else if (engine.hasSceneAt(0)) {
-        engine.openScene(0);
-    } else {
-        engine.openScene(1);
-    }
-    if (!p.firstScript.empty()) p.scripts.push_back(Script{0, ScriptRunner(std::move(p.firstScript))});
     page_watch_hiding();
+    topkule_sound_allowed();  // from now on a gesture counts
     p.lastMs = emscripten_get_now();
     // Timing 0: one frame per animation frame of the browser, so drawing keeps to the screen's rate.
     emscripten_set_main_loop(frame, 0, false);
@@ -162,28 +140,23 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     program = new Program();
     Program& p = *program;
     p.hooks = hooks;
+    // The page gives its address's parameters, each "name=value".
+    std::vector<std::string> params(argv + 1, argv + argc);
+    std::vector<std::string> ignored;
     std::string error;
-    if (!parseOptions(argc, argv, p.opt, &error)) {
+    if (!parsePageParameters(params, p.hooks, p.opt, &error, &ignored)) {
         fail(error);
         return 2;
     }
-    if (p.opt.help) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
-    }
-    if (!p.opt.script.empty()) {
-        std::ifstream f(p.opt.script, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        if (!f || !parseScript(ss.str(), p.firstScript, &error)) {
-            fail("cannot run the script " + p.opt.script + (error.empty() ? "" : ": " + error));
-            return 2;
-        }
+    if (!ignored.empty()) {
+        std::string names;
+        for (const std::string& name : ignored) names += (names.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "%s: left out of the address (not options of the game in a page): %s\n",
+                     p.hooks.command.c_str(), names.c_str());
     }
     // The browser always has a window: the page's canvas.
     p.opt.headless = false;
-    if (p.opt.probeUrl.empty()) p.opt.probeUrl = kBesideProbe;
-    if (p.opt.dataDir.empty()) p.opt.dataDir = kStoreFolder;
+    p.opt.dataDir = kStoreFolder;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fail(std::string("cannot start SDL: ") + SDL_GetError());
         return 1;
@@ -191,6 +164,19 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     // SDL reports a page about to be left as the app terminating, but a page left can come back
     // (the browser's back button) and must not find the game ended: leaving is handled as hiding.
     SDL_EventState(SDL_APP_TERMINATING, SDL_IGNORE);
+    p.run = std::make_unique<AppRun>(p.hooks, p.opt);
+    Engine& engine = p.run->engine();
+    engine.addStateSection("storage", [] { return browser::storeState(); });
+    if (!p.run->sceneKnown(&error)) {
+        fail(error);
+        return 2;
+    }
+    auto display = Display::createWindow(p.opt.windowW, p.opt.windowH, p.hooks.title, &error);
+    if (!display) {
+        fail("cannot draw on this page: " + error);
+        return 1;
+    }
+    engine.setDisplay(std::move(display));
     browser::openStore(p.opt.dataDir, start);
     // Returning keeps the program alive: the browser calls back for the store, then every frame.
     return 0;
@@ -203,8 +189,8 @@ extern "C" {
 /// The state as the state file has it, as JSON text; null before the game has started.
 EMSCRIPTEN_KEEPALIVE const char* topkule_state() {
     using eng::program;
-    if (program == nullptr || !program->engine) return nullptr;
-    program->stateText = program->engine->state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (program == nullptr || !program->run || !program->started) return nullptr;
+    program->stateText = program->run->engine().state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return program->stateText.c_str();
 }
 
@@ -214,7 +200,7 @@ EMSCRIPTEN_KEEPALIVE int topkule_run(const char* text) {
     using eng::program;
     std::string& message = eng::runError();
     message.clear();
-    if (program == nullptr || !program->engine || program->ended) {
+    if (program == nullptr || !program->started || program->ended) {
         message = "the game is not running";
         return 0;
     }
@@ -230,7 +216,7 @@ EMSCRIPTEN_KEEPALIVE const char* topkule_run_error() { return eng::runError().c_
 /// The page is hidden or being left: held buttons let go and the store is made durable now.
 EMSCRIPTEN_KEEPALIVE void topkule_page_hidden() {
     using eng::program;
-    if (program == nullptr || !program->engine) return;
-    program->engine->enterBackground();
+    if (program == nullptr || !program->started || program->ended) return;
+    program->run->engine().enterBackground();
 }
 }

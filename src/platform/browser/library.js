@@ -1,33 +1,55 @@
-// The browser's side of the platform, called from C++: GET requests through fetch(), and the
-// preference folder kept in IndexedDB through emscripten's IDBFS.
+// The browser's side of the platform, called from C++: GET requests through fetch(), the
+// preference folder kept in IndexedDB through emscripten's IDBFS, and when sound may start.
 
 mergeInto(LibraryManager.library, {
-  // Requests under way: id -> AbortController. A request taken out of the map says no more.
+  // Requests under way: id -> {abort}. A request taken out of the map says no more.
   $TopkuleFetch: {live: {}},
 
+  // A GET of the address, relative to the page's. It ends as a failure when no answer (its status
+  // line and headers) has come within connectMs, or when the body then stands still for idleMs.
+  // Only http and https, as on the desktop.
   topkule_fetch_begin__deps: ['$TopkuleFetch'],
-  topkule_fetch_begin: function(id, urlPtr) {
-    var url = UTF8ToString(urlPtr);
+  topkule_fetch_begin: function(id, urlPtr, connectMs, idleMs) {
     var live = TopkuleFetch.live;
     var controller = typeof AbortController != 'undefined' ? new AbortController() : null;
-    live[id] = controller;
+    var timer = null;
     var finish = function(status, ok) {
       if (!(id in live)) return;
       delete live[id];
+      clearTimeout(timer);
       _topkule_fetch_done(id, status, ok);
     };
-    var options = {cache: 'no-store', redirect: 'follow', credentials: 'omit'};
-    if (controller) options.signal = controller.signal;
+    var giveUpIn = function(ms) {
+      clearTimeout(timer);
+      timer = setTimeout(function() {
+        if (controller) controller.abort();
+        finish(0, 0);
+      }, Math.max(1, ms));
+    };
+    live[id] = {
+      abort: function() {
+        clearTimeout(timer);
+        if (controller) controller.abort();
+      }
+    };
     var begun;
     try {
-      begun = fetch(url, options);
+      var url = new URL(UTF8ToString(urlPtr), document.baseURI);
+      if (url.protocol != 'http:' && url.protocol != 'https:') throw new Error('not http or https');
+      var options = {cache: 'no-store', redirect: 'follow', credentials: 'omit'};
+      if (controller) options.signal = controller.signal;
+      giveUpIn(connectMs);
+      begun = fetch(url.href, options);
     } catch (e) {
-      // A malformed address throws at once: the request still ends on a later turn, as any failure.
+      // A malformed address fails at once: the request still ends on a later turn, as any failure.
+      clearTimeout(timer);
       setTimeout(function() { finish(0, 0); }, 0);
       return;
     }
     begun.then(function(response) {
       // The body is counted as it arrives, whatever the status; redirects are followed by the browser.
+      if (!(id in live)) return;
+      giveUpIn(idleMs);
       if (!response.body) {
         return response.arrayBuffer().then(function(all) {
           if (id in live && all.byteLength) _topkule_fetch_progress(id, all.byteLength);
@@ -39,6 +61,7 @@ mergeInto(LibraryManager.library, {
         return reader.read().then(function(part) {
           if (!(id in live)) return reader.cancel();
           if (part.done) return finish(response.status, 1);
+          giveUpIn(idleMs);
           if (part.value.length) _topkule_fetch_progress(id, part.value.length);
           return pump();
         });
@@ -49,9 +72,9 @@ mergeInto(LibraryManager.library, {
 
   topkule_fetch_cancel__deps: ['$TopkuleFetch'],
   topkule_fetch_cancel: function(id) {
-    var controller = TopkuleFetch.live[id];
+    var request = TopkuleFetch.live[id];
     delete TopkuleFetch.live[id];
-    if (controller) controller.abort();
+    if (request) request.abort();
   },
 
   // The folder is written to IndexedDB in one transaction per save, so a page closed while a save
@@ -111,7 +134,39 @@ mergeInto(LibraryManager.library, {
     // Hands the outcome of a load (populate) or a save to C++: the error text or null.
     report: function(populate, err) {
       var text = err ? allocateUTF8(TopkuleStore.describe(err)) : 0;
-      _topkule_store_done(populate ? 1 : 0, text);
+      _topkule_store_done(populate ? 1 : 0, text, TopkuleStore.alone ? 1 : 0);
+    },
+    // Whether this tab is the one that saves: it holds the site's lock of the folder, which the
+    // browser gives one tab at a time and takes back when that tab goes. A tab being reloaded or
+    // closed may let go a moment late, so the lock is waited for a little. Without Web Locks (an
+    // older browser) a tab cannot tell and saves.
+    alone: true,
+    lockWaitMs: 1000,
+    lockThen: function(dir, then) {
+      var locks = typeof navigator != 'undefined' && navigator.locks;
+      if (!locks || !locks.request || typeof AbortController == 'undefined') return then();
+      var answered = false;
+      var answer = function(alone) {
+        if (answered) return;
+        answered = true;
+        TopkuleStore.alone = alone;
+        then();
+      };
+      var waited = new AbortController();
+      var timer = setTimeout(function() { waited.abort(); }, TopkuleStore.lockWaitMs);
+      try {
+        locks.request('topkule ' + dir, {signal: waited.signal}, function(lock) {
+          clearTimeout(timer);
+          answer(true);
+          return new Promise(function() {});  // held for as long as the page lives
+        }).catch(function(e) {
+          clearTimeout(timer);
+          answer(!(e && e.name == 'AbortError'));
+        });
+      } catch (e) {
+        clearTimeout(timer);
+        answer(true);
+      }
     },
     dir: null,
     // What IndexedDB holds, as of the last load or completed save: path -> modification time.
@@ -178,35 +233,63 @@ mergeInto(LibraryManager.library, {
         fail(e);
       }
     },
+    // Loads the folder from IndexedDB and reports the outcome.
+    mount: function(dir) {
+      IDBFS.reconcile = TopkuleStore.reconcile;
+      try {
+        FS.mkdirTree(dir);
+        // Without IndexedDB at all (some private modes) IDBFS would abort the program: the folder
+        // stays a plain one in memory and the load reports why.
+        if (typeof indexedDB == 'undefined' || !indexedDB) throw new Error('this browser offers no IndexedDB');
+        FS.mount(IDBFS, {}, dir);
+      } catch (e) {
+        setTimeout(function() { TopkuleStore.report(true, e); }, 0);
+        return;
+      }
+      TopkuleStore.dir = dir;
+      FS.syncfs(true, function(err) {
+        if (!err) {
+          try {
+            TopkuleStore.remote = TopkuleStore.times(TopkuleStore.localSet());
+          } catch (e) {
+            err = e;
+          }
+        }
+        TopkuleStore.report(true, err);
+      });
+    },
   },
 
   topkule_store_mount__deps: ['$TopkuleStore', '$IDBFS', '$FS'],
   topkule_store_mount: function(dirPtr) {
     var dir = UTF8ToString(dirPtr);
-    IDBFS.reconcile = TopkuleStore.reconcile;
-    try {
-      FS.mkdirTree(dir);
-      // Without IndexedDB at all (some private modes) IDBFS would abort the program: the folder
-      // stays a plain one in memory and the load reports why.
-      if (typeof indexedDB == 'undefined' || !indexedDB) throw new Error('this browser offers no IndexedDB');
-      FS.mount(IDBFS, {}, dir);
-    } catch (e) {
-      setTimeout(function() { TopkuleStore.report(true, e); }, 0);
-      return;
-    }
-    TopkuleStore.dir = dir;
-    FS.syncfs(true, function(err) {
-      if (!err) {
-        try {
-          TopkuleStore.remote = TopkuleStore.times(TopkuleStore.localSet());
-        } catch (e) {
-          err = e;
-        }
-      }
-      TopkuleStore.report(true, err);
-    });
+    TopkuleStore.lockThen(dir, function() { TopkuleStore.mount(dir); });
   },
 
   topkule_store_save__deps: ['$TopkuleStore'],
   topkule_store_save: function() { TopkuleStore.save(); },
+
+  // Browsers let a page make sound only once its user has touched it, clicked or pressed a key:
+  // true from the first of these on (the first call starts watching). A later one wakes a sound
+  // the browser has suspended. SDL resumes its audio on a first touchstart alone, which is no such
+  // gesture; pointerup and touchend are. SDL's Web Audio calls the two helpers named here, which a
+  // link leaves out unless something asks for them (emscripten's own SDL port asks the same way).
+  $TopkuleSound: {seen: false, watching: false},
+  topkule_sound_allowed__deps: ['$TopkuleSound', '$autoResumeAudioContext', '$dynCall'],
+  topkule_sound_allowed: function() {
+    if (!TopkuleSound.watching) {
+      TopkuleSound.watching = true;
+      var wake = function() {
+        TopkuleSound.seen = true;
+        var context = Module['SDL2'] && Module['SDL2'].audioContext;
+        if (context && context.state == 'suspended') context.resume();
+      };
+      ['pointerup', 'touchend', 'mousedown', 'keydown'].forEach(function(name) {
+        window.addEventListener(name, wake, {capture: true, passive: true});
+      });
+    }
+    var activation = navigator.userActivation;
+    if (activation && activation.hasBeenActive) TopkuleSound.seen = true;
+    return TopkuleSound.seen ? 1 : 0;
+  },
 });

@@ -1,16 +1,16 @@
-// PNG files without an image library: the rows unfiltered, in zlib's stored (uncompressed) blocks.
-// Screenshots in the browser are rare and small, so their size does not matter.
+// Screenshots in the browser, which has no image library: a PNG of the rows unfiltered, in zlib's
+// stored (uncompressed) blocks, written whole. Screenshots there are rare, so their size does not
+// matter.
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/file_out.h"
 
 namespace eng {
 
@@ -45,9 +45,9 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 
 }  // namespace
 
-bool savePng(SDL_Surface* rgb24, const std::string& path) {
+bool savePng(SDL_Surface* rgb24, const std::string& path, std::string* error) {
     if (rgb24 == nullptr || rgb24->format->format != SDL_PIXELFORMAT_RGB24) {
-        SDL_SetError("a PNG is written from an RGB24 surface");
+        if (error) *error = "a PNG is written from an RGB24 surface";
         return false;
     }
     const int w = rgb24->w, h = rgb24->h;
@@ -90,17 +90,7 @@ bool savePng(SDL_Surface* rgb24, const std::string& path) {
     chunk(png, "IDAT", z);
     chunk(png, "IEND", {});
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        SDL_SetError("cannot create %s", path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (std::fclose(f) != 0 || !ok) {
-        SDL_SetError("cannot write %s", path.c_str());
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, std::string(png.begin(), png.end()), error);
 }
 
 }  // namespace eng

@@ -18,6 +18,7 @@ namespace {
 
 struct Store {
     bool persistent = true;  // false once the browser's storage has failed: memory from then on
+    bool shared = false;     // another tab of the game holds the storage: this one only reads it
     int saving = 0;          // saves under way; the browser runs them in the order begun
     unsigned long long saved = 0;
     std::function<void()> ready;
@@ -30,15 +31,30 @@ Store& store() {
     return s;
 }
 
-void report(const std::string& what, const char* error) {
+void note(const std::string& line) {
     Store& s = store();
-    s.persistent = false;
-    const std::string line = "prefs: the browser's storage cannot be used (" + what + ": " + error +
-                             "); the game goes on from memory and nothing more will be kept";
     if (s.log)
         s.log->write(line);
     else
         s.unlogged = line;
+}
+
+void report(const std::string& what, const char* error) {
+    store().persistent = false;
+    note("prefs: the browser's storage cannot be used (" + what + ": " + error +
+         "); the game goes on from memory and nothing more will be kept");
+}
+
+// Two tabs saving into one storage would each overwrite the other's progress with their own, as
+// two copies of the desktop program on one folder would: the first tab keeps saving, a later one
+// reads what was saved and then keeps its changes in memory.
+void readOnly() {
+    Store& s = store();
+    s.persistent = false;
+    s.shared = true;
+    note(
+        "prefs: another tab of the game is open and keeps the saves; this one plays without saving "
+        "(close the other and reload to save here)");
 }
 
 // A save takes the folder as it is now, at once, so one begins for every flush, even with another
@@ -65,6 +81,9 @@ public:
         return true;
     }
     bool removeFile(const std::string& path) override { return files_->removeFile(path); }
+    bool linkFile(const std::string& existing, const std::string& name) override {
+        return files_->linkFile(existing, name);
+    }
 
 private:
     std::unique_ptr<PrefFileOps> files_;
@@ -88,18 +107,22 @@ std::unique_ptr<PrefFileOps> makeStoreFileOps() { return std::make_unique<StoreF
 
 nlohmann::json storeState() {
     const Store& s = store();
-    return {{"backend", s.persistent ? "indexeddb" : "memory"}, {"saving", s.saving > 0}, {"saved", s.saved}};
+    const char* backend = s.persistent ? "indexeddb" : s.shared ? "read-only" : "memory";
+    return {{"backend", backend}, {"saving", s.saving > 0}, {"saved", s.saved}};
 }
 
 }  // namespace eng::browser
 
 // The JavaScript side reports here when a load or a save has finished: error is null on success,
-// else a text made with malloc.
-extern "C" EMSCRIPTEN_KEEPALIVE void topkule_store_done(int populate, char* error) {
+// else a text made with malloc; alone is false when another tab held the storage at the load.
+extern "C" EMSCRIPTEN_KEEPALIVE void topkule_store_done(int populate, char* error, int alone) {
     using eng::browser::store;
     auto& s = store();
     if (populate) {
-        if (error) eng::browser::report("loading", error);
+        if (error)
+            eng::browser::report("loading", error);
+        else if (!alone)
+            eng::browser::readOnly();
         auto ready = std::move(s.ready);
         if (ready) ready();
     } else {

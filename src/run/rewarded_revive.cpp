@@ -3,6 +3,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "run/topkontrolleri.h"
+#include "save/names.h"
 
 void Topkontrolleri::Ödüllüreklamıoluşturveyükle() {
     ödüllüreklam = std::make_shared<eng::ads::RewardedAd>(ödüllüreklamid);
@@ -36,8 +37,9 @@ void Topkontrolleri::videoizlendifonksiyonu(eng::ads::RewardedAd* sender, const 
 void Topkontrolleri::ödül() {
     if (ölümsonrasıekran) ölümsonrasıekran->setActive(false);
     başlangıçhakkı = 1;
-    engine().prefs().setInt("başlangıçhakkı", 1);
+    engine().prefs().setInt(keys::başlangıçhakkı, 1);
     if (Top) Top->setSimulated(true);
     if (reklamizlesimgebutonu) reklamizlesimgebutonu->setInteractable(false);
     if (reklamizleyazıbutonu) reklamizleyazıbutonu->setInteractable(false);
+    engine().cues().emit(cues::revive, 1.0f, object().position());
 }

@@ -4,11 +4,12 @@
 #include "connectivity/probe.h"
 #include "platform/engine.h"
 #include "run/topkontrolleri.h"
+#include "save/names.h"
 
 eng::Routine Topkontrolleri::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
         if (!online) {
-            engine().loadScene("girişinternetkontrolü");
+            engine().loadScene(sahneler::girişinternetkontrolü.ad);
             // Whoever leaves a paused run sets the time scale back to 1, or every later screen
             // would open frozen.
             if (engine().timeScale() == 0.0f) engine().setTimeScale(1.0f);

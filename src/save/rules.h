@@ -1,0 +1,34 @@
+#pragma once
+// What each saved key may hold when the preference file is loaded: its type, and for the coins,
+// the lives and the heights a range. A value that breaks its rule reads as absent (the file as it
+// was is kept beside it); the skin number and the markers are taken as they are, whatever the
+// number, since the game already ignores numbers it has no skin for.
+
+#include <limits>
+#include <vector>
+
+#include "platform/prefs.h"
+#include "save/names.h"
+
+namespace keys {
+
+/// Heights lie within this many metres of 0 (the column is some 500 high).
+inline constexpr double kEnUzakYükselti = 1e6;
+
+inline std::vector<eng::PrefRule> kurallar() {
+    using Kind = eng::PrefRule::Kind;
+    constexpr double kEnÇok = double(std::numeric_limits<int32_t>::max());
+    constexpr double kHerSayı = double(std::numeric_limits<int32_t>::min());
+    std::vector<eng::PrefRule> rules = {
+        {başlangıçhakkı, Kind::Int, 0.0, kEnÇok},
+        {altınıkaydet, Kind::Int, 0.0, kEnÇok},
+        {enyüksekskor, Kind::Float, -kEnUzakYükselti, kEnUzakYükselti},
+        {eskiskor, Kind::Float, -kEnUzakYükselti, kEnUzakYükselti},
+    };
+    for (const char* key : {topdeğişti, topalındı, top1alındı, top2alındı, top3alındı, top4alındı, top5alındı,
+                            top6alındı, marketegirildi})
+        rules.push_back({key, Kind::Int, kHerSayı, kEnÇok});
+    return rules;
+}
+
+}  // namespace keys

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (Debian's, 14) with the committed .clang-tidy over the game's sources and lists
+# each finding once. Exits 1 when there is any finding, 0 when there is none.
+#
+#   tools/tidy.sh              every .cpp under src/
+#   tools/tidy.sh tests/ ...   the files whose path matches any of these (regular expressions)
+#
+# The set is tuned on src/. Over tests/ and bench/ it also reports what tests do on purpose (fixed
+# seeds, environment changes, system(), best-effort clean-up), so read those findings one by one.
+#
+# Not a step of ./test.sh: too slow on two cores. Over src/ it takes about four and a half minutes
+# of processor time, so more than two minutes of waiting on a two-core machine.
+# It configures (does not build) build-tidy/ for the compilation database; the full output is kept
+# in build-tidy/tidy.log. TIDY_JOBS sets the number of parallel runs (default: cores, at most 6).
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+PACKAGES+=(clang-tidy)
+install_missing
+
+jobs="${TIDY_JOBS:-$(njobs)}"
+[ "$jobs" -gt 6 ] && [ -z "${TIDY_JOBS:-}" ] && jobs=6
+dir="$ROOT/build-tidy"
+cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=ON >/dev/null
+
+patterns=()
+if [ $# -eq 0 ]; then
+  patterns=("$ROOT/src/")
+else
+  for p in "$@"; do patterns+=("$ROOT/${p#./}"); done
+fi
+
+# The build passes GCC-only warning flags, which clang does not know.
+run-clang-tidy -p "$dir" -j "$jobs" -quiet -extra-arg=-Wno-unknown-warning-option "${patterns[@]}" \
+  2>"$dir/tidy.stderr" | sed 's/\x1b\[[0-9;]*m//g' >"$dir/tidy.log" || true
+
+# A header's finding comes once from every file that includes it.
+mapfile -t findings < <(grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error):' "$dir/tidy.log" | sed "s#^$ROOT/##" | sort -u)
+if [ "${#findings[@]}" -gt 0 ]; then
+  printf '%s\n' "${findings[@]}"
+fi
+files=$(printf '%s\n' "${findings[@]}" | cut -d: -f1 | sort -u | grep -c . || true)
+echo "tidy: ${#findings[@]} findings in $files files (details with the code around them: build-tidy/tidy.log)"
+[ "${#findings[@]}" -eq 0 ]
