@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/app.h"
 #include "platform/display.h"
+#include "platform/engine.h"
 #include "platform/raster.h"
 #include "platform/sdl_canvas.h"
 
@@ -580,31 +582,37 @@ public:
     }
 };
 
-// A real window through SDL's own offscreen video driver and its software renderer: the
-// screenshot is the letterboxed picture, brought back to 540 x 960.
+struct VideoQuit {
+    ~VideoQuit() {
+        const SystemLeaksIgnored ignored;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+/// A real window of 1080 x 1200 through SDL's own offscreen video driver and its software
+/// renderer, with video stopped again once `quit` goes; false (and the reason) without the driver.
+bool offscreenWindow(std::optional<VideoQuit>& quit, std::unique_ptr<Display>& display, std::string& error) {
+    const SystemLeaksIgnored ignored;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (video) {
+        quit.emplace();
+        display = Display::createWindow(1080, 1200, "render test", &error);
+    } else {
+        error = SDL_GetError();
+    }
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    return video;
+}
+
+// The screenshot of a window is the letterboxed picture, brought back to 540 x 960.
 TEST(Display, WindowScreenshotIsTheLetterboxedPicture) {
-    struct VideoQuit {
-        ~VideoQuit() {
-            const SystemLeaksIgnored ignored;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
-    };
     std::optional<VideoQuit> videoQuit;
     std::unique_ptr<Display> display;
     std::string error;
-    {
-        const SystemLeaksIgnored ignored;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-        if (video) {
-            videoQuit.emplace();
-            display = Display::createWindow(1080, 1200, "render test", &error);
-        }
-        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-        if (!video) GTEST_SKIP() << "no offscreen video driver: " << SDL_GetError();
-    }
+    if (!offscreenWindow(videoQuit, display, error)) GTEST_SKIP() << "no offscreen video driver: " << error;
     ASSERT_NE(display, nullptr) << error;
     EXPECT_TRUE(display->isWindow());
     // 1080 x 1200: the picture is 675 x 1200, with bars of 202.5 pixels left and right.
@@ -638,6 +646,44 @@ TEST(Display, WindowScreenshotIsTheLetterboxedPicture) {
     ASSERT_GE(first, 0);
     EXPECT_NEAR((first + last) / 2.0, 270.0, 4.0);
     display.reset();
+}
+
+// A finger on a window of another shape lands on the logical point drawn under it, once: SDL's
+// renderer takes the letterbox off a touch before the game's events see it.
+TEST(Display, ATouchOnALetterboxedWindowLandsWhereItIsDrawn) {
+    std::optional<VideoQuit> videoQuit;
+    std::unique_ptr<Display> display;
+    std::string error;
+    if (!offscreenWindow(videoQuit, display, error)) GTEST_SKIP() << "no offscreen video driver: " << error;
+    ASSERT_NE(display, nullptr) << error;
+    Engine engine;
+    engine.log().setEcho(false);
+    engine.setDisplay(std::move(display));
+    struct Row {
+        float wx, wy;  // window pixels: the picture is 675 x 1200 between bars of 202.5
+        float lx, ly;
+    };
+    const Row rows[] = {
+        {202.5f + 675.0f * 0.25f, 900.0f, 135.0f, 720.0f},
+        {202.5f, 0.0f, 0.0f, 0.0f},
+        {877.5f, 1200.0f, 540.0f, 960.0f},
+        {100.0f, 600.0f, 0.0f, 480.0f},  // on the left bar: at the picture's edge
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.wx) + ", " + std::to_string(r.wy));
+        for (uint32_t type : {uint32_t(SDL_FINGERDOWN), uint32_t(SDL_FINGERUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            e.tfinger.fingerId = 3;
+            e.tfinger.x = r.wx / 1080.0f;
+            e.tfinger.y = r.wy / 1200.0f;
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+            pollEvents(engine);
+            // Within a logical pixel: SDL keeps the bars in whole window pixels.
+            EXPECT_NEAR(engine.input().primaryPosition().x, r.lx, 1.0f);
+            EXPECT_NEAR(engine.input().primaryPosition().y, r.ly, 1.0f);
+        }
+    }
 }
 
 }  // namespace

@@ -189,12 +189,13 @@ std::string keyName(SDL_Keycode k) {
 
 }  // namespace
 
-void pollEvents(Engine& engine, const Display* display) {
+void pollEvents(Engine& engine) {
     SDL_Event e;
     Input& in = engine.input();
-    auto finger = [display](const SDL_TouchFingerEvent& t) {
-        return display ? display->normalizedToLogical(t.x, t.y)
-                       : Vec2{t.x * float(kLogicalWidth), t.y * float(kLogicalHeight)};
+    // With a logical size set, SDL's renderer already gives a touch as 0..1 of the letterboxed
+    // picture (clamped to its edges), as it gives mouse positions in logical pixels.
+    auto finger = [](const SDL_TouchFingerEvent& t) {
+        return Vec2{t.x * float(kLogicalWidth), t.y * float(kLogicalHeight)};
     };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -270,7 +271,7 @@ void AppRun::frame(float dt, bool soundMayStart) {
         engine_->audio().openDevice();
     }
     if (hooks_.beforeFrame) hooks_.beforeFrame(*engine_);
-    if (!opt_.headless) pollEvents(*engine_, engine_->display());
+    if (!opt_.headless) pollEvents(*engine_);
     engine_->frame(dt);
 }
 

@@ -11,7 +11,6 @@
 namespace eng {
 
 class Engine;
-class Display;
 
 /// The runner's own options, as the command line gave them.
 struct AppOptions {
@@ -71,9 +70,9 @@ bool parsePageParameters(const std::vector<std::string>& params, const AppHooks&
 
 /// Drains SDL's event queue into the engine: pointers and keys, quitting, and the app going to the
 /// background (will-enter-background, the window losing focus or being minimised), which releases
-/// every held button and makes the preference store durable. Touches are mapped through display,
-/// or straight onto the logical screen when there is none.
-void pollEvents(Engine& engine, const Display* display);
+/// every held button and makes the preference store durable. Touches and the mouse arrive on the
+/// logical screen: the display's renderer has taken the letterbox off them.
+void pollEvents(Engine& engine);
 
 /// Runs the program; returns the exit status. Bad input (unknown option, malformed script,
 /// missing file) prints one line to stderr and returns 2 before anything is written.

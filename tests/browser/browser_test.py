@@ -293,10 +293,13 @@ class PageTest(BrowserTest):
 
 
 class InputTest(BrowserTest):
+    # A phone's screen in portrait: the game letterboxed with bars above and below.
+    PHONE = dict(width=393, height=851, scale=2, mobile=True)
+
     def test_play_opens_the_run_by_touch_and_by_mouse(self):
-        for how in ('tap', 'click'):
-            with self.subTest(how):
-                game = self.open('?seed=1').ready()
+        for how, size in (('tap', {}), ('click', {}), ('tap', self.PHONE), ('click', self.PHONE)):
+            with self.subTest(how, **size):
+                game = self.open('?seed=1', **size).ready()
                 game.wait(lambda s: s['scene'] == 'anamenü')
                 getattr(game, how)('Oynabutonu')
                 s = game.wait(lambda s: s['scene'] == 'oyunsahnesi')
@@ -345,7 +348,9 @@ class InputTest(BrowserTest):
         self.assertLess(landed['x'], lifted_landed['x'] - 0.4, 'the first finger held left all through')
 
     def test_pause_and_continue_by_touch_and_by_key(self):
-        game = self.open('?seed=2&scene=oyunsahnesi').ready()
+        # On a phone: the pause button sits near the top bar, where a touch mapped through the
+        # letterbox twice would miss it.
+        game = self.open('?seed=2&scene=oyunsahnesi', **self.PHONE).ready()
         game.wait(lambda s: s['frame'] > 10)
         game.tap('Oyunudurdurvedeametbutonu')
         paused = game.wait(lambda s: s['timeScale'] == 0)
