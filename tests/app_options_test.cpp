@@ -102,4 +102,46 @@ TEST_F(RunnerOptions, HelpListsTheProgramsOptionsAfterTheRunnersAndBeforeHelp) {
     EXPECT_TRUE(taken.empty()) << "listing the options takes none";
 }
 
+// A page's address: "name=value" parameters named by the option without its dashes or by a
+// beginning of it that names no other; what a page has no use for is left out, not refused.
+TEST_F(RunnerOptions, APagesParametersAreTheOptionsAPageHas) {
+    hooks.options.push_back({"--fastest", "", "run fastest", [](const std::string&) { return true; }, ""});
+    struct Case {
+        std::vector<std::string> params;
+        std::string error;
+        std::vector<std::string> taken, ignored;
+    };
+    const Case cases[] = {
+        {{"seed=7", "level=2", "fast"}, "", {"--level=2", "--fast="}, {}},
+        // "lev" begins only --level; "fas" begins --fast and --fastest, so names neither.
+        {{"lev=1", "fas"}, "", {"--level=1"}, {"fas"}},
+        {{"fast=0", "fast=false", "fast=1"}, "", {"--fast=1"}, {}},
+        // The runner's options that need a terminal, a file or a window are not a page's.
+        {{"headless", "script=x", "window=100x100", "data-dir=d", "help", "utm_source=mail", "="},
+         "",
+         {},
+         {"headless", "script", "window", "data-dir", "help", "utm_source", ""}},
+        {{"level=3"}, "--level takes 1 or 2", {"--level=3"}, {}},
+        {{"level"}, "--level takes 1 or 2", {"--level="}, {}},
+        {{"seed=minus"}, "--seed takes a whole number", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params.front());
+        options = {};
+        taken.clear();
+        std::string error;
+        std::vector<std::string> ignored;
+        EXPECT_EQ(eng::parsePageParameters(c.params, hooks, options, &error, &ignored), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(ignored, c.ignored);
+    }
+    options = {};
+    EXPECT_TRUE(eng::parsePageParameters({"seed=7", "scene=market", "frames=30"}, hooks, options, nullptr, nullptr));
+    EXPECT_TRUE(options.seedGiven);
+    EXPECT_EQ(options.seed, 7u);
+    EXPECT_EQ(options.scene, "market");
+    EXPECT_EQ(options.frames, 30);
+}
+
 }  // namespace

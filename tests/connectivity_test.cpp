@@ -227,7 +227,10 @@ protected:
 };
 
 TEST_F(ConnectionCheckScreen, WiredAsTheAuthorLaidItOut) {
-    enter(refusedUrl);
+    // A held answer: a refused one can come back while the scene is still being opened, and its
+    // failure message would then be the first text read.
+    server.route("/", {200, "ok", {}, true, {}});
+    enter(server.url("/"));
     EXPECT_EQ(t.engine.activeBuildIndex(), 3);
     ASSERT_NE(t.button("kontrolbutonu"), nullptr);
     ASSERT_NE(t.button("iptalbutonu"), nullptr);

@@ -470,13 +470,13 @@ TEST_F(EventPump, EverySignOfLeavingFlushesTheStoreAndLiftsTheFingers) {
         SCOPED_TRACE(c.name);
         // A touch on the held button, through the same queue: 0..1 of the window's size.
         push(finger(SDL_FINGERDOWN, 200.0f / 540.0f, 800.0f / 960.0f));
-        eng::pollEvents(t.engine, nullptr);
+        eng::pollEvents(t.engine);
         t.prefs().setInt(keys::altınıkaydet, ++coins);
         const int releases = held.releases;
         ASSERT_EQ(held.presses - releases, 1);
 
         push(c.event);
-        eng::pollEvents(t.engine, nullptr);
+        eng::pollEvents(t.engine);
         EXPECT_EQ(coinsOnDisk(dir), coins);
         EXPECT_EQ(held.releases, releases + 1);
     }
@@ -486,7 +486,7 @@ TEST_F(EventPump, OtherWindowEventsWriteNothing) {
     t.prefs().setInt(keys::altınıkaydet, 7);
     for (SDL_WindowEventID id : {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_RESIZED, SDL_WINDOWEVENT_EXPOSED})
         push(windowEvent(id));
-    eng::pollEvents(t.engine, nullptr);
+    eng::pollEvents(t.engine);
     EXPECT_TRUE(t.prefs().dirty());
     EXPECT_EQ(coinsOnDisk(dir), -1);
     EXPECT_FALSE(t.engine.quitRequested());

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/app.h"
 #include "platform/display.h"
+#include "platform/engine.h"
 #include "platform/png.h"
 #include "platform/raster.h"
 #include "platform/sdl_canvas.h"
@@ -600,25 +602,27 @@ TEST(Png, WrittenPixelsReadBackTheSame) {
         int w, h;
         size_t pitch;
     };
-    for (const Case c : {Case{1, 1, 3}, Case{3, 2, 12}, Case{257, 9, 771}}) {
-        std::vector<uint8_t> rgb(c.pitch * size_t(c.h), 0xee);
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w * 3; ++x) rgb[size_t(y) * c.pitch + size_t(x)] = uint8_t(x * 37 + y * 101);
-        const std::string bytes = encodePng(c.w, c.h, rgb.data(), c.pitch);
-        ASSERT_FALSE(bytes.empty());
-        SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
-        ASSERT_NE(loaded, nullptr) << IMG_GetError();
-        SDL_Surface* back = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
-        SDL_FreeSurface(loaded);
-        ASSERT_EQ(back->w, c.w);
-        ASSERT_EQ(back->h, c.h);
-        for (int y = 0; y < c.h; ++y) {
-            const auto* row = static_cast<const uint8_t*>(back->pixels) + y * back->pitch;
-            EXPECT_TRUE(std::equal(row, row + c.w * 3, rgb.data() + size_t(y) * c.pitch))
-                << c.w << "x" << c.h << " row " << y;
+    // Stored blocks hold 65535 bytes: 150 rows of 437 bytes need two.
+    for (const PngPacking packing : {PngPacking::deflate, PngPacking::stored})
+        for (const Case c : {Case{1, 1, 3}, Case{3, 2, 12}, Case{257, 9, 771}, Case{145, 150, 436}}) {
+            std::vector<uint8_t> rgb(c.pitch * size_t(c.h), 0xee);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w * 3; ++x) rgb[size_t(y) * c.pitch + size_t(x)] = uint8_t(x * 37 + y * 101);
+            const std::string bytes = encodePng(c.w, c.h, rgb.data(), c.pitch, packing);
+            ASSERT_FALSE(bytes.empty());
+            SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+            ASSERT_NE(loaded, nullptr) << IMG_GetError();
+            SDL_Surface* back = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+            SDL_FreeSurface(loaded);
+            ASSERT_EQ(back->w, c.w);
+            ASSERT_EQ(back->h, c.h);
+            for (int y = 0; y < c.h; ++y) {
+                const auto* row = static_cast<const uint8_t*>(back->pixels) + y * back->pitch;
+                EXPECT_TRUE(std::equal(row, row + c.w * 3, rgb.data() + size_t(y) * c.pitch))
+                    << c.w << "x" << c.h << " row " << y << (packing == PngPacking::stored ? " stored" : "");
+            }
+            SDL_FreeSurface(back);
         }
-        SDL_FreeSurface(back);
-    }
     EXPECT_TRUE(encodePng(0, 5, nullptr, 0).empty());
 }
 
@@ -714,31 +718,37 @@ public:
     }
 };
 
-// A real window through SDL's own offscreen video driver and its software renderer: the
-// screenshot is the letterboxed picture, brought back to 540 x 960.
+struct VideoQuit {
+    ~VideoQuit() {
+        const SystemLeaksIgnored ignored;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+/// A real window of 1080 x 1200 through SDL's own offscreen video driver and its software
+/// renderer, with video stopped again once `quit` goes; false (and the reason) without the driver.
+bool offscreenWindow(std::optional<VideoQuit>& quit, std::unique_ptr<Display>& display, std::string& error) {
+    const SystemLeaksIgnored ignored;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (video) {
+        quit.emplace();
+        display = Display::createWindow(1080, 1200, "render test", &error);
+    } else {
+        error = SDL_GetError();
+    }
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    return video;
+}
+
+// The screenshot of a window is the letterboxed picture, brought back to 540 x 960.
 TEST(Display, WindowScreenshotIsTheLetterboxedPicture) {
-    struct VideoQuit {
-        ~VideoQuit() {
-            const SystemLeaksIgnored ignored;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
-    };
     std::optional<VideoQuit> videoQuit;
     std::unique_ptr<Display> display;
     std::string error;
-    {
-        const SystemLeaksIgnored ignored;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-        if (video) {
-            videoQuit.emplace();
-            display = Display::createWindow(1080, 1200, "render test", &error);
-        }
-        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-        if (!video) GTEST_SKIP() << "no offscreen video driver: " << SDL_GetError();
-    }
+    if (!offscreenWindow(videoQuit, display, error)) GTEST_SKIP() << "no offscreen video driver: " << error;
     ASSERT_NE(display, nullptr) << error;
     EXPECT_TRUE(display->isWindow());
     // 1080 x 1200: the picture is 675 x 1200, with bars of 202.5 pixels left and right.
@@ -772,6 +782,44 @@ TEST(Display, WindowScreenshotIsTheLetterboxedPicture) {
     ASSERT_GE(first, 0);
     EXPECT_NEAR((first + last) / 2.0, 270.0, 4.0);
     display.reset();
+}
+
+// A finger on a window of another shape lands on the logical point drawn under it, once: SDL's
+// renderer takes the letterbox off a touch before the game's events see it.
+TEST(Display, ATouchOnALetterboxedWindowLandsWhereItIsDrawn) {
+    std::optional<VideoQuit> videoQuit;
+    std::unique_ptr<Display> display;
+    std::string error;
+    if (!offscreenWindow(videoQuit, display, error)) GTEST_SKIP() << "no offscreen video driver: " << error;
+    ASSERT_NE(display, nullptr) << error;
+    Engine engine;
+    engine.log().setEcho(false);
+    engine.setDisplay(std::move(display));
+    struct Row {
+        float wx, wy;  // window pixels: the picture is 675 x 1200 between bars of 202.5
+        float lx, ly;
+    };
+    const Row rows[] = {
+        {202.5f + 675.0f * 0.25f, 900.0f, 135.0f, 720.0f},
+        {202.5f, 0.0f, 0.0f, 0.0f},
+        {877.5f, 1200.0f, 540.0f, 960.0f},
+        {100.0f, 600.0f, 0.0f, 480.0f},  // on the left bar: at the picture's edge
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.wx) + ", " + std::to_string(r.wy));
+        for (uint32_t type : {uint32_t(SDL_FINGERDOWN), uint32_t(SDL_FINGERUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            e.tfinger.fingerId = 3;
+            e.tfinger.x = r.wx / 1080.0f;
+            e.tfinger.y = r.wy / 1200.0f;
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+            pollEvents(engine);
+            // Within a logical pixel: SDL keeps the bars in whole window pixels.
+            EXPECT_NEAR(engine.input().primaryPosition().x, r.lx, 1.0f);
+            EXPECT_NEAR(engine.input().primaryPosition().y, r.ly, 1.0f);
+        }
+    }
 }
 
 }  // namespace

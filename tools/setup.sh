@@ -5,17 +5,18 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(
-  g++ cmake make pkg-config ca-certificates openssl
+  g++ cmake make pkg-config ca-certificates openssl dpkg-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
-  libbox2d-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libbox2d-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
   clang libclang-rt-14-dev clang-format
 )
 
+# install_missing [more packages...]: PACKAGES and the ones given, where not installed yet.
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

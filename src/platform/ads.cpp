@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "platform/canvas.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/sdk_callbacks.h"
 #include "platform/sprite.h"
 
 namespace eng::ads {
@@ -132,10 +132,7 @@ struct AdNetwork::Impl {
 
     void tick(float dt);
     void raiseReward(AdState& s);
-    void joinThreads() {
-        for (auto& t : rewardThreads) t.join();
-        rewardThreads.clear();
-    }
+    void joinThreads() { rewardRaises.join(); }
     void draw(Canvas& canvas) const;
     void drawBanner(Canvas& canvas, RectF r) const;
     void drawFullScreen(Canvas& canvas, const AdState& s) const;
@@ -146,7 +143,7 @@ struct AdNetwork::Impl {
     Engine* engine = nullptr;
     std::vector<std::shared_ptr<AdState>> ads;  // in the order made
     std::shared_ptr<AdState> fullScreen;        // the full-screen advert or video on screen
-    std::vector<std::thread> rewardThreads;
+    SdkCallbacks rewardRaises;
     size_t made[3] = {0, 0, 0};
     bool closePressed = false;
     Screen screen{*this};
@@ -265,7 +262,7 @@ void AdNetwork::Impl::raiseReward(AdState& s) {
     RewardedAd::RewardHandler handler = s.handler;
     RewardedAd* sender = s.owner;
     Reward reward{"coins", rewardAmount};
-    rewardThreads.emplace_back([handler = std::move(handler), sender, reward] { handler(sender, reward); });
+    rewardRaises.raise([handler = std::move(handler), sender, reward] { handler(sender, reward); });
     // Headless runs wait for the raise, so that the frame at which a reward reaches the game's
     // main-thread queue is the same on every run. The handler still runs on the SDK's thread.
     if (engine && engine->headless()) joinThreads();

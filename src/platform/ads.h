@@ -5,7 +5,8 @@
 //
 // The simulated network fills (or not) after a delay of game time; shown adverts draw over the
 // game through an Overlay and hold its input until closed. The reward event is raised on the
-// SDK's own thread, as real SDKs do: handlers must hand it to the main thread.
+// SDK's own thread, as real SDKs do (in the browser from a timer, outside the frame): handlers
+// must hand it to the main thread.
 //
 // Every call but the reward handler is made on the engine's main thread. A handle may outlive
 // the scene and the engine that made it: it holds only its own shared state, never a pointer

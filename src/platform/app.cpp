@@ -1,17 +1,13 @@
 #include "platform/app.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "platform/app_run.h"
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/engine.h"
@@ -134,6 +130,48 @@ bool parseOptions(int argc, char** argv, const AppHooks& hooks, AppOptions& o, s
     return true;
 }
 
+bool parsePageParameters(const std::vector<std::string>& params, const AppHooks& hooks, AppOptions& o,
+                         std::string* error, std::vector<std::string>* ignored) {
+    // What a page has: the runner's options that do not need a terminal, a file or a window of
+    // their own, and all of the program's.
+    static const std::vector<std::string> kRunnersInAPage = {"--seed", "--scene", "--frames"};
+    std::vector<OptionDef> defs;
+    for (OptionDef& d : runnerOptions(o))
+        if (std::find(kRunnersInAPage.begin(), kRunnersInAPage.end(), d.name) != kRunnersInAPage.end())
+            defs.push_back(std::move(d));
+    defs.insert(defs.end(), hooks.options.begin(), hooks.options.end());
+
+    auto named = [&defs](const std::string& name) -> const OptionDef* {
+        const std::string full = "--" + name;
+        const OptionDef* begun = nullptr;
+        int begins = 0;
+        for (const OptionDef& d : defs) {
+            if (d.name == full) return &d;
+            if (!name.empty() && d.name.rfind(full, 0) == 0) {
+                begun = &d;
+                ++begins;
+            }
+        }
+        return begins == 1 ? begun : nullptr;
+    };
+    for (const std::string& param : params) {
+        const size_t equals = param.find('=');
+        const std::string name = param.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : param.substr(equals + 1);
+        const OptionDef* d = named(name);
+        if (d == nullptr) {
+            if (ignored) ignored->push_back(name);
+            continue;
+        }
+        if (d->argument.empty() && (value == "0" || value == "false")) continue;
+        if (d->take && !d->take(value)) {
+            if (error) *error = d->problem;
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 std::string keyName(SDL_Keycode k) {
@@ -149,23 +187,15 @@ std::string keyName(SDL_Keycode k) {
     }
 }
 
-std::string defaultDataDir(const std::string& title) {
-    std::string dir;
-    if (char* p = SDL_GetPrefPath(title.c_str(), title.c_str())) {
-        dir = p;
-        SDL_free(p);
-    }
-    return dir;
-}
-
 }  // namespace
 
-void pollEvents(Engine& engine, const Display* display) {
+void pollEvents(Engine& engine) {
     SDL_Event e;
     Input& in = engine.input();
-    auto finger = [display](const SDL_TouchFingerEvent& t) {
-        return display ? display->normalizedToLogical(t.x, t.y)
-                       : Vec2{t.x * float(kLogicalWidth), t.y * float(kLogicalHeight)};
+    // With a logical size set, SDL's renderer already gives a touch as 0..1 of the letterboxed
+    // picture (clamped to its edges), as it gives mouse positions in logical pixels.
+    auto finger = [](const SDL_TouchFingerEvent& t) {
+        return Vec2{t.x * float(kLogicalWidth), t.y * float(kLogicalHeight)};
     };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -205,147 +235,58 @@ void pollEvents(Engine& engine, const Display* display) {
     }
 }
 
-namespace {
-
-// Set by the handler of SIGTERM, SIGINT and SIGHUP; the loop ends at the next frame, as a closed
-// window ends it, and the store is flushed on the way out.
-volatile std::sig_atomic_t quitSignal = 0;
-
-extern "C" void onQuitSignal(int signal) { quitSignal = signal; }
-
-void catchQuitSignals() {
-    struct sigaction action {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
-    // A driver that has gone away shows as a failed write of the state, not as sudden death.
-    std::signal(SIGPIPE, SIG_IGN);
-    // Ours stay: SDL would otherwise put its own on SIGINT and SIGTERM.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+AppRun::AppRun(const AppHooks& hooks, const AppOptions& opt)
+    : hooks_(hooks), opt_(opt), engine_(std::make_unique<Engine>()) {
+    engine_->setUserAgent(hooks_.title);
+    engine_->setHeadless(opt_.headless);
+    if (opt_.seedGiven) engine_->random().reseed(opt_.seed);
+    if (hooks_.setup) hooks_.setup(*engine_);
 }
 
-/// Reads a whole script file; false with the one error line.
-bool readScript(const std::string& path, std::vector<ScriptCommand>& commands, std::string& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = "cannot read script " + path + " (it is a folder)";
-        return false;
-    }
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream text;
-    if (f) text << f.rdbuf();
-    if (!f || f.bad()) {
-        error = "cannot read script " + path;
-        return false;
-    }
-    if (!parseScript(text.str(), commands, &error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+AppRun::~AppRun() { teardown(); }
+
+bool AppRun::sceneKnown(std::string* error) const {
+    if (opt_.scene.empty() || engine_->hasSceneNamed(opt_.scene)) return true;
+    if (error) *error = "no scene named " + opt_.scene;
+    return false;
 }
 
-}  // namespace
+void AppRun::begin(const std::string& dataDir) {
+    engine_->openPrefs(dataDir, hooks_.prefRules);
+    if (hooks_.storeOpened) hooks_.storeOpened(*engine_);
+    if (!opt_.scene.empty())
+        engine_->openScene(opt_.scene);
+    else
+        engine_->openScene(0);  // the first scene of the build
+}
 
-int runApp(int argc, char** argv, const AppHooks& hooks) {
-    const char* command = hooks.command.c_str();
-    AppOptions opt;
-    std::string error;
-    if (!parseOptions(argc, argv, hooks, opt, &error)) {
-        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
-        return 2;
-    }
-    if (opt.help) {
-        std::fputs(usage(hooks).c_str(), stdout);
-        return 0;
-    }
-    // Everything that can be wrong with the input is checked before the preference store opens.
-    // "-" is standard input, read as it arrives.
-    const bool scriptFromInput = opt.script == "-";
-    std::vector<ScriptCommand> commands;
-    if (!opt.script.empty() && !scriptFromInput && !readScript(opt.script, commands, error)) {
-        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
-        return 2;
-    }
-    catchQuitSignals();
+bool AppRun::over() const {
+    return engine_->quitRequested() || (opt_.frames >= 0 && long(engine_->frameCount()) >= opt_.frames);
+}
 
-    int status = 0;
-    {
-        // The preference store opens last, once the program and the command line have proved good.
-        Engine engine;
-        engine.setUserAgent(hooks.title);
-        engine.setHeadless(opt.headless);
-        if (opt.seedGiven) engine.random().reseed(opt.seed);
-        if (hooks.setup) hooks.setup(engine);
-        auto stop = [&](int code) {
-            if (hooks.teardown) hooks.teardown(engine);
-            return code;
-        };
-        if (!opt.scene.empty() && !engine.hasSceneNamed(opt.scene)) {
-            std::fprintf(stderr, "%s: no scene named %s\n", command, opt.scene.c_str());
-            return stop(2);
-        }
-        if (!opt.headless) {
-            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-                std::fprintf(stderr,
-                             "%s: no display found (%s); run it under a virtual display with "
-                             "'xvfb-run -a ./run.sh' or without a window with '--headless'\n",
-                             command, SDL_GetError());
-                return stop(1);
-            }
-            std::unique_ptr<Display> display = Display::createWindow(opt.windowW, opt.windowH, hooks.title, &error);
-            if (!display) {
-                std::fprintf(stderr, "%s: cannot open a window: %s\n", command, error.c_str());
-                SDL_Quit();
-                return stop(1);
-            }
-            engine.setDisplay(std::move(display));
-        }
-        engine.openPrefs(opt.dataDir.empty() ? defaultDataDir(hooks.title) : opt.dataDir, hooks.prefRules);
-        if (hooks.storeOpened) hooks.storeOpened(engine);
-        if (!opt.scene.empty())
-            engine.openScene(opt.scene);
-        else
-            engine.openScene(0);  // the first scene of the build
-
-        // Headless, a script from standard input is waited for line by line, so an outside player
-        // moves the game exactly as far as it asks; in a window the frames go on meanwhile.
-        ScriptRunner script = scriptFromInput ? ScriptRunner(std::make_unique<ScriptStream>(0), opt.headless)
-                                              : ScriptRunner(std::move(commands));
-        script.setInterrupt([] { return quitSignal != 0; });
-        uint64_t last = SDL_GetPerformanceCounter();
-        const double freq = double(SDL_GetPerformanceFrequency());
-        while (!engine.quitRequested() && quitSignal == 0) {
-            if (opt.frames >= 0 && long(engine.frameCount()) >= opt.frames) break;
-            // The sound device opens once the first frame is up, so it never delays the first picture.
-            if (!opt.headless && engine.frameCount() == 1) engine.audio().openDevice();
-            script.tick(engine);
-            if (!script.error().empty()) {
-                std::fprintf(stderr, "%s: %s: %s\n", command, opt.script.c_str(), script.error().c_str());
-                status = 2;
-                break;
-            }
-            if (quitSignal != 0) break;
-            // The end of a streamed script is its quit: this frame still runs (and takes its shots).
-            if (script.inputEnded()) engine.quit();
-            if (hooks.beforeFrame) hooks.beforeFrame(engine);
-            float dt = 1.0f / 60.0f;
-            if (!opt.headless) {
-                uint64_t now = SDL_GetPerformanceCounter();
-                dt = float(double(now - last) / freq);
-                last = now;
-                pollEvents(engine, engine.display());
-            }
-            engine.frame(dt);
-        }
-        engine.prefs().flushIfDirty();
-        // A screenshot or state the driver asked for and did not get fails the run.
-        if (status == 0 && (script.failedOutputs() > 0 || engine.failedScreenshots() > 0)) status = 1;
-        stop(0);
+void AppRun::frame(float dt, bool soundMayStart) {
+    // The sound device opens once the first frame is up, so it never delays the first picture.
+    if (!opt_.headless && !soundTried_ && soundMayStart && engine_->frameCount() >= 1) {
+        soundTried_ = true;
+        engine_->audio().openDevice();
     }
-    if (!opt.headless) SDL_Quit();
-    return status;
+    if (hooks_.beforeFrame) hooks_.beforeFrame(*engine_);
+    if (!opt_.headless) pollEvents(*engine_);
+    engine_->frame(dt);
+}
+
+int AppRun::finish(const ScriptRunner* script) {
+    engine_->prefs().flushIfDirty();
+    // A screenshot or state the driver asked for and did not get fails the run.
+    const bool lost = (script && script->failedOutputs() > 0) || engine_->failedScreenshots() > 0;
+    teardown();
+    return lost ? 1 : 0;
+}
+
+void AppRun::teardown() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    if (hooks_.teardown) hooks_.teardown(*engine_);
 }
 
 }  // namespace eng

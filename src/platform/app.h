@@ -11,7 +11,6 @@
 namespace eng {
 
 class Engine;
-class Display;
 
 /// The runner's own options, as the command line gave them.
 struct AppOptions {
@@ -60,11 +59,20 @@ std::string usage(const AppHooks& hooks);
 /// False with a one-line error on an unknown option or a missing or bad value.
 bool parseOptions(int argc, char** argv, const AppHooks& hooks, AppOptions& out, std::string* error);
 
+/// The parameters of a page's address, each "name=value" (or "name"), as the options they name:
+/// an option's name without its dashes ("seed" for --seed), or a beginning of it that names no
+/// other ("probe" for --probe-url). A flag is on unless its value is 0 or false. A page takes the
+/// runner's --seed, --scene and --frames and every option of the program's; any other parameter
+/// (of another site's link, or an option a page has no use for) is left out and named in
+/// `ignored`. False with the option's one-line error on a bad value.
+bool parsePageParameters(const std::vector<std::string>& params, const AppHooks& hooks, AppOptions& out,
+                         std::string* error, std::vector<std::string>* ignored);
+
 /// Drains SDL's event queue into the engine: pointers and keys, quitting, and the app going to the
 /// background (will-enter-background, the window losing focus or being minimised), which releases
-/// every held button and makes the preference store durable. Touches are mapped through display,
-/// or straight onto the logical screen when there is none.
-void pollEvents(Engine& engine, const Display* display);
+/// every held button and makes the preference store durable. Touches and the mouse arrive on the
+/// logical screen: the display's renderer has taken the letterbox off them.
+void pollEvents(Engine& engine);
 
 /// Runs the program; returns the exit status. Bad input (unknown option, malformed script,
 /// missing file) prints one line to stderr and returns 2 before anything is written.

@@ -27,8 +27,10 @@ Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
 void Engine::openPrefs(std::string dataDir, std::vector<PrefRule> rules) {
     prefs_.reset();  // one store of a folder at a time: its lock goes first
     dataDir_ = dataDir;
-    prefs_ = std::make_unique<PrefStore>(std::move(dataDir), log_, makePosixFileOps(), std::move(rules));
+    prefs_ = std::make_unique<PrefStore>(std::move(dataDir), log_, folderFiles(), std::move(rules));
 }
+
+std::unique_ptr<PrefFileOps> Engine::folderFiles() const { return folderFiles_ ? folderFiles_() : makePosixFileOps(); }
 
 Engine::~Engine() {
     // Routines first (their frames refer to components), then the scene, then the services.

@@ -90,11 +90,16 @@ public:
     Random& random() { return random_; }
     Log& log() { return log_; }
     PrefStore& prefs() { return *prefs_; }
-    /// Replaces the store by the one of dataDir, checked by rules; before the first scene opens (the
-    /// runner opens the folder only once the command line has proved good).
+    /// Replaces the store by the one of dataDir, checked by rules, on the folder's file operations;
+    /// before the first scene opens (the runner opens the folder only once the command line has
+    /// proved good).
     void openPrefs(std::string dataDir, std::vector<PrefRule> rules);
     /// The folder of the preference file, for the game's other small files beside it ("" in memory).
     const std::string& dataDir() const { return dataDir_; }
+    /// File operations on the data folder, for the store and the files beside it: the plain ones,
+    /// unless the platform keeps the folder somewhere of its own and says how (before openPrefs).
+    std::unique_ptr<PrefFileOps> folderFiles() const;
+    void setFolderFiles(std::function<std::unique_ptr<PrefFileOps>()> make) { folderFiles_ = std::move(make); }
     /// Sounds and music; its device is opened by the program's window loop, never when headless.
     Audio& audio() { return *audio_; }
     Input& input() { return input_; }
@@ -150,6 +155,7 @@ private:
     Log log_;
     Cues cues_;
     std::string dataDir_;
+    std::function<std::unique_ptr<PrefFileOps>()> folderFiles_;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<Audio> audio_;
     Random random_;

@@ -1,12 +1,31 @@
 #include "platform/png.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <zlib.h>
+#endif
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace eng {
 
 namespace {
+
+uint32_t crc32Of(const uint8_t* data, size_t size) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = ~0u;
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
 
 void putU32(std::string& out, uint32_t v) {
     out.push_back(char(v >> 24));
@@ -21,29 +40,65 @@ void chunk(std::string& out, const char type[4], const std::string& data) {
     const size_t start = out.size();
     out.append(type, 4);
     out += data;
-    const auto* typed = reinterpret_cast<const Bytef*>(out.data() + start);
-    putU32(out, uint32_t(crc32(0L, typed, uInt(out.size() - start))));
+    putU32(out, crc32Of(reinterpret_cast<const uint8_t*>(out.data() + start), out.size() - start));
+}
+
+/// A zlib stream of stored blocks: the bytes as they are, 65535 a block, and their Adler-32.
+std::string storedStream(const std::vector<uint8_t>& raw) {
+    std::string z = "\x78\x01";
+    constexpr size_t kBlock = 65535;
+    size_t at = 0;
+    do {
+        const size_t n = std::min(kBlock, raw.size() - at);
+        const bool last = at + n >= raw.size();
+        z.push_back(last ? 1 : 0);
+        z.push_back(char(n));
+        z.push_back(char(n >> 8));
+        z.push_back(char(~n));
+        z.push_back(char(~n >> 8));
+        z.append(reinterpret_cast<const char*>(raw.data() + at), n);
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    putU32(z, (b << 16) | a);
+    return z;
+}
+
+std::string deflateStream(const std::vector<uint8_t>& raw) {
+#if defined(__EMSCRIPTEN__)
+    return storedStream(raw);
+#else
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK)
+        return {};
+    packed.resize(packedSize);
+    return packed;
+#endif
 }
 
 }  // namespace
 
-std::string encodePng(int width, int height, const uint8_t* rgb, size_t pitch) {
+std::string encodePng(int width, int height, const uint8_t* rgb, size_t pitch, PngPacking packing) {
     if (width <= 0 || height <= 0 || rgb == nullptr) return {};
-    // Every row filtered by its left neighbour ("Sub"): smooth pictures compress far better.
+    // Deflated rows are filtered by their left neighbour ("Sub"): smooth pictures compress far
+    // better. Stored rows gain nothing from it and go as they are.
+    const bool sub = packing == PngPacking::deflate;
     const size_t rowBytes = size_t(width) * 3;
     std::vector<uint8_t> filtered;
     filtered.reserve((rowBytes + 1) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rgb + size_t(y) * pitch;
-        filtered.push_back(1);
-        for (size_t i = 0; i < rowBytes; ++i) filtered.push_back(uint8_t(row[i] - (i >= 3 ? row[i - 3] : 0)));
+        filtered.push_back(sub ? 1 : 0);
+        for (size_t i = 0; i < rowBytes; ++i)
+            filtered.push_back(sub ? uint8_t(row[i] - (i >= 3 ? row[i - 3] : 0)) : row[i]);
     }
-    uLongf packedSize = compressBound(uLong(filtered.size()));
-    std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, filtered.data(), uLong(filtered.size()), 6) !=
-        Z_OK)
-        return {};
-    packed.resize(packedSize);
+    const std::string packed = sub ? deflateStream(filtered) : storedStream(filtered);
+    if (packed.empty()) return {};
 
     std::string header;
     putU32(header, uint32_t(width));

@@ -100,7 +100,8 @@ int renameNoReplace(const std::string& from, const std::string& to) {
         ::unlink(from.c_str());
         return 0;
     }
-    if (errno != EPERM && errno != ENOTSUP) return errno;
+    // EMLINK: the browser's in-memory file system has no hard links at all.
+    if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) return errno;
     // No hard links either (FAT-like file systems): check, then rename. Racy, but only we write here.
     if (::access(to.c_str(), F_OK) == 0) return EEXIST;
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/assets.h"
 #include "platform/raster.h"
 
 namespace eng {
@@ -23,7 +24,7 @@ uint32_t packRgb(Color c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) 
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
-    : renderer_(renderer), assetDir_(assetDir.empty() ? std::string(TOPKULE_ASSET_DIR) : std::move(assetDir)) {
+    : renderer_(renderer), assetDir_(assetDir.empty() ? defaultAssetDir() : std::move(assetDir)) {
     SDL_RendererInfo info{};
     const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
     softwareRenderer_ = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;

@@ -40,7 +40,7 @@ public:
     static constexpr uint64_t kResizeFrames = 15;
 
     /// assetDir holds fonts/DejaVuSans.ttf and fonts/DejaVuSans-Bold.ttf; empty means the
-    /// project's assets folder. TTF must be initialised. The renderer must outlive the canvas.
+    /// program's own (defaultAssetDir()). TTF must be initialised. The renderer must outlive the canvas.
     explicit SdlCanvas(SDL_Renderer* renderer, std::string assetDir = {});
     ~SdlCanvas() override;
     SdlCanvas(const SdlCanvas&) = delete;

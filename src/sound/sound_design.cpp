@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/audio.h"
+#include "platform/prefs.h"
 #include "save/names.h"
 #include "sound/sound_setting.h"
 #include "sound/sounds.h"
@@ -105,7 +106,7 @@ bool SoundDesign::steering() {
 
 void setSoundOn(eng::Engine& engine, bool on) {
     engine.audio().setEnabled(on);
-    saveSoundOn(engine.dataDir(), on, engine.log());
+    saveSoundOn(engine.dataDir(), on, engine.log(), engine.folderFiles().get());
     // Sound that comes back says so: the tap of the press that turned it on was still silent.
     if (on) engine.audio().play(tap, 1.0f, answerTo(eng::Cues::kTap)->gain);
 }

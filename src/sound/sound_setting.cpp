@@ -44,7 +44,7 @@ bool loadSoundOn(const std::string& dir, eng::Log& log) {
     return j[kSoundKey].get<bool>();
 }
 
-bool saveSoundOn(const std::string& dir, bool on, eng::Log& log) {
+bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files) {
     if (dir.empty()) return true;
     const std::string path = pathIn(dir), temp = path + ".tmp";
     bool exists = false;
@@ -53,7 +53,8 @@ bool saveSoundOn(const std::string& dir, bool on, eng::Log& log) {
     j[kSoundKey] = on;
     const std::string bytes = j.dump(2) + "\n";
 
-    const auto ops = eng::makePosixFileOps();
+    const auto plain = files ? nullptr : eng::makePosixFileOps();
+    eng::PrefFileOps* ops = files ? files : plain.get();
     const char* step = nullptr;
     if (!ops->makeDirs(dir))
         step = "create the folder";

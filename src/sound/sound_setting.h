@@ -6,6 +6,10 @@
 
 #include "platform/log.h"
 
+namespace eng {
+class PrefFileOps;
+}
+
 namespace sound {
 
 inline constexpr const char* kSettingsFile = "settings.json";
@@ -18,7 +22,8 @@ bool loadSoundOn(const std::string& dir, eng::Log& log);
 /// Writes the switch at once, atomically: a temporary file beside it, fsync, rename over the old
 /// one, fsync the folder, so a crash leaves the old file or the new one whole. Other keys of a
 /// readable file are kept. False, logged, when it cannot be written; the switch still holds for
-/// this launch. Nothing is written without a folder (dir "").
-bool saveSoundOn(const std::string& dir, bool on, eng::Log& log);
+/// this launch. Nothing is written without a folder (dir ""). files: the folder's file operations
+/// (the engine's folderFiles()); nullptr, the plain ones.
+bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files = nullptr);
 
 }  // namespace sound

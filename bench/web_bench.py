@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The browser build in headless Chromium: a benchmark, not a test (it prints figures, nothing fails).
+
+  frame time     the work of one animation frame (emscripten's main-loop iteration: the game's
+                 frame, or the bare page's clear and present), the demo player climbing against
+                 bench/bare_page.cpp built and linked the same way; means over FRAMES frames
+  first frame    navigation to the first menu frame drawn, a first visit (nothing kept) and a
+                 visit again (the service worker's copy), medians of RUNS loads
+
+    bench/web_bench.py [FRAMES] [RUNS]      (builds build-web with the bare page first)
+
+The same machine's load shows in both sides of the ratio; the first-frame times are absolute."""
+
+import gzip
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'browser'))
+from cdp import Browser  # noqa: E402
+from local_site import Site  # noqa: E402
+
+FRAMES = int(sys.argv[1]) if len(sys.argv) > 1 else 1200
+RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+
+# Times each main-loop iteration from the page itself; emscripten reads these hooks every frame.
+TIME_FRAMES = """
+new Promise((resolve) => {
+  const work = [], gaps = [];
+  let began = 0, last = 0;
+  Module.preMainLoop = () => { began = performance.now(); if (last) gaps.push(began - last); last = began; };
+  Module.postMainLoop = () => {
+    work.push(performance.now() - began);
+    if (work.length >= %d) { Module.preMainLoop = Module.postMainLoop = null; resolve({work, gaps}); }
+  };
+})"""
+
+
+def frame_times(browser, site, query):
+    page = browser.open(context=browser.new_context())
+    page.goto(site.url + query)
+    page.evaluate('topkule.ready', timeout=120)
+    time.sleep(2)  # past the first frames' one-off work (textures, the first scene)
+    result = page.evaluate(TIME_FRAMES % FRAMES, timeout=FRAMES / 10 + 120)
+    page.close()
+    # The page's clock ticks in steps of 0.1 ms (no cross-origin isolation): the mean over many
+    # frames sees through the steps where a median cannot.
+    work = sorted(result['work'])
+    return statistics.fmean(work), work[int(len(work) * 0.95)], 1000 / statistics.median(result['gaps'])
+
+
+def first_frame(browser, site):
+    first, again = [], []
+    for _ in range(RUNS):
+        context = browser.new_context()
+        for times in (first, again):
+            page = browser.open(context=context)
+            page.goto(site.url)
+            page.evaluate('topkule.ready', timeout=120)
+            times.append(page.evaluate("performance.getEntriesByName('topkule-first-frame')[0].startTime"))
+            if times is first:
+                page.wait_for('navigator.serviceWorker.controller !== null', timeout=60)
+            page.close()
+        browser.call('Target.disposeBrowserContext', browserContextId=context)
+    return statistics.median(first), statistics.median(again)
+
+
+def main():
+    subprocess.run([os.path.join(ROOT, 'web.sh'), '--build-only'], check=True, env=dict(os.environ, TOPKULE_WEB_BENCH='ON'),
+                   stdout=subprocess.DEVNULL)
+    site = Site(os.path.join(ROOT, 'build-web', 'site'))
+    browser = Browser()
+    try:
+        game = frame_times(browser, site, '?seed=5&autoplay')
+        bare = frame_times(browser, site, 'bare.html')
+        loaded = first_frame(browser, site)
+    finally:
+        browser.close()
+        site.close()
+    files = {name: open(os.path.join(ROOT, 'build-web', 'site', name), 'rb').read()
+             for name in ('topkule.wasm', 'topkule.data', 'topkule.js')}
+    sizes = {name: len(data) for name, data in files.items()}
+    packed = {name: len(gzip.compress(data, 9)) for name, data in files.items()}
+    print('figure                                         measured  detail')
+    print('frame work: game climbing / bare SDL page      %8.1f  game %.3f ms (p95 %.3f, %.0f fps) / bare %.3f ms (p95 %.3f, %.0f fps), %d frames'
+          % (game[0] / bare[0], game[0], game[1], game[2], bare[0], bare[1], bare[2], FRAMES))
+    print('navigation to first menu frame, first visit    %8.0f  ms, median of %d' % (loaded[0], RUNS))
+    print('navigation to first menu frame, visit again    %8.0f  ms, from the service worker\'s copy' % loaded[1])
+    print('download: wasm + data + js, gzip -9            %8.2f  MB (%s; uncompressed %.2f MB)'
+          % (sum(packed.values()) / 1e6, ', '.join('%s %d' % kv for kv in packed.items()), sum(sizes.values()) / 1e6))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,181 @@
+// The page around the game: checks what the browser offers, downloads the game with a progress bar
+// (and a retry when the download fails), hands the URL parameters to the game as its options, and
+// offers the running game to scripts and tests as window.topkule:
+//
+//   await topkule.ready           the first frame has been drawn
+//   topkule.state()               the state, as the state file of the desktop program has it
+//   await topkule.run(text)       runs script lines as a script file would; resolves when done
+'use strict';
+
+(function() {
+  var cover = document.getElementById('cover');
+  var progress = document.getElementById('progress');
+  var bar = document.getElementById('progress-bar');
+  var message = document.getElementById('message');
+  var retry = document.getElementById('retry');
+  var canvas = document.getElementById('canvas');
+
+  function show(text, retryLabel, onRetry) {
+    cover.classList.remove('gone');
+    progress.hidden = true;
+    message.textContent = text;
+    retry.hidden = !onRetry;
+    retry.textContent = retryLabel || 'Try again';
+    retry.onclick = onRetry || null;
+  }
+
+  function reload() { location.reload(); }
+
+  // The address's parameters are the game's options (?seed=7&scene=market&ads=nofill&autoplay),
+  // each handed over as name=value for the game to read through its own table of options. The
+  // site's defaults come first, so the address overrides them: the probe asks for the small file
+  // served beside the game, since the browser's cross-origin rules would refuse a probe of another
+  // site that does not allow it.
+  var siteDefaults = ['probe=probe.txt'];
+  function options() {
+    var args = siteDefaults.slice();
+    new URLSearchParams(location.search).forEach(function(value, name) { args.push(name + '=' + value); });
+    return args;
+  }
+
+  function webglMissing() {
+    try {
+      var probe = document.createElement('canvas');
+      return !(probe.getContext('webgl') || probe.getContext('experimental-webgl'));
+    } catch (e) {
+      return true;
+    }
+  }
+
+  // Downloads one file, reporting its bytes as they arrive; resolves to an ArrayBuffer.
+  function download(url, onBytes) {
+    return fetch(url).then(function(response) {
+      if (!response.ok) throw new Error(url + ': HTTP ' + response.status);
+      var size = Number(response.headers.get('Content-Length')) || 0;
+      if (!response.body || !response.body.getReader) {
+        return response.arrayBuffer().then(function(all) {
+          onBytes(all.byteLength, size || all.byteLength);
+          return all;
+        });
+      }
+      var reader = response.body.getReader();
+      var parts = [], received = 0;
+      function pump() {
+        return reader.read().then(function(part) {
+          if (part.done) {
+            var all = new Uint8Array(received), at = 0;
+            parts.forEach(function(p) { all.set(p, at); at += p.length; });
+            return all.buffer;
+          }
+          parts.push(part.value);
+          received += part.value.length;
+          onBytes(received, size);
+          return pump();
+        });
+      }
+      return pump();
+    });
+  }
+
+  var ready = {};
+  var readyPromise = new Promise(function(resolve, reject) { ready.resolve = resolve; ready.reject = reject; });
+  var scripts = {};
+
+  window.topkule = {
+    ready: readyPromise,
+    state: function() {
+      if (!window.Module || !Module._topkule_state) return null;
+      var text = Module._topkule_state();
+      return text ? JSON.parse(Module.UTF8ToString(text)) : null;
+    },
+    run: function(text) {
+      return new Promise(function(resolve, reject) {
+        if (!window.Module || !Module._topkule_run) return reject(new Error('the game is not running'));
+        var id = Module.ccall('topkule_run', 'number', ['string'], [String(text)]);
+        if (!id) return reject(new Error(Module.UTF8ToString(Module._topkule_run_error())));
+        scripts[id] = resolve;
+      });
+    },
+  };
+
+  function start(wasm, data) {
+    window.Module = {
+      canvas: canvas,
+      arguments: options(),
+      wasmBinary: wasm,
+      getPreloadedPackage: function() { return data; },
+      print: function(text) { console.log(text); },
+      // The game's log lines (stderr) are notes, not errors.
+      printErr: function(text) { console.warn(text); },
+      setStatus: function() {},
+      onAbort: function(what) {
+        show('The game stopped: ' + what, 'Reload', reload);
+        ready.reject(new Error(String(what)));
+      },
+      topkuleStarted: function() {
+        cover.classList.add('gone');
+        canvas.focus();
+        performance.mark('topkule-first-frame');
+        ready.resolve();
+      },
+      topkuleFailed: function(text) {
+        show('The game cannot start: ' + text, 'Reload', reload);
+        ready.reject(new Error(text));
+      },
+      topkuleEnded: function() { show('Topkule has closed.', 'Play again', reload); },
+      topkuleScriptFinished: function(id) {
+        var resolve = scripts[id];
+        delete scripts[id];
+        if (resolve) resolve();
+      },
+    };
+    var script = document.createElement('script');
+    script.src = 'topkule.js';
+    script.onerror = function() { show('The game could not be loaded.', 'Try again', reload); };
+    document.body.appendChild(script);
+  }
+
+  function load() {
+    show('', null, null);
+    progress.hidden = false;
+    progress.classList.remove('unknown');
+    bar.style.width = '0';
+    message.textContent = 'Loading…';
+    var got = {wasm: [0, 0], data: [0, 0]};
+    function update() {
+      var received = got.wasm[0] + got.data[0], total = got.wasm[1] + got.data[1];
+      var known = got.wasm[1] > 0 && got.data[1] > 0;
+      progress.classList.toggle('unknown', !known);
+      if (known) {
+        var percent = Math.min(100, Math.round(100 * received / total));
+        bar.style.width = percent + '%';
+        progress.setAttribute('aria-valuenow', String(percent));
+      }
+    }
+    Promise.all([
+      download('topkule.wasm', function(n, size) { got.wasm = [n, size]; update(); }),
+      download('topkule.data', function(n, size) { got.data = [n, size]; update(); }),
+    ]).then(function(files) {
+      message.textContent = 'Starting…';
+      start(files[0], files[1]);
+    }, function(error) {
+      console.warn('download failed: ' + error.message);
+      show('The game could not be downloaded. Check the connection and try again.', 'Try again', load);
+    });
+  }
+
+  if (typeof WebAssembly != 'object' || typeof WebAssembly.instantiate != 'function') {
+    show('This browser cannot run Topkule: it has no WebAssembly. Try a current browser.');
+    return;
+  }
+  if (webglMissing()) {
+    show('This browser cannot draw Topkule: WebGL is switched off or missing. Turn on hardware ' +
+         'acceleration or try another browser.');
+    return;
+  }
+  // Kept for offline starts and the home screen; the game runs without it all the same.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(function(e) { console.warn('no offline copy: ' + e.message); });
+  }
+  load();
+})();

@@ -1,0 +1,74 @@
+# The browser build, included by CMakeLists.txt under emcmake: the game as WebAssembly and the page
+# around it, all in ${CMAKE_BINARY_DIR}/site/, which any static host can serve as it is.
+# The libraries come from TOPKULE_WEB_PREFIX (built from Debian's sources by tools/web_setup.sh).
+
+set(TOPKULE_WEB_PREFIX "" CACHE PATH "Prefix of SDL2, SDL2_ttf, freetype and Box2D built for the browser")
+if(NOT TOPKULE_WEB_PREFIX)
+  message(FATAL_ERROR "TOPKULE_WEB_PREFIX is not set: build the browser version with ./web.sh")
+endif()
+# Only these: emscripten's own sysroot has an SDL2 package of its own that points at its ports.
+set(TOPKULE_WEB_FIND PATHS ${TOPKULE_WEB_PREFIX}/lib/cmake NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+set(FREETYPE_LIBRARY ${TOPKULE_WEB_PREFIX}/lib/libfreetype.a)
+set(FREETYPE_INCLUDE_DIRS ${TOPKULE_WEB_PREFIX}/include/freetype2)
+find_package(SDL2 REQUIRED CONFIG ${TOPKULE_WEB_FIND})
+find_package(SDL2_ttf REQUIRED CONFIG ${TOPKULE_WEB_FIND})
+find_package(box2d REQUIRED CONFIG ${TOPKULE_WEB_FIND})
+
+# -O2 rather than CMake's -O3: as fast here, and a smaller download.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(SITE ${CMAKE_BINARY_DIR}/site)
+
+list(REMOVE_ITEM TOPKULE_SOURCES ${TOPKULE_DESKTOP_ONLY})
+add_library(topkule_core STATIC ${TOPKULE_SOURCES})
+target_include_directories(topkule_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${TOPKULE_WEB_PREFIX}/include)
+# What the C++ library of this emscripten lacks of C++20 and the game uses.
+target_include_directories(topkule_core SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/src/platform/browser/compat)
+target_compile_options(topkule_core PUBLIC -Wno-deprecated-experimental-coroutine)
+target_compile_options(topkule_core PRIVATE ${TOPKULE_WARNINGS})
+# Exceptions are caught in a few places (a malformed number in a script, a key that is not UTF-8).
+target_compile_options(topkule_core PUBLIC -fexceptions)
+# The fonts are packed at the place an installed program finds them (the program's folder is /).
+target_compile_definitions(topkule_core PUBLIC TOPKULE_ASSET_DIR="/share/topkule" PRIVATE TOPKULE_BUILD_DIR="")
+target_link_libraries(topkule_core PUBLIC SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static box2d::box2d)
+
+# Link options shared by the game and the bare page it is measured against.
+set(TOPKULE_WEB_LINK
+    -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
+    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall']")
+
+add_executable(topkule src/main.cpp)
+target_compile_options(topkule PRIVATE ${TOPKULE_WARNINGS})
+target_link_libraries(topkule PRIVATE topkule_core)
+set(BROWSER ${CMAKE_SOURCE_DIR}/src/platform/browser)
+target_link_options(topkule PRIVATE ${TOPKULE_WEB_LINK} -lidbfs.js --js-library ${BROWSER}/library.js
+                    --preload-file ${CMAKE_SOURCE_DIR}/assets@/share/topkule)
+set_property(TARGET topkule APPEND PROPERTY LINK_DEPENDS ${BROWSER}/library.js)
+set_target_properties(topkule PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE})
+
+# The page around the game, and the service worker with the list of files it keeps and a version
+# that changes with any of them.
+# The probe's file is served beside the game but never kept: an offline start must find no answer.
+set(TOPKULE_PAGE_FILES index.html page.js page.css manifest.webmanifest icon.svg icon-192.png icon-512.png)
+list(TRANSFORM TOPKULE_PAGE_FILES PREPEND ${CMAKE_SOURCE_DIR}/web/ OUTPUT_VARIABLE TOPKULE_PAGE_PATHS)
+list(APPEND TOPKULE_PAGE_PATHS ${CMAKE_SOURCE_DIR}/web/probe.txt)
+add_custom_command(OUTPUT ${SITE}/sw.js
+                   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOPKULE_PAGE_PATHS} ${SITE}
+                   COMMAND ${CMAKE_COMMAND} -DSITE=${SITE} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in
+                           "-DFILES=${TOPKULE_PAGE_FILES};topkule.js;topkule.wasm;topkule.data"
+                           -P ${CMAKE_SOURCE_DIR}/web/service_worker.cmake
+                   DEPENDS ${TOPKULE_PAGE_PATHS} ${CMAKE_SOURCE_DIR}/web/sw.js.in
+                           ${CMAKE_SOURCE_DIR}/web/service_worker.cmake $<TARGET_FILE:topkule>
+                   VERBATIM)
+add_custom_target(topkule_site ALL DEPENDS ${SITE}/sw.js)
+add_dependencies(topkule_site topkule)
+
+if(TOPKULE_BENCH)
+  # A bare SDL page built the same way: clear and present each animation frame (bench/web_bench.py).
+  add_executable(topkule_bare_page bench/bare_page.cpp)
+  target_compile_options(topkule_bare_page PRIVATE ${TOPKULE_WARNINGS})
+  target_link_libraries(topkule_bare_page PRIVATE SDL2::SDL2-static)
+  target_link_options(topkule_bare_page PRIVATE ${TOPKULE_WEB_LINK})
+  set_target_properties(topkule_bare_page PROPERTIES OUTPUT_NAME bare SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE})
+  add_custom_command(TARGET topkule_bare_page POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/bench/bare_page.html ${SITE}/bare.html)
+endif()
