@@ -22,6 +22,7 @@
 #include "screens/market.h"
 #include "support/game_scene_fixture.h"
 #include "support/local_http_server.h"
+#include "support/silent_probe.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;
@@ -385,13 +386,7 @@ TEST_F(OneWayInTheGame, EveryBallLeftStandingOnABlockMayJumpFromIt) {
 // The whole game scene, played by the demo player through the on-screen buttons.
 
 TEST(ColumnClimb, TheDemoPlayerClimbsIntoTheColumnPressingOnlyTheButtons) {
-    testsupport::LocalHttpServer silent;  // the probe waits: the run stays on the game scene
-    testsupport::Reply held;
-    held.held = true;
-    silent.route("/", held);
-    const std::string previousProbe = connectivity::probeAddress();
-    connectivity::setProbeAddress(silent.url("/"));
-    reklam::reklamsınıfı.reset();
+    const testsupport::SilentProbe silent;  // the probe waits: the run stays on the game scene
     auto& adverts = eng::ads::AdNetwork::instance();
     adverts.reset();
     {
@@ -416,19 +411,11 @@ TEST(ColumnClimb, TheDemoPlayerClimbsIntoTheColumnPressingOnlyTheButtons) {
     }
     adverts.reset();
     reklam::reklamsınıfı.reset();
-    silent.release();
-    connectivity::setProbeAddress(previousProbe);
 }
 
 // A complete climb by the demo player pays at least the fourth skin's price.
 TEST(ColumnClimb, TheDemoPlayersCompleteClimbPaysTheFourthSkin) {
-    testsupport::LocalHttpServer silent;  // the probe waits: the run stays on the game scene
-    testsupport::Reply held;
-    held.held = true;
-    silent.route("/", held);
-    const std::string previousProbe = connectivity::probeAddress();
-    connectivity::setProbeAddress(silent.url("/"));
-    reklam::reklamsınıfı.reset();
+    const testsupport::SilentProbe silent;  // the probe waits: the run stays on the game scene
     {
         TestEngine t({}, 7);
         scenes::registerAll(t.engine);
@@ -444,6 +431,4 @@ TEST(ColumnClimb, TheDemoPlayersCompleteClimbPaysTheFourthSkin) {
         EXPECT_EQ(player.runsLost(), 0);
         EXPECT_GE(t.scene().find("top")->getComponent<Topkontrolleri>()->altınsayısı, market::fiyatlar[4]);
     }
-    silent.release();
-    connectivity::setProbeAddress(previousProbe);
 }

@@ -23,6 +23,7 @@
 #include "scenes/scenes.h"
 #include "support/local_http_server.h"
 #include "support/run_binary.h"
+#include "support/silent_probe.h"
 #include "support/test_engine.h"
 
 namespace fs = std::filesystem;
@@ -216,19 +217,12 @@ std::string playInProcess(const std::string& dir, uint64_t seed, int frames) {
 }
 
 TEST(DeterminismInProcess, TheDemoPlayerPlaysTheSameGameTwice) {
-    testsupport::LocalHttpServer silent;
-    testsupport::Reply held;
-    held.held = true;
-    silent.route("/", held);
-    const std::string previousProbe = connectivity::probeAddress();
-    connectivity::setProbeAddress(silent.url("/"));
+    const testsupport::SilentProbe silent;
     const std::string dir = testing_support::freshDir("determinism-inprocess");
     constexpr int kFrames = 4000;
     std::string a = playInProcess(dir, 23, kFrames);
     std::string b = playInProcess(dir, 23, kFrames);
     std::string c = playInProcess(dir, 24, kFrames);
-    silent.release();
-    connectivity::setProbeAddress(previousProbe);
 
     EXPECT_EQ(fnv1a(a), fnv1a(b)) << firstDifference(a, b);
     nlohmann::json state = nlohmann::json::parse(a);

@@ -35,6 +35,7 @@
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/run_binary.h"
+#include "support/silent_probe.h"
 #include "support/test_engine.h"
 
 namespace fs = std::filesystem;
@@ -145,13 +146,7 @@ void buildCoinRoom(eng::Scene& s) {
 
 TEST(KilledWhileSaving, TwoHundredKillsNeverLoseAFlushedBalanceOrTheFile) {
     // The controller's probe waits on a local server that never answers, so nothing changes the scene.
-    testsupport::LocalHttpServer silent;
-    testsupport::Reply held;
-    held.held = true;
-    silent.route("/", held);
-    const std::string previousProbe = connectivity::probeAddress();
-    connectivity::setProbeAddress(silent.url("/"));
-    reklam::reklamsınıfı.reset();
+    const testsupport::SilentProbe silent;
 
     const std::string dir = freshDir("kill");
     std::mt19937 rng(7);
@@ -205,8 +200,6 @@ TEST(KilledWhileSaving, TwoHundredKillsNeverLoseAFlushedBalanceOrTheFile) {
     std::printf("[ kill ] %d kills, %d of them with a save under way; %d coins on disk at the end\n", kills,
                 killedMidFlush, lastOnDisk);
     EXPECT_GE(lastOnDisk, 5 * rounds) << "each round starts from the balance the last one saved";
-    silent.release();
-    connectivity::setProbeAddress(previousProbe);
 }
 
 // ---------------------------------------------------------------------------------------------

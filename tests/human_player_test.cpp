@@ -17,6 +17,7 @@
 #include "run/topkontrolleri.h"
 #include "scenes/scenes.h"
 #include "support/local_http_server.h"
+#include "support/silent_probe.h"
 #include "support/test_engine.h"
 
 namespace {
@@ -75,13 +76,7 @@ Outcome play(int seed) {
 }
 
 TEST(HumanPlayer, ReachesFortyMetresInTheMedianWithinThreeMinutesAndIsPaidOnTheWay) {
-    testsupport::LocalHttpServer silent;  // the probe waits: the run stays on the game scene
-    testsupport::Reply held;
-    held.held = true;
-    silent.route("/", held);
-    const std::string previousProbe = connectivity::probeAddress();
-    connectivity::setProbeAddress(silent.url("/"));
-    reklam::reklamsınıfı.reset();
+    const testsupport::SilentProbe silent;  // the probe waits: the run stays on the game scene
     eng::ads::AdNetwork::instance().reset();
 
     std::vector<Outcome> outcomes;
@@ -108,9 +103,6 @@ TEST(HumanPlayer, ReachesFortyMetresInTheMedianWithinThreeMinutesAndIsPaidOnTheW
     const int median = (times[kSeeds / 2 - 1] + times[kSeeds / 2]) / 2;
     std::printf("median: 40 M after %.1f s; best height %d M\n", median / 60.0, (bests[9] + bests[10]) / 2);
     EXPECT_LE(times[kSeeds / 2], kFrames) << "fewer than half the seeds reach 40 M within three minutes";
-
-    silent.release();
-    connectivity::setProbeAddress(previousProbe);
 }
 
 }  // namespace
