@@ -244,7 +244,7 @@ void SdlCanvas::setScaleMode(CachedTexture& t, bool nearest) {
     t.nearest = nearest;
 }
 
-void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect) {
+void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect, const RectF* clip) {
     Mesh& mesh = meshes_[sprite.uid];
     if (mesh.vertices.empty() || mesh.width != rect.w || mesh.height != rect.h) {
         // The colours along kMeshRowLines lines across, from a small picture of the sprite read
@@ -313,16 +313,37 @@ void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect) {
         v.position.y += rect.y;
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    if (clip != nullptr) {
+        // Whole logical pixels, rounded out: every pixel of the part shown is drawn.
+        const int x0 = int(std::floor(clip->x)), y0 = int(std::floor(clip->y));
+        const SDL_Rect r{x0, y0, int(std::ceil(clip->x + clip->w)) - x0, int(std::ceil(clip->y + clip->h)) - y0};
+        SDL_RenderSetClipRect(renderer_, &r);
+    }
     SDL_RenderGeometry(renderer_, nullptr, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
                        int(mesh.indices.size()));
+    if (clip != nullptr) SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
+    drawPicture(sprite, dest, nullptr, angleDeg, tint);
+}
+
+void SdlCanvas::drawSpritePart(const Sprite& sprite, const RectF& dest, const RectF& shown, float angleDeg,
+                               Color tint) {
+    if (!(shown.w > 0.0f && shown.h > 0.0f)) return;
+    // The plain way draws every picture whole.
+    drawPicture(sprite, dest, plain_ ? nullptr : &shown, angleDeg, tint);
+}
+
+void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF* shown, float angleDeg, Color tint) {
     if (tint.a == 0 || dest.w == 0.0f || dest.h == 0.0f) return;
     if (meshed(sprite, dest, angleDeg, tint)) {
         const SDL_FRect rect{dest.x, dest.y, dest.w, dest.h};
-        clearUnder(&rect);
-        drawMesh(sprite, rect);
+        const bool whole =
+            shown == nullptr || (shown->x <= dest.x && shown->y <= dest.y && shown->x + shown->w >= dest.x + dest.w &&
+                                 shown->y + shown->h >= dest.y + dest.h);
+        clearUnder(whole ? &rect : nullptr);
+        drawMesh(sprite, rect, whole ? nullptr : shown);
         return;
     }
     float sx = 1.0f, sy = 1.0f;
@@ -357,13 +378,24 @@ void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleD
     }
     setScaleMode(*t, oneToOne);
     t->lastFrame = frame_;
+    // The picture without the texture's spare column, if it has one.
+    SDL_Rect source{0, 0, t->width, t->height};
+    if (shown != nullptr && oneToOne && flip == SDL_FLIP_NONE) {
+        // Copied pixel for pixel: the part shown is a part of the picture, in whole output pixels.
+        const int x0 = int(std::lround(rect.x * sx)), y0 = int(std::lround(rect.y * sy));
+        const int left = std::max(x0, int(std::floor(shown->x * sx)));
+        const int top = std::max(y0, int(std::floor(shown->y * sy)));
+        const int right = std::min(x0 + t->width, int(std::ceil((shown->x + shown->w) * sx)));
+        const int bottom = std::min(y0 + t->height, int(std::ceil((shown->y + shown->h) * sy)));
+        if (right <= left || bottom <= top) return;
+        source = {left - x0, top - y0, right - left, bottom - top};
+        rect = {float(left) / sx, float(top) / sy, float(right - left) / sx, float(bottom - top) / sy};
+    }
     const bool opaque = t->opaque && tint.a == 255 && !plain_;
     SDL_SetTextureBlendMode(t->texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(t->texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(t->texture, tint.a);
     clearUnder(opaque && !turned ? &rect : nullptr);
-    // The picture without the texture's spare column, if it has one.
-    const SDL_Rect source{0, 0, t->width, t->height};
     if (!turned && flip == SDL_FLIP_NONE) {
         SDL_RenderCopyF(renderer_, t->texture, &source, &rect);
     } else {

@@ -60,6 +60,10 @@ public:
     void finishFrame();
     void fillRect(const RectF& r, Color c) override;
     void drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) override;
+    /// Leaves out what lies outside `shown` where that is a cut of the copy (a picture copied at
+    /// its own size, unturned and unmirrored) or of a mesh; other pictures are drawn whole.
+    void drawSpritePart(const Sprite& sprite, const RectF& dest, const RectF& shown, float angleDeg,
+                        Color tint) override;
     void drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
                   bool bold) override;
     void drawTextWithShadow(std::string_view utf8, const RectF& box, int sizePx, Color color, uint8_t shadowAlpha,
@@ -67,6 +71,9 @@ public:
 
     /// Rasterises every picture of draws that has no texture yet for its size, all at once.
     void prepare(const std::vector<SpriteDraw>& draws) override;
+
+    /// Output pixels per logical pixel: text is rendered at the window's real resolution.
+    float outputScale() const override;
 
     /// Width and height in logical pixels that drawText would give this line.
     Vec2 measureText(std::string_view utf8, int sizePx, bool bold);
@@ -124,8 +131,8 @@ private:
     /// Drawn as a mesh on this renderer.
     bool meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const;
     void setScaleMode(CachedTexture& t, bool nearest);
-    /// Draws a smooth sprite as its mesh (made on first use for this size).
-    void drawMesh(const Sprite& sprite, const SDL_FRect& rect);
+    /// Draws a smooth sprite as its mesh (made on first use for this size), within clip if given.
+    void drawMesh(const Sprite& sprite, const SDL_FRect& rect, const RectF* clip);
     /// Does the pending clear unless the rectangle (output pixels) covers the whole output opaquely.
     void clearUnder(const SDL_FRect* opaqueCover);
     /// The text's texture, or with shadowAlpha its shadow's (made from the same rendering).
@@ -137,8 +144,7 @@ private:
     /// Marks a shadow's key among texts' colours (which take 24 bits).
     static constexpr uint32_t kShadowKey = 0xff000000u;
     TTF_Font* font(int pixelSize, bool bold);
-    /// Output pixels per logical pixel: text is rendered at the window's real resolution.
-    float outputScale() const;
+    void drawPicture(const Sprite& sprite, const RectF& dest, const RectF* shown, float angleDeg, Color tint);
 
     SDL_Renderer* renderer_;
     std::string assetDir_;
