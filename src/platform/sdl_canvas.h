@@ -21,6 +21,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 struct SDL_FRect;
 struct SDL_Vertex;
 typedef struct _TTF_Font TTF_Font;
@@ -85,6 +86,10 @@ public:
     /// made at twice the size it is drawn at, drawn filtered and blended, the screen cleared
     /// every frame, nothing drawn as a mesh. Drops the caches.
     void drawPlainly(bool plain);
+    /// On a GPU renderer, copies pictures and texts with the renderer's own copies rather than
+    /// as vertices, with small pictures in one shared texture and runs of them as one draw: the
+    /// way tests compare those with. Drops the caches.
+    void copyAsRendererCopies(bool own);
 
     // For tests and the state dump.
     uint64_t rasteriseCount() const { return rasteriseCount_; }
@@ -102,6 +107,26 @@ private:
         uint64_t lastFrame = 0;
         bool opaque = false;
         bool nearest = false;  // the scale mode it is set to
+        bool atlased = false;  // a cell of the atlas at (atlasX, atlasY) rather than a texture of its own
+        int atlasX = 0, atlasY = 0;
+    };
+    /// Small pictures share one texture on a GPU renderer, so that a run of them copied at their
+    /// own size is one draw: a frame has dozens of stars and coins. Cells are laid in shelves; the
+    /// page starts over once no cell is left in use, or when it is full.
+    struct Atlas {
+        SDL_Texture* texture = nullptr;
+        int shelfX = 0, shelfY = 0, shelfH = 0;
+        int cells = 0;             // in use
+        uint64_t startedOver = 0;  // the frame it last started over in, full
+    };
+    /// Not a power of two, as the game's other textures mostly are not: Mesa's llvmpipe compiles
+    /// its drawing code for each kind of texture (two compilations fewer at start-up, measured).
+    static constexpr int kAtlasSide = 500, kAtlasMaxCell = 64;
+    /// Copies queued to be drawn as one: all from the atlas, blended or all not.
+    struct Batch {
+        bool blended = false;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
     };
     /// The textures of one sprite, one per pixel size it is drawn at.
     struct SpriteTextures {
@@ -123,7 +148,24 @@ private:
     /// The texture to draw sprite with at width x height output pixels: that size, or the nearest
     /// one kept while the sprite's size keeps changing.
     CachedTexture* spriteTexture(const Sprite& sprite, int width, int height);
-    bool makeSpriteTexture(const RasterImage& img, CachedTexture& out);
+    /// A texture of the picture: a cell of the atlas if shared and it fits there, else its own.
+    bool makeSpriteTexture(const RasterImage& img, CachedTexture& out, bool shared = true);
+    /// The atlas, made on first use; false on a renderer that draws without it.
+    bool haveAtlas();
+    /// Drops every picture in the atlas (they are made again when next drawn) and empties it.
+    void startAtlasOver();
+    /// Puts the picture into a cell of the atlas; false when it does not fit there.
+    bool atlasCell(const RasterImage& img, CachedTexture& out);
+    /// Gives back a sprite texture (its own, or its cell of the atlas).
+    void release(CachedTexture& t);
+    /// Queues a copy of an atlas cell, pixel for pixel (source within the cell).
+    void batchCopy(const CachedTexture& t, const SDL_Rect& source, const SDL_FRect& rect, bool blended, Color tint);
+    /// Copies source (of the texture) to rect, its colours times tint.
+    void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& rect, Color tint);
+    /// Small pictures in the atlas and copies as vertices: on a GPU renderer, unless told not to.
+    bool gpuCopies() const { return !plain_ && !softwareRenderer_ && !ownCopies_; }
+    /// Draws the queued copies.
+    void flushBatch();
     /// Keeps a new texture of the sprite, in place of the one drawn longest ago if it has too many.
     CachedTexture& keep(SpriteTextures& entry, const CachedTexture& made);
     /// The sprite's size in output pixels drawn into dest, within what the renderer takes.
@@ -156,12 +198,15 @@ private:
     float scale_ = 0.0f;  // the output scale the caches were made for
     bool softwareRenderer_ = false;
     bool plain_ = false;
+    bool ownCopies_ = false;
     int maxTextureSide_ = 0;
     bool clearPending_ = false;
     Color clearColor_{0, 0, 0, 255};
     std::unordered_map<uint64_t, SpriteTextures> sprites_;
     std::unordered_map<uint64_t, Mesh> meshes_;
     std::vector<SDL_Vertex> meshScratch_;
+    Atlas atlas_;
+    Batch batch_;
     std::map<TextKey, CachedTexture> texts_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };
