@@ -468,8 +468,10 @@ void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleD
 void SdlCanvas::drawSpritePart(const Sprite& sprite, const RectF& dest, const RectF& shown, float angleDeg,
                                Color tint) {
     if (!(shown.w > 0.0f && shown.h > 0.0f)) return;
-    // The plain way draws every picture whole.
-    drawPicture(sprite, dest, plain_ ? nullptr : &shown, angleDeg, tint);
+    // The plain way draws every picture whole, and so does the software renderer, which skips the
+    // clear only under a picture that covers the whole screen (the sky, uncut): with cuts its
+    // drawn start frame took 1.6 times the scene-like frame, whole 1.1 (measured).
+    drawPicture(sprite, dest, plain_ || softwareRenderer_ ? nullptr : &shown, angleDeg, tint);
 }
 
 void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF* shown, float angleDeg, Color tint) {
