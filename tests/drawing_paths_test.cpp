@@ -8,10 +8,16 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,7 @@
 #include "scenes/scenes.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
+#include "support/virtual_display.h"
 
 namespace {
 
@@ -87,6 +94,38 @@ Difference compare(const Picture& a, const Picture& b) {
     return d;
 }
 
+struct Screen {
+    const char* name;
+    const char* scene;
+    std::function<void(TestEngine&)> play;
+};
+
+/// Screens of the game, each as a scene and what is played in it before it is looked at.
+std::vector<Screen> gameScreens() {
+    return {
+        {"menu", "anamenü", [](TestEngine& t) { t.frames(60); }},
+        {"run start", "oyunsahnesi", [](TestEngine& t) { t.frames(30); }},
+        {"up the column", "oyunsahnesi",
+         [](TestEngine& t) {
+             // The ball carried up, its body off, so the spawner fills the column as it climbs.
+             eng::Object* ball = t.scene().stateBall.get();
+             ball->getComponent<eng::RigidBody>()->setSimulated(false);
+             for (float y = ball->position().y; y < 120.0f; y += 0.05f) {
+                 ball->setPosition({0.4f, y, 0.0f});
+                 t.frames(1);
+             }
+         }},
+        {"paused", "oyunsahnesi",
+         [](TestEngine& t) {
+             t.frames(30);
+             t.click("Oyunudurdurvedeametbutonu");
+             t.frames(5);
+         }},
+        {"store", "market", [](TestEngine& t) { t.frames(90); }},
+        {"connection check", "girişinternetkontrolü", [](TestEngine& t) { t.frames(30); }},
+    };
+}
+
 class DrawingPaths : public ::testing::Test {
 protected:
     DrawingPaths() : previousProbe_(connectivity::probeAddress()) {
@@ -125,34 +164,7 @@ protected:
 };
 
 TEST_F(DrawingPaths, EveryScreenLooksTheSameDrawnTheQuickWayAndThePlainWay) {
-    struct Screen {
-        const char* name;
-        const char* scene;
-        std::function<void(TestEngine&)> play;
-    };
-    const Screen screens[] = {
-        {"menu", "anamenü", [](TestEngine& t) { t.frames(60); }},
-        {"run start", "oyunsahnesi", [](TestEngine& t) { t.frames(30); }},
-        {"up the column", "oyunsahnesi",
-         [](TestEngine& t) {
-             // The ball carried up, its body off, so the spawner fills the column as it climbs.
-             eng::Object* ball = t.scene().stateBall.get();
-             ball->getComponent<eng::RigidBody>()->setSimulated(false);
-             for (float y = ball->position().y; y < 120.0f; y += 0.05f) {
-                 ball->setPosition({0.4f, y, 0.0f});
-                 t.frames(1);
-             }
-         }},
-        {"paused", "oyunsahnesi",
-         [](TestEngine& t) {
-             t.frames(30);
-             t.click("Oyunudurdurvedeametbutonu");
-             t.frames(5);
-         }},
-        {"store", "market", [](TestEngine& t) { t.frames(90); }},
-        {"connection check", "girişinternetkontrolü", [](TestEngine& t) { t.frames(30); }},
-    };
-    for (const Screen& screen : screens) {
+    for (const Screen& screen : gameScreens()) {
         SCOPED_TRACE(screen.name);
         TestEngine t(testing_support::freshDir("drawing-paths-prefs"), 5);
         scenes::registerAll(t.engine);
@@ -168,6 +180,148 @@ TEST_F(DrawingPaths, EveryScreenLooksTheSameDrawnTheQuickWayAndThePlainWay) {
         // (measured: under 2.7); a picture drawn wrong moves it by tens.
         EXPECT_LT(d.worstBlock, 8.0) << "at block " << d.worstX << "," << d.worstY;
         EXPECT_LT(d.overall, 0.6);
+    }
+}
+
+/// The largest difference of a channel between two pictures of one size, at any pixel.
+int largestDifference(const Picture& a, const Picture& b) {
+    int largest = 0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
+        largest = std::max(largest, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return largest;
+}
+
+/// SDL's video on an X server of our own, for real windows through the renderer SDL picks for
+/// them (a GPU renderer: Mesa's llvmpipe here); the leak checker looks away while the system's
+/// libraries start and end.
+class WindowVideo {
+public:
+    WindowVideo() {
+        if (!testsupport::haveXvfb()) return;
+        server_ = std::make_unique<testsupport::VirtualDisplay>();
+        if (server_->name().empty()) return;
+        if (const char* d = std::getenv("DISPLAY")) previous_ = d;
+        setenv("DISPLAY", server_->name().c_str(), 1);
+        const LeaksIgnored ignored;
+        ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    ~WindowVideo() {
+        if (ok_) {
+            const LeaksIgnored ignored;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (server_ && !server_->name().empty()) {
+            if (previous_)
+                setenv("DISPLAY", previous_->c_str(), 1);
+            else
+                unsetenv("DISPLAY");
+        }
+    }
+    bool ok() const { return ok_; }
+    /// A 540 x 960 window, or null (and a failure) when none opens.
+    std::unique_ptr<eng::Display> window() {
+        const LeaksIgnored ignored;
+        std::string error;
+        auto display = eng::Display::createWindow(eng::kLogicalWidth, eng::kLogicalHeight, "drawing paths", &error);
+        EXPECT_NE(display, nullptr) << error;
+        return display;
+    }
+
+    struct LeaksIgnored {
+        LeaksIgnored() {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan_disable();
+#endif
+        }
+        ~LeaksIgnored() {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan_enable();
+#endif
+        }
+    };
+
+private:
+    std::unique_ptr<testsupport::VirtualDisplay> server_;
+    std::optional<std::string> previous_;
+    bool ok_ = false;
+};
+
+// In a real window, the copies made as vertices (small pictures out of one shared texture, a run
+// of them as one draw) come out as the renderer's own copies do, pixel for pixel.
+TEST_F(DrawingPaths, InAWindowEveryScreenIsTheSameCopiedAsVerticesAndByTheRenderer) {
+    WindowVideo video;
+    if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
+    for (const Screen& screen : gameScreens()) {
+        SCOPED_TRACE(screen.name);
+        TestEngine t(testing_support::freshDir("drawing-paths-prefs"), 5);
+        scenes::registerAll(t.engine);
+        t.engine.openScene(screen.scene);
+        screen.play(t);
+        const std::string vertices = dir_ + "/" + screen.name + "-vertices.png",
+                          own = dir_ + "/" + screen.name + "-own.png";
+        const WindowVideo::LeaksIgnored ignored;  // the first frames of a GL context
+        t.engine.setDisplay(video.window());
+        t.engine.requestScreenshot(vertices);
+        t.engine.render();
+        t.engine.setDisplay(video.window());
+        t.engine.display()->sdlCanvas().copyAsRendererCopies(true);
+        t.engine.requestScreenshot(own);
+        t.engine.render();
+        t.engine.setDisplay(nullptr);
+        const Picture a = read(vertices), b = read(own);
+        ASSERT_EQ(a.w, eng::kLogicalWidth);
+        ASSERT_EQ(b.w, a.w);
+        ASSERT_EQ(b.h, a.h);
+        EXPECT_EQ(largestDifference(a, b), 0);
+    }
+}
+
+// More small pictures than the shared texture holds, over frames that each want others: it
+// starts over (once a frame at most) and the rest get textures of their own, and every frame
+// still comes out as the renderer's own copies draw it.
+TEST_F(DrawingPaths, InAWindowSmallPicturesBeyondWhatTheSharedTextureHoldsAreDrawnAllTheSame) {
+    WindowVideo video;
+    if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
+    std::vector<eng::SpriteRef> sprites;
+    for (int i = 0; i < 400; ++i) {
+        eng::SpriteLayer l;
+        l.shape = i % 3 == 0 ? eng::Shape::Box : (i % 3 == 1 ? eng::Shape::Circle : eng::Shape::Star);
+        l.fill =
+            eng::Color{uint8_t(40 + i % 200), uint8_t(255 - i % 150), uint8_t(i * 7 % 256), uint8_t(i % 4 ? 255 : 160)};
+        sprites.push_back(eng::makeSprite(l));
+    }
+    const eng::SpriteRef big = eng::makeSprite(eng::SpriteLayer{});
+    auto frame = [&](eng::Display& display, int first) {
+        display.beginFrame();
+        eng::Canvas& canvas = display.canvas();
+        canvas.clear(eng::Color{16, 24, 64, 255});
+        for (int k = 0; k < 200; ++k) {
+            const int i = (first + k) % int(sprites.size());
+            const float side = float(24 + i % 40);
+            canvas.drawSprite(*sprites[size_t(i)], {float(k * 37 % 500), float(k * 53 % 920), side, side}, 0.0f,
+                              k % 5 ? eng::Color{255, 255, 255, 255} : eng::Color{255, 200, 120, 200});
+            if (k % 40 == 39) {  // a run broken by a large picture and a text
+                canvas.drawSprite(*big, {100.0f, float(k * 3), 150.0f, 90.0f}, 0.0f, eng::Color{90, 140, 255, 120});
+                canvas.drawText("+13", {0.0f, float(k * 4), 540.0f, 40.0f}, 30, eng::Color{255, 255, 255, 255},
+                                eng::TextAlign::Center, true);
+            }
+        }
+    };
+    const WindowVideo::LeaksIgnored ignored;
+    auto vertices = video.window(), own = video.window();
+    ASSERT_TRUE(vertices && own);
+    own->sdlCanvas().copyAsRendererCopies(true);
+    std::string error;
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        const std::string a = dir_ + "/many-vertices.png", b = dir_ + "/many-own.png";
+        frame(*vertices, f * 200);
+        frame(*own, f * 200);
+        ASSERT_TRUE(vertices->screenshot(a, &error)) << error;
+        ASSERT_TRUE(own->screenshot(b, &error)) << error;
+        vertices->present();
+        own->present();
+        EXPECT_EQ(largestDifference(read(a), read(b)), 0);
     }
 }
 

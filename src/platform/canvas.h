@@ -26,6 +26,13 @@ public:
     /// Draws the sprite stretched into dest, rotated by angleDeg (counter-clockwise on screen)
     /// about dest's centre, its colours multiplied by tint.
     virtual void drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) = 0;
+    /// The same where the picture shows: within `shown` it comes out as drawSprite draws it, and
+    /// outside it (hidden by what is drawn later) it may be left undrawn; an empty `shown` draws
+    /// nothing.
+    virtual void drawSpritePart(const Sprite& sprite, const RectF& dest, const RectF& shown, float angleDeg,
+                                Color tint) {
+        if (shown.w > 0.0f && shown.h > 0.0f) drawSprite(sprite, dest, angleDeg, tint);
+    }
     /// Draws one line of UTF-8 text vertically centred in box, aligned horizontally.
     virtual void drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
                           bool bold) = 0;
@@ -39,6 +46,8 @@ public:
     /// The pictures a frame is about to draw: a canvas may make all those it lacks at once, rather
     /// than one by one as they are drawn.
     virtual void prepare(const std::vector<SpriteDraw>& draws) { (void)draws; }
+    /// Output pixels per logical pixel.
+    virtual float outputScale() const { return 1.0f; }
 };
 
 }  // namespace eng

@@ -312,8 +312,18 @@ void Engine::render() {
             for (const Object* root : scene_->widgetRoots()) widgetSprites(*root, all);
             canvas.prepare(all);
         }
+        // What an opaque picture drawn later hides (the sky behind the walls) is left undrawn; an
+        // opaque picture's edge pixel is rounded to whole pixels, so it hides from a pixel inside.
+        drawnWorld_.clear();
         for (size_t i = 0; i < worldDraws_.size(); ++i)
-            canvas.drawSprite(*worldDraws_[i].sprite, worldDraws_[i].dest, drawAngles_[i], visible[i]->tint);
+            drawnWorld_.push_back({worldDraws_[i].dest, std::fmod(drawAngles_[i], 360.0f) == 0.0f &&
+                                                            visible[i]->tint.a == 255 &&
+                                                            isOpaque(*worldDraws_[i].sprite)});
+        const std::vector<RectF> shown = shownParts(
+            drawnWorld_, RectF{0.0f, 0.0f, float(kLogicalWidth), float(kLogicalHeight)}, 1.0f / canvas.outputScale());
+        for (size_t i = 0; i < worldDraws_.size(); ++i)
+            canvas.drawSpritePart(*worldDraws_[i].sprite, worldDraws_[i].dest, shown[i], drawAngles_[i],
+                                  visible[i]->tint);
         worldDraws_.clear();
         drawAngles_.clear();
         for (const Object* root : scene_->widgetRoots()) drawWidget(canvas, *root, {});

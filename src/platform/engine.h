@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/canvas.h"
+#include "platform/cover.h"
 #include "platform/cues.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -186,6 +187,7 @@ private:
     size_t preparedLoads_ = 0;  // the scene load whose pictures were last prepared
     std::vector<SpriteDraw> worldDraws_;
     std::vector<float> drawAngles_;
+    std::vector<Drawn> drawnWorld_;
 
     friend class Scene;
 };

@@ -21,6 +21,30 @@ std::string fontPath(const std::string& assetDir, bool bold) {
 
 uint32_t packRgb(Color c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
 
+/// Where a picture (dest, unmirrored) is hidden by what is drawn after it, side by side: a side
+/// counts as hidden where `shown` stops inside dest, but not where it stops only at the screen's
+/// edge. On a side nothing hides the picture is drawn as it is whole, for a cut there would be
+/// rounded to output pixels and the picture's own edge is not.
+struct Hidden {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // dest's edges, or where shown stops on a hidden side
+    bool left = false, top = false, right = false, bottom = false;
+    bool any() const { return left || top || right || bottom; }
+};
+
+Hidden hiddenSides(const RectF& dest, const RectF& shown) {
+    constexpr float kNear = 0.01f;
+    Hidden h{dest.x, dest.y, dest.x + dest.w, dest.y + dest.h};
+    auto side = [](float to, float edge, float screenEdge, bool inward, float& out, bool& hidden) {
+        hidden = (inward ? to > edge + kNear : to < edge - kNear) && std::fabs(to - screenEdge) > kNear;
+        if (hidden) out = to;
+    };
+    side(shown.x, h.x0, 0.0f, true, h.x0, h.left);
+    side(shown.y, h.y0, 0.0f, true, h.y0, h.top);
+    side(shown.x + shown.w, h.x1, float(kLogicalWidth), false, h.x1, h.right);
+    side(shown.y + shown.h, h.y1, float(kLogicalHeight), false, h.y1, h.bottom);
+    return h;
+}
+
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
@@ -41,9 +65,12 @@ SdlCanvas::~SdlCanvas() {
 bool SdlCanvas::loadFonts() { return font(16, false) != nullptr && font(16, true) != nullptr; }
 
 void SdlCanvas::dropCaches() {
+    flushBatch();
     for (auto& [uid, entry] : sprites_)
-        for (CachedTexture& t : entry.sizes) SDL_DestroyTexture(t.texture);
+        for (CachedTexture& t : entry.sizes) release(t);
     sprites_.clear();
+    if (atlas_.texture != nullptr) SDL_DestroyTexture(atlas_.texture);
+    atlas_ = Atlas{};
     meshes_.clear();
     for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
     texts_.clear();
@@ -51,6 +78,11 @@ void SdlCanvas::dropCaches() {
 
 void SdlCanvas::drawPlainly(bool plain) {
     plain_ = plain;
+    dropCaches();
+}
+
+void SdlCanvas::copyAsRendererCopies(bool own) {
+    ownCopies_ = own;
     dropCaches();
 }
 
@@ -76,9 +108,9 @@ void SdlCanvas::beginFrame() {
     });
     std::erase_if(meshes_, [this](const auto& entry) { return frame_ - entry.second.lastFrame > kSpriteIdleFrames; });
     for (auto it = sprites_.begin(); it != sprites_.end();) {
-        std::erase_if(it->second.sizes, [this](const CachedTexture& t) {
+        std::erase_if(it->second.sizes, [this](CachedTexture& t) {
             if (frame_ - t.lastFrame <= kSpriteIdleFrames) return false;
-            SDL_DestroyTexture(t.texture);
+            release(t);
             return true;
         });
         it = it->second.sizes.empty() ? sprites_.erase(it) : std::next(it);
@@ -112,28 +144,37 @@ void SdlCanvas::clearUnder(const SDL_FRect* opaqueCover) {
     }
     clearPending_ = false;
     ++clearCount_;
+    flushBatch();
     SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     SDL_RenderClear(renderer_);
 }
 
-void SdlCanvas::finishFrame() { clearUnder(nullptr); }
+void SdlCanvas::finishFrame() {
+    clearUnder(nullptr);
+    flushBatch();
+}
 
 void SdlCanvas::fillRect(const RectF& r, Color c) {
     if (c.a == 0) return;
     const SDL_FRect rect{r.x, r.y, r.w, r.h};
     clearUnder(c.a == 255 ? &rect : nullptr);
+    flushBatch();
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderFillRectF(renderer_, &rect);
 }
 
-bool SdlCanvas::makeSpriteTexture(const RasterImage& img, CachedTexture& out) {
+bool SdlCanvas::makeSpriteTexture(const RasterImage& img, CachedTexture& out, bool shared) {
     ++rasteriseCount_;
     bool opaque = true;
     for (size_t i = 3; i < img.rgba.size() && opaque; i += 4) opaque = img.rgba[i] == 255;
     // SDL's software renderer copies an opaque picture row by row, and rows that start and end on
     // 16 bytes it copies with streaming stores, which bypass the cache and are several times
     // slower for pictures of this size: a column more in the texture, never drawn, avoids that.
+    if (shared && atlasCell(img, out)) {
+        out.opaque = opaque;
+        return true;
+    }
     const int stored = opaque && softwareRenderer_ && !plain_ ? img.width + 1 : img.width;
     SDL_Texture* tex =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, stored, img.height);
@@ -154,6 +195,101 @@ bool SdlCanvas::makeSpriteTexture(const RasterImage& img, CachedTexture& out) {
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
     out = CachedTexture{tex, img.width, img.height, 0, opaque, true};
     return true;
+}
+
+bool SdlCanvas::haveAtlas() {
+    if (atlas_.texture != nullptr) return true;
+    if (!gpuCopies()) return false;
+    atlas_ = Atlas{};
+    atlas_.texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kAtlasSide, kAtlasSide);
+    if (atlas_.texture == nullptr) return false;
+    // Only ever copied pixel for pixel.
+    SDL_SetTextureScaleMode(atlas_.texture, SDL_ScaleModeNearest);
+    return true;
+}
+
+void SdlCanvas::startAtlasOver() {
+    flushBatch();
+    for (auto& [uid, entry] : sprites_) std::erase_if(entry.sizes, [](const CachedTexture& t) { return t.atlased; });
+    atlas_.cells = 0;
+    atlas_.shelfX = atlas_.shelfY = atlas_.shelfH = 0;
+    atlas_.startedOver = frame_;
+}
+
+bool SdlCanvas::atlasCell(const RasterImage& img, CachedTexture& out) {
+    if (img.width > kAtlasMaxCell || img.height > kAtlasMaxCell || !haveAtlas()) return false;
+    if (atlas_.cells == 0) atlas_.shelfX = atlas_.shelfY = atlas_.shelfH = 0;
+    // Each picture sits in a frame of its edge pixels repeated, as a texture of its own clamps to
+    // them: a pixel's centre that lands a hair outside the picture (a window of another scale)
+    // reads the edge there too, not the picture beside it.
+    const int cellW = img.width + 2, cellH = img.height + 2;
+    // A cell on the shelf, on a new shelf below, or (the page full) on the page started over, its
+    // pictures made again when next drawn; once a frame at most, so that a frame that needs more
+    // than the page holds makes textures of their own for the rest.
+    const bool fits = (atlas_.shelfX + cellW <= kAtlasSide && atlas_.shelfY + cellH <= kAtlasSide) ||
+                      atlas_.shelfY + atlas_.shelfH + cellH <= kAtlasSide;
+    if (!fits) {
+        if (atlas_.startedOver == frame_) return false;
+        startAtlasOver();
+    }
+    if (atlas_.shelfX + cellW > kAtlasSide) {
+        atlas_.shelfX = 0;
+        atlas_.shelfY += atlas_.shelfH;
+        atlas_.shelfH = 0;
+    }
+    const SDL_Rect cell{atlas_.shelfX, atlas_.shelfY, cellW, cellH};
+    std::vector<uint32_t> argb(size_t(cellW) * size_t(cellH));
+    SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4,
+                      SDL_PIXELFORMAT_ARGB8888, &argb[size_t(cellW) + 1], cellW * 4);
+    for (int y = 1; y <= img.height; ++y) {
+        uint32_t* row = &argb[size_t(y) * size_t(cellW)];
+        row[0] = row[1];
+        row[cellW - 1] = row[cellW - 2];
+    }
+    std::copy_n(&argb[size_t(cellW)], cellW, argb.begin());
+    std::copy_n(&argb[size_t(cellH - 2) * size_t(cellW)], cellW, &argb[size_t(cellH - 1) * size_t(cellW)]);
+    flushBatch();  // a queued copy may read the cell
+    SDL_UpdateTexture(atlas_.texture, &cell, argb.data(), cellW * 4);
+    atlas_.shelfX += cellW;
+    atlas_.shelfH = std::max(atlas_.shelfH, cellH);
+    ++atlas_.cells;
+    out = CachedTexture{atlas_.texture, img.width, img.height, 0, false, true, true, cell.x + 1, cell.y + 1};
+    return true;
+}
+
+void SdlCanvas::release(CachedTexture& t) {
+    if (!t.atlased) {
+        SDL_DestroyTexture(t.texture);
+    } else if (atlas_.cells > 0) {
+        --atlas_.cells;
+    }
+    t.texture = nullptr;
+}
+
+void SdlCanvas::batchCopy(const CachedTexture& t, const SDL_Rect& source, const SDL_FRect& rect, bool blended,
+                          Color tint) {
+    if (!batch_.indices.empty() && batch_.blended != blended) flushBatch();
+    batch_.blended = blended;
+    const float u0 = float(t.atlasX + source.x) / kAtlasSide, v0 = float(t.atlasY + source.y) / kAtlasSide;
+    const float u1 = float(t.atlasX + source.x + source.w) / kAtlasSide,
+                v1 = float(t.atlasY + source.y + source.h) / kAtlasSide;
+    const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
+    const int first = int(batch_.vertices.size());
+    batch_.vertices.push_back({{rect.x, rect.y}, c, {u0, v0}});
+    batch_.vertices.push_back({{rect.x + rect.w, rect.y}, c, {u1, v0}});
+    batch_.vertices.push_back({{rect.x, rect.y + rect.h}, c, {u0, v1}});
+    batch_.vertices.push_back({{rect.x + rect.w, rect.y + rect.h}, c, {u1, v1}});
+    batch_.indices.insert(batch_.indices.end(), {first, first + 1, first + 2, first + 1, first + 3, first + 2});
+}
+
+void SdlCanvas::flushBatch() {
+    if (batch_.indices.empty()) return;
+    SDL_SetTextureBlendMode(atlas_.texture, batch_.blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer_, atlas_.texture, batch_.vertices.data(), int(batch_.vertices.size()),
+                       batch_.indices.data(), int(batch_.indices.size()));
+    batch_.vertices.clear();
+    batch_.indices.clear();
 }
 
 SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite, int width, int height) {
@@ -183,7 +319,7 @@ SdlCanvas::CachedTexture& SdlCanvas::keep(SpriteTextures& entry, const CachedTex
         auto oldest =
             std::min_element(entry.sizes.begin(), entry.sizes.end(),
                              [](const CachedTexture& a, const CachedTexture& b) { return a.lastFrame < b.lastFrame; });
-        SDL_DestroyTexture(oldest->texture);
+        release(*oldest);
         entry.sizes.erase(oldest);
     }
     entry.sizes.push_back(made);
@@ -244,7 +380,7 @@ void SdlCanvas::setScaleMode(CachedTexture& t, bool nearest) {
     t.nearest = nearest;
 }
 
-void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect) {
+void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect, const RectF* clip) {
     Mesh& mesh = meshes_[sprite.uid];
     if (mesh.vertices.empty() || mesh.width != rect.w || mesh.height != rect.h) {
         // The colours along kMeshRowLines lines across, from a small picture of the sprite read
@@ -312,17 +448,40 @@ void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect) {
         v.position.x += rect.x;
         v.position.y += rect.y;
     }
+    flushBatch();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    if (clip != nullptr) {
+        // Whole logical pixels, rounded out: every pixel of the part shown is drawn.
+        const int x0 = int(std::floor(clip->x)), y0 = int(std::floor(clip->y));
+        const SDL_Rect r{x0, y0, int(std::ceil(clip->x + clip->w)) - x0, int(std::ceil(clip->y + clip->h)) - y0};
+        SDL_RenderSetClipRect(renderer_, &r);
+    }
     SDL_RenderGeometry(renderer_, nullptr, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
                        int(mesh.indices.size()));
+    if (clip != nullptr) SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
+    drawPicture(sprite, dest, nullptr, angleDeg, tint);
+}
+
+void SdlCanvas::drawSpritePart(const Sprite& sprite, const RectF& dest, const RectF& shown, float angleDeg,
+                               Color tint) {
+    if (!(shown.w > 0.0f && shown.h > 0.0f)) return;
+    // The plain way draws every picture whole, and so does the software renderer, which skips the
+    // clear only under a picture that covers the whole screen (the sky, uncut): with cuts its
+    // drawn start frame took 1.6 times the scene-like frame, whole 1.1 (measured).
+    drawPicture(sprite, dest, plain_ || softwareRenderer_ ? nullptr : &shown, angleDeg, tint);
+}
+
+void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF* shown, float angleDeg, Color tint) {
     if (tint.a == 0 || dest.w == 0.0f || dest.h == 0.0f) return;
     if (meshed(sprite, dest, angleDeg, tint)) {
         const SDL_FRect rect{dest.x, dest.y, dest.w, dest.h};
-        clearUnder(&rect);
-        drawMesh(sprite, rect);
+        const Hidden hidden = shown != nullptr ? hiddenSides(dest, *shown) : Hidden{};
+        const RectF cut{hidden.x0, hidden.y0, hidden.x1 - hidden.x0, hidden.y1 - hidden.y0};
+        clearUnder(hidden.any() ? nullptr : &rect);
+        drawMesh(sprite, rect, hidden.any() ? &cut : nullptr);
         return;
     }
     float sx = 1.0f, sy = 1.0f;
@@ -355,18 +514,44 @@ void SdlCanvas::drawSprite(const Sprite& sprite, const RectF& dest, float angleD
         rect.w = std::round(rect.w * sx) / sx;
         rect.h = std::round(rect.h * sy) / sy;
     }
-    setScaleMode(*t, oneToOne);
+    if (t->atlased && !(oneToOne && flip == SDL_FLIP_NONE)) {
+        // Turned, mirrored or scaled: filtered on a texture of its own, which clamps at its edges.
+        CachedTexture own;
+        if (!makeSpriteTexture(rasterise(sprite, RasterSize{t->width, t->height}), own, false)) return;
+        release(*t);
+        *t = own;
+    }
+    if (!t->atlased) setScaleMode(*t, oneToOne);
     t->lastFrame = frame_;
-    const bool opaque = t->opaque && tint.a == 255 && !plain_;
-    SDL_SetTextureBlendMode(t->texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(t->texture, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(t->texture, tint.a);
-    clearUnder(opaque && !turned ? &rect : nullptr);
     // The picture without the texture's spare column, if it has one.
-    const SDL_Rect source{0, 0, t->width, t->height};
+    SDL_Rect source{0, 0, t->width, t->height};
+    const Hidden hidden = shown != nullptr && oneToOne && flip == SDL_FLIP_NONE ? hiddenSides(dest, *shown) : Hidden{};
+    if (hidden.any()) {
+        // Copied pixel for pixel: the part shown is a part of the picture, in whole output pixels.
+        const int x0 = int(std::lround(rect.x * sx)), y0 = int(std::lround(rect.y * sy));
+        int left = x0, top = y0, right = x0 + t->width, bottom = y0 + t->height;
+        if (hidden.left) left = std::max(left, int(std::floor(hidden.x0 * sx)));
+        if (hidden.top) top = std::max(top, int(std::floor(hidden.y0 * sy)));
+        if (hidden.right) right = std::min(right, int(std::ceil(hidden.x1 * sx)));
+        if (hidden.bottom) bottom = std::min(bottom, int(std::ceil(hidden.y1 * sy)));
+        if (right <= left || bottom <= top) return;
+        source = {left - x0, top - y0, right - left, bottom - top};
+        rect = {float(left) / sx, float(top) / sy, float(right - left) / sx, float(bottom - top) / sy};
+    }
+    const bool opaque = t->opaque && tint.a == 255 && !plain_;
+    if (t->atlased) {
+        clearUnder(opaque ? &rect : nullptr);
+        batchCopy(*t, source, rect, !opaque, tint);
+        return;
+    }
+    flushBatch();
+    SDL_SetTextureBlendMode(t->texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    clearUnder(opaque && !turned ? &rect : nullptr);
     if (!turned && flip == SDL_FLIP_NONE) {
-        SDL_RenderCopyF(renderer_, t->texture, &source, &rect);
+        copy(t->texture, source, rect, tint);
     } else {
+        SDL_SetTextureColorMod(t->texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(t->texture, tint.a);
         // SDL turns clockwise; the canvas angle is counter-clockwise on screen.
         SDL_RenderCopyExF(renderer_, t->texture, &source, &rect, -double(angleDeg), nullptr, SDL_RendererFlip(flip));
     }
@@ -471,10 +656,33 @@ void SdlCanvas::drawLine(std::string_view utf8, const RectF& box, int sizePx, Co
     // Whole output pixels keep the glyphs sharp.
     x = std::round(x * scale) / scale;
     y = std::round(y * scale) / scale;
-    SDL_SetTextureAlphaMod(t->texture, shadowAlpha > 0 ? 255 : color.a);
     clearUnder(nullptr);
-    const SDL_FRect rect{x, y, w, h};
-    SDL_RenderCopyF(renderer_, t->texture, nullptr, &rect);
+    flushBatch();
+    copy(t->texture, SDL_Rect{0, 0, t->width, t->height}, SDL_FRect{x, y, w, h},
+         Color{255, 255, 255, shadowAlpha > 0 ? uint8_t(255) : color.a});
+}
+
+void SdlCanvas::copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& rect, Color tint) {
+    int textureW = 0, textureH = 0;
+    if (!gpuCopies()) {
+        SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(texture, tint.a);
+        SDL_RenderCopyF(renderer_, texture, &source, &rect);
+        return;
+    }
+    SDL_QueryTexture(texture, nullptr, nullptr, &textureW, &textureH);  // a spare column included
+    // Drawn as the atlas's runs are, with the colours in the vertices: a GL renderer then makes
+    // one drawing state for every copy rather than one for each way of drawing (Mesa's llvmpipe
+    // compiles each while the first frame that needs it is drawn).
+    const float u0 = float(source.x) / float(textureW), v0 = float(source.y) / float(textureH);
+    const float u1 = float(source.x + source.w) / float(textureW), v1 = float(source.y + source.h) / float(textureH);
+    const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
+    const SDL_Vertex quad[4] = {{{rect.x, rect.y}, c, {u0, v0}},
+                                {{rect.x + rect.w, rect.y}, c, {u1, v0}},
+                                {{rect.x, rect.y + rect.h}, c, {u0, v1}},
+                                {{rect.x + rect.w, rect.y + rect.h}, c, {u1, v1}}};
+    static constexpr int kQuad[6] = {0, 1, 2, 1, 3, 2};
+    SDL_RenderGeometry(renderer_, texture, quad, 4, kQuad, 6);
 }
 
 Vec2 SdlCanvas::measureText(std::string_view utf8, int sizePx, bool bold) {

@@ -21,6 +21,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 struct SDL_FRect;
 struct SDL_Vertex;
 typedef struct _TTF_Font TTF_Font;
@@ -60,6 +61,10 @@ public:
     void finishFrame();
     void fillRect(const RectF& r, Color c) override;
     void drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) override;
+    /// Leaves out what lies outside `shown` where that is a cut of the copy (a picture copied at
+    /// its own size, unturned and unmirrored) or of a mesh; other pictures are drawn whole.
+    void drawSpritePart(const Sprite& sprite, const RectF& dest, const RectF& shown, float angleDeg,
+                        Color tint) override;
     void drawText(std::string_view utf8, const RectF& box, int sizePx, Color color, TextAlign align,
                   bool bold) override;
     void drawTextWithShadow(std::string_view utf8, const RectF& box, int sizePx, Color color, uint8_t shadowAlpha,
@@ -67,6 +72,9 @@ public:
 
     /// Rasterises every picture of draws that has no texture yet for its size, all at once.
     void prepare(const std::vector<SpriteDraw>& draws) override;
+
+    /// Output pixels per logical pixel: text is rendered at the window's real resolution.
+    float outputScale() const override;
 
     /// Width and height in logical pixels that drawText would give this line.
     Vec2 measureText(std::string_view utf8, int sizePx, bool bold);
@@ -78,6 +86,10 @@ public:
     /// made at twice the size it is drawn at, drawn filtered and blended, the screen cleared
     /// every frame, nothing drawn as a mesh. Drops the caches.
     void drawPlainly(bool plain);
+    /// On a GPU renderer, copies pictures and texts with the renderer's own copies rather than
+    /// as vertices, with small pictures in one shared texture and runs of them as one draw: the
+    /// way tests compare those with. Drops the caches.
+    void copyAsRendererCopies(bool own);
 
     // For tests and the state dump.
     uint64_t rasteriseCount() const { return rasteriseCount_; }
@@ -95,6 +107,26 @@ private:
         uint64_t lastFrame = 0;
         bool opaque = false;
         bool nearest = false;  // the scale mode it is set to
+        bool atlased = false;  // a cell of the atlas at (atlasX, atlasY) rather than a texture of its own
+        int atlasX = 0, atlasY = 0;
+    };
+    /// Small pictures share one texture on a GPU renderer, so that a run of them copied at their
+    /// own size is one draw: a frame has dozens of stars and coins. Cells are laid in shelves; the
+    /// page starts over once no cell is left in use, or when it is full.
+    struct Atlas {
+        SDL_Texture* texture = nullptr;
+        int shelfX = 0, shelfY = 0, shelfH = 0;
+        int cells = 0;             // in use
+        uint64_t startedOver = 0;  // the frame it last started over in, full
+    };
+    /// Not a power of two, as the game's other textures mostly are not: Mesa's llvmpipe compiles
+    /// its drawing code for each kind of texture (two compilations fewer at start-up, measured).
+    static constexpr int kAtlasSide = 500, kAtlasMaxCell = 64;
+    /// Copies queued to be drawn as one: all from the atlas, blended or all not.
+    struct Batch {
+        bool blended = false;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
     };
     /// The textures of one sprite, one per pixel size it is drawn at.
     struct SpriteTextures {
@@ -116,7 +148,24 @@ private:
     /// The texture to draw sprite with at width x height output pixels: that size, or the nearest
     /// one kept while the sprite's size keeps changing.
     CachedTexture* spriteTexture(const Sprite& sprite, int width, int height);
-    bool makeSpriteTexture(const RasterImage& img, CachedTexture& out);
+    /// A texture of the picture: a cell of the atlas if shared and it fits there, else its own.
+    bool makeSpriteTexture(const RasterImage& img, CachedTexture& out, bool shared = true);
+    /// The atlas, made on first use; false on a renderer that draws without it.
+    bool haveAtlas();
+    /// Drops every picture in the atlas (they are made again when next drawn) and empties it.
+    void startAtlasOver();
+    /// Puts the picture into a cell of the atlas; false when it does not fit there.
+    bool atlasCell(const RasterImage& img, CachedTexture& out);
+    /// Gives back a sprite texture (its own, or its cell of the atlas).
+    void release(CachedTexture& t);
+    /// Queues a copy of an atlas cell, pixel for pixel (source within the cell).
+    void batchCopy(const CachedTexture& t, const SDL_Rect& source, const SDL_FRect& rect, bool blended, Color tint);
+    /// Copies source (of the texture) to rect, its colours times tint.
+    void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& rect, Color tint);
+    /// Small pictures in the atlas and copies as vertices: on a GPU renderer, unless told not to.
+    bool gpuCopies() const { return !plain_ && !softwareRenderer_ && !ownCopies_; }
+    /// Draws the queued copies.
+    void flushBatch();
     /// Keeps a new texture of the sprite, in place of the one drawn longest ago if it has too many.
     CachedTexture& keep(SpriteTextures& entry, const CachedTexture& made);
     /// The sprite's size in output pixels drawn into dest, within what the renderer takes.
@@ -124,8 +173,8 @@ private:
     /// Drawn as a mesh on this renderer.
     bool meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const;
     void setScaleMode(CachedTexture& t, bool nearest);
-    /// Draws a smooth sprite as its mesh (made on first use for this size).
-    void drawMesh(const Sprite& sprite, const SDL_FRect& rect);
+    /// Draws a smooth sprite as its mesh (made on first use for this size), within clip if given.
+    void drawMesh(const Sprite& sprite, const SDL_FRect& rect, const RectF* clip);
     /// Does the pending clear unless the rectangle (output pixels) covers the whole output opaquely.
     void clearUnder(const SDL_FRect* opaqueCover);
     /// The text's texture, or with shadowAlpha its shadow's (made from the same rendering).
@@ -137,8 +186,7 @@ private:
     /// Marks a shadow's key among texts' colours (which take 24 bits).
     static constexpr uint32_t kShadowKey = 0xff000000u;
     TTF_Font* font(int pixelSize, bool bold);
-    /// Output pixels per logical pixel: text is rendered at the window's real resolution.
-    float outputScale() const;
+    void drawPicture(const Sprite& sprite, const RectF& dest, const RectF* shown, float angleDeg, Color tint);
 
     SDL_Renderer* renderer_;
     std::string assetDir_;
@@ -150,12 +198,15 @@ private:
     float scale_ = 0.0f;  // the output scale the caches were made for
     bool softwareRenderer_ = false;
     bool plain_ = false;
+    bool ownCopies_ = false;
     int maxTextureSide_ = 0;
     bool clearPending_ = false;
     Color clearColor_{0, 0, 0, 255};
     std::unordered_map<uint64_t, SpriteTextures> sprites_;
     std::unordered_map<uint64_t, Mesh> meshes_;
     std::vector<SDL_Vertex> meshScratch_;
+    Atlas atlas_;
+    Batch batch_;
     std::map<TextKey, CachedTexture> texts_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };
