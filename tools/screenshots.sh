@@ -100,11 +100,11 @@ release Sağagit
 wait 30
 shot result.png' --scene oyunsahnesi
 
-# The demo player's climb: a coin flying to the counter, 164 m up, and the top of the column.
+# The demo player's climb: a coin flying to the counter, high up the column, and its top.
 shoot climb '{}' 'wait 1204
 shot game-coin.png
 wait 4796
-shot game-164m.png
+shot game-climb.png
 wait 11530
 shot game-top.png' --scene oyunsahnesi --autoplay
 
