@@ -10,7 +10,7 @@
 #   BENCH_BUILD=DIR              build folder (default build-bench)
 set -euo pipefail
 source "$(dirname "$0")/../tools/setup.sh"   # ROOT, install_missing, njobs
-install_missing
+install_missing python3
 
 BUILD="$ROOT/${BENCH_BUILD:-build-bench}"
 STARTUP_RUNS=${STARTUP_RUNS:-15}
@@ -25,22 +25,17 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTOPKULE_TESTS=OFF -DTO
 cmake --build "$BUILD" -j "$(njobs)" >/dev/null
 
 WORK="$(mktemp -d /tmp/topkule-bench.XXXXXX)"
-SILENT_PID=""
+PROBE_SERVER_PID=""
 cleanup() {
-  [ -n "$SILENT_PID" ] && kill "$SILENT_PID" 2>/dev/null || true
+  [ -n "$PROBE_SERVER_PID" ] && kill "$PROBE_SERVER_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-# A local port that takes connections and never answers: the connectivity probe waits, so the
-# program stays on the screen it started on.
-perl -MIO::Socket::INET -e '
-  my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 64, ReuseAddr => 1) or die "listen: $!";
-  $| = 1; print $s->sockport, "\n";
-  my @held; while (my $c = $s->accept) { push @held, $c }' >"$WORK/silent.port" &
-SILENT_PID=$!
-for _ in $(seq 50); do [ -s "$WORK/silent.port" ] && break; sleep 0.1; done
-PROBE="http://127.0.0.1:$(cat "$WORK/silent.port")/"
+# The connectivity probe waits on a local port that never answers, so the program stays on the
+# screen it started on.
+source "$ROOT/tools/probe_server.sh"
+start_probe_server hold "$WORK"
 
 ROWS="$WORK/rows"   # figure|measured|limit|verdict|detail
 : >"$ROWS"

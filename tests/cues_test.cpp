@@ -68,14 +68,7 @@ TEST_F(RunCues, PickupsAndHazardsEmitTheirCueWithWhatTheyAreWorth) {
                           Case{"altındolusandık3", false, "chest=500"}, Case{"diken", false, "hit=3"}}) {
         SCOPED_TRACE(c.tag);
         heard.clear();
-        eng::Object& o = solid(c.tag, 0.0f, 200.0f, {0.4f, 0.4f}, c.trigger);
-        if (c.trigger) {
-            ctl().triggerEntry(*o.getComponent<eng::BoxCollider>());
-        } else {
-            eng::Contact contact{eng::ObjectRef(&o), o.getComponent<eng::Collider>()};
-            ctl().contactStart(contact);
-            ctl().contactEnd(contact);
-        }
+        touch(solid(c.tag, 0.0f, 200.0f, {0.4f, 0.4f}, c.trigger));
         EXPECT_TRUE(heardCue(c.cue)) << testing::PrintToString(heard);
     }
 }

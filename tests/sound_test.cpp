@@ -178,14 +178,7 @@ TEST_F(RunSounds, PickupsAndHazardsSoundTheCoinsHigherTheMoreTheyAreWorth) {
     started();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
-        eng::Object& o = solid(c.tag, 0.0f, 200.0f, {0.4f, 0.4f}, c.trigger);
-        if (c.trigger) {
-            ctl().triggerEntry(*o.getComponent<eng::BoxCollider>());
-        } else {
-            eng::Contact contact{eng::ObjectRef(&o), o.getComponent<eng::Collider>()};
-            ctl().contactStart(contact);
-            ctl().contactEnd(contact);
-        }
+        touch(solid(c.tag, 0.0f, 200.0f, {0.4f, 0.4f}, c.trigger));
         const json s = t.engine.audio().takeStarted();
         ASSERT_EQ(s.size(), 1u) << s.dump();
         EXPECT_EQ(s[0]["name"], c.sound);

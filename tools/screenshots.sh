@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots: every screen of the game, headless, each by the game's own `shot`
 # command from an automation script, with seeded preferences and a local address that answers the
-# connectivity probe (python3's http.server on 127.0.0.1). Writes into docs/screenshots/ (or the
+# connectivity probe (tools/probe_server.sh, on 127.0.0.1). Writes into docs/screenshots/ (or the
 # folder given). Build first (./run.sh or ./test.sh).
 #
 #   tools/screenshots.sh [FOLDER] [program options...]
@@ -22,28 +22,17 @@ command -v python3 >/dev/null || { echo "python3 is needed for the local probe a
 mkdir -p "$OUT"
 
 WORK="$(mktemp -d)"
-SERVER=""
+PROBE_SERVER_PID=""
 cleanup() {
-  [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null || true
+  [ -n "$PROBE_SERVER_PID" ] && kill "$PROBE_SERVER_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-# The probe's answer: any body will do. The server picks a free port and says which.
+# The probe's answer: any body will do.
 echo ok > "$WORK/index.html"
-python3 -u -c '
-import http.server, functools, sys
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-handler = functools.partial(Quiet, directory=sys.argv[1])
-with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as s:
-    print(s.server_address[1], flush=True)
-    s.serve_forever()
-' "$WORK" > "$WORK/port" &
-SERVER=$!
-for _ in $(seq 50); do [ -s "$WORK/port" ] && break; sleep 0.1; done
-PROBE="http://127.0.0.1:$(cat "$WORK/port")/"
+source "$ROOT/tools/probe_server.sh"
+start_probe_server serve "$WORK"
 
 # shoot NAME PREFS SCRIPT [game options...]: a fresh preference folder seeded with PREFS (JSON of
 # the "values"), then the script; every `shot` line names a file in $OUT. A shot shows its frame

@@ -87,6 +87,18 @@ protected:
         c.rebuild();  // the scene is live: the fixture was made at add()
         return o;
     }
+    /// The ball meets o through the controller's handlers: a trigger's entry, or a solid
+    /// contact's start and end.
+    void touch(eng::Object& o) {
+        auto* collider = o.getComponent<eng::Collider>();
+        if (collider->isTrigger) {
+            ctl().triggerEntry(*collider);
+        } else {
+            eng::Contact contact{eng::ObjectRef(&o), collider};
+            ctl().contactStart(contact);
+            ctl().contactEnd(contact);
+        }
+    }
 
     /// The value on disk, read by a second store from the same folder.
     int intOnDisk(const std::string& key, int fallback) {
