@@ -108,6 +108,7 @@ private:
     void finish(Transfer* transfer, int curlCode);
     void cancel(const ProgressRef& progress);
     void drop(Transfer* transfer);
+    /// Settles a request as failed: no body, done, no longer pending.
     void fail(web_detail::Progress& progress);
 
     const std::string userAgent_;
@@ -119,5 +120,12 @@ private:
     std::atomic<size_t> transfers_{0};
     std::thread worker_;
 };
+
+// The same in both variants of the web layer (the desktop's libcurl, the browser's fetch).
+inline void Web::fail(web_detail::Progress& progress) {
+    progress.bytes.store(0, std::memory_order_release);
+    progress.done.store(true, std::memory_order_release);
+    pending_.fetch_sub(1, std::memory_order_acq_rel);
+}
 
 }  // namespace eng

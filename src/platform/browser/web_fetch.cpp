@@ -145,12 +145,6 @@ void Web::drop(Transfer* transfer) {
     transfers_.store(active_.size(), std::memory_order_release);
 }
 
-void Web::fail(Progress& progress) {
-    progress.bytes.store(0, std::memory_order_release);
-    progress.done.store(true, std::memory_order_release);
-    pending_.fetch_sub(1, std::memory_order_acq_rel);
-}
-
 }  // namespace eng
 
 // The browser's reports, each for a transfer it was told of and has not been told to forget.
