@@ -59,9 +59,8 @@ struct Move {
     float runSpeed = 0.0f;  ///< speed across at the jump, from the run-up
     int firstSteer = 0;     ///< -1 left, 0 none, 1 right: held for firstFrames after the jump
     int firstFrames = 0;
-    float landing = 0.0f;    ///< then steer to this x
-    float ontoTop = 0.0f;    ///< top of the block aimed at
-    float expectTop = 0.0f;  ///< top of the block it came down on in the head
+    float landing = 0.0f;  ///< then steer to this x
+    float ontoTop = 0.0f;  ///< top of the block aimed at
 };
 
 /// Where a flight tried in the head starts.

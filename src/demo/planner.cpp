@@ -98,12 +98,11 @@ std::vector<Planner::Tried> Planner::moves(const Block& from, float lo, float hi
                     for (size_t si = stage.steerFrom; si < stage.steerTo; ++si)
                         for (float land : landings) {
                             const auto [dir, frames] = kFirstSteers[si];
-                            Move m{runFrom, x, speed0, dir, frames, land, spot.block->box.top, 0.0f};
+                            Move m{runFrom, x, speed0, dir, frames, land, spot.block->box.top};
                             const Landing l = fly(m, launchFrom(m, from, radius), motion, world);
                             if (!l.block || !safeLanding(*l.block, l.x, l.speed, sight, motion) || l.block == &from ||
                                 l.bumps > 1 || l.block->box.top > from.box.top + kReach)
                                 continue;
-                            m.expectTop = l.block->box.top;
                             reached = reached || (l.block == spot.block && l.bumps == 0);
                             // Higher is better; every bump on the way makes the flight harder to
                             // foresee, and a long walk first costs a little.
@@ -160,7 +159,6 @@ bool Planner::steerAnew(const Launch& now, int framesIntoMove, const Sight& sigh
         if (score > bestScore) {
             bestScore = score;
             best = m;
-            best.expectTop = l.block->box.top;
         }
     };
     // The rest of the plan as it stands first.
@@ -382,7 +380,7 @@ bool Planner::planDrop(const Block& from, eng::Vec2 ball, const Sight& sight, co
     nearBlock(from, sight);
     const Surroundings world = around(sight);
     auto caught = [&](float x) {
-        const Move fall{x, x, 0.0f, 0, 0, x, from.box.top, 0.0f};
+        const Move fall{x, x, 0.0f, 0, 0, x, from.box.top};
         const Landing l = fly(fall, {x, from.box.top + radius, 0.0f, 0.0f, 0.0f, false, &from}, motion, world);
         return l.block && safeLanding(*l.block, l.x, l.speed, sight, motion);
     };
@@ -400,7 +398,7 @@ bool Planner::planDrop(const Block& from, eng::Vec2 ball, const Sight& sight, co
 
 void Planner::jumpFromHere(float y) {
     clearance_ = Surroundings::kClearance;
-    move_.expectTop = move_.ontoTop = y + 3.0f;
+    move_.ontoTop = y + 3.0f;
     move_.firstFrames = 0;
     move_.landing = 0.0f;
     plannedTo_ = nullptr;

@@ -19,7 +19,6 @@ namespace demo {
 /// A box as the player sees it, in world units.
 struct Box {
     float left, right, bottom, top;
-    bool overlapsX(float l, float r) const { return l < right && left < r; }
     float centre() const { return 0.5f * (left + right); }
 };
 
