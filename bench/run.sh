@@ -196,7 +196,6 @@ climb_ok=1
 peak_of "$BUILD/topkule" --headless --autoplay --seed "$CLIMB_SEED" --frames "$CLIMB_FRAMES" \
   --probe-url "$PROBE" --data-dir "$WORK/climb-data" --script "$WORK/climb.script" || climb_ok=0
 climb_ns=$(( $(date +%s%N) - t0 ))
-climb_how="the program with --autoplay"
 best=""
 if [ $climb_ok -eq 1 ] && [ -s "$WORK/climb.json" ]; then
   best=$(perl -0777 -ne '
@@ -206,24 +205,9 @@ if [ $climb_ok -eq 1 ] && [ -s "$WORK/climb.json" ]; then
     my @h = grep { defined } ($y, map { $doc =~ /"\Q$_\E":\s*(-?[\d.eE+]+)/ ? $1 : undef } qw(eskiskor enyüksekskor));
     if (@h) { my $m = $h[0]; for (@h) { $m = $_ if $_ > $m } print $m }' "$WORK/climb.json")
 fi
-if [ -n "$best" ]; then
-  fps=$(awk -v f="$CLIMB_FRAMES" -v t="$climb_ns" 'BEGIN { print f / (t / 1e9) }')
-  runs_lost="-"
-else
-  # The program does not play by itself (yet): the same climb in-process, as main.cpp would run it.
-  climb_how="in-process (the program did not autoplay)"
-  climb_ok=1
-  peak_of env TOPKULE_CLIMB_FRAMES="$CLIMB_FRAMES" TOPKULE_CLIMB_SEED="$CLIMB_SEED" "$BUILD/topkule_bench" \
-    --benchmark_filter='^ClimbAutoplay' --benchmark_out="$WORK/climb-bench.json" --benchmark_out_format=json || climb_ok=0
-  if [ $climb_ok -eq 1 ]; then
-    fps=$(one_field "$WORK/climb-bench.json" ClimbAutoplay fps)
-    best=$(one_field "$WORK/climb-bench.json" ClimbAutoplay "best height")
-    runs_lost=$(one_field "$WORK/climb-bench.json" ClimbAutoplay "runs lost")
-  fi
-fi
+[ -n "$best" ] && fps=$(awk -v f="$CLIMB_FRAMES" -v t="$climb_ns" 'BEGIN { print f / (t / 1e9) }')
 if [ $climb_ok -eq 1 ] && [ -n "${fps:-}" ]; then
-  detail="$CLIMB_FRAMES frames, seed $CLIMB_SEED, $climb_how; best height $(fmt "$best" 0) M"
-  [ "${runs_lost:-"-"}" != "-" ] && detail="$detail, runs lost $(fmt "$runs_lost" 0)"
+  detail="$CLIMB_FRAMES frames, seed $CLIMB_SEED, the program with --autoplay; best height $(fmt "$best" 0) M"
   row "headless autoplay climb, frames per second of wall time" "$(fmt "$fps" 0)" ">=100000" \
     "$(at_least "$fps" 100000)" "$detail"
   if [ -n "$PEAK_KIB" ]; then

@@ -359,7 +359,6 @@ bool AdNetwork::parseFill(const std::string& text, Fill& out) {
 void AdNetwork::setRewardAmount(double amount) { impl_->rewardAmount = amount; }
 double AdNetwork::rewardAmount() const { return impl_->rewardAmount; }
 void AdNetwork::setCloseDelay(float seconds) { impl_->closeDelay = std::max(0.0f, seconds); }
-float AdNetwork::closeDelay() const { return impl_->closeDelay; }
 
 void AdNetwork::attach(Engine& engine) {
     if (impl_->engine == &engine) return;

@@ -154,7 +154,6 @@ public:
     /// Seconds of game time a full-screen advert or video shows before its close button appears
     /// (real networks often hold it back). Default 0: the close button shows at once.
     void setCloseDelay(float seconds);
-    float closeDelay() const;
     const char* appId() const { return kTestAppId; }
 
     /// Hooks the SDK into the engine: ticks loads in game time, draws shown adverts, holds input.

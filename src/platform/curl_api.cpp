@@ -21,7 +21,6 @@ struct CurlLibrary {
     CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
     CURLcode (*easy_perform)(CURL*) = nullptr;
     void (*easy_cleanup)(CURL*) = nullptr;
-    const char* (*easy_strerror)(CURLcode) = nullptr;
     CURLM* (*multi_init)() = nullptr;
     CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
     CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
@@ -54,7 +53,6 @@ const CurlLibrary& curl() {
         bind(lib.handle, lib.easy_getinfo, "curl_easy_getinfo");
         bind(lib.handle, lib.easy_perform, "curl_easy_perform");
         bind(lib.handle, lib.easy_cleanup, "curl_easy_cleanup");
-        bind(lib.handle, lib.easy_strerror, "curl_easy_strerror");
         bind(lib.handle, lib.multi_init, "curl_multi_init");
         bind(lib.handle, lib.multi_add_handle, "curl_multi_add_handle");
         bind(lib.handle, lib.multi_remove_handle, "curl_multi_remove_handle");
@@ -108,10 +106,6 @@ CURLcode curl_easy_perform(CURL* easy) { return curl().easy_perform ? curl().eas
 
 void curl_easy_cleanup(CURL* easy) {
     if (curl().easy_cleanup) curl().easy_cleanup(easy);
-}
-
-const char* curl_easy_strerror(CURLcode code) {
-    return curl().easy_strerror ? curl().easy_strerror(code) : "libcurl could not be loaded";
 }
 
 CURLM* curl_multi_init() { return curl().multi_init ? curl().multi_init() : nullptr; }

@@ -138,6 +138,11 @@ public:
 
     /// The automation state dump (see the README).
     nlohmann::json state() const;
+    /// The same as JSON text, as the state file has it: one line when indent is -1; a string that
+    /// is not UTF-8 is mended rather than thrown on.
+    std::string stateText(int indent) const {
+        return state().dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
     /// Adds a section to the state dump (the advert network's).
     void addStateSection(std::string key, std::function<nlohmann::json()> fn) {
         stateSections_.emplace_back(std::move(key), std::move(fn));

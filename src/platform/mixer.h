@@ -33,7 +33,6 @@ public:
     static constexpr float kRampSeconds = 0.006f;
 
     explicit Mixer(int rate) : rate_(rate) {}
-    int rate() const { return rate_; }
 
     /// Starts a voice. pitch 2 plays an octave higher and twice as fast; a looping voice plays
     /// until stopAll(). With every voice busy, the one started longest ago gives way.

@@ -218,14 +218,13 @@ void ScriptRunner::tick(Engine& engine) {
 }
 
 void ScriptRunner::writeState(Engine& engine, const ScriptCommand& c) {
-    using nlohmann::json;
     std::string why;
     bool ok = false;
     if (c.text == "-") {
         // One line, straight to the descriptor: the driver on the other end reads it at once.
-        ok = writeAll(1, engine.state().dump(-1, ' ', false, json::error_handler_t::replace) + "\n", &why);
+        ok = writeAll(1, engine.stateText(-1) + "\n", &why);
     } else {
-        ok = writeWholeFile(c.text, engine.state().dump(2, ' ', false, json::error_handler_t::replace) + "\n", &why);
+        ok = writeWholeFile(c.text, engine.stateText(2) + "\n", &why);
     }
     if (ok) return;
     ++failedOutputs_;

@@ -144,15 +144,10 @@ bool Web::startCurl() {
 }
 
 void Web::run() {
-    if (!startCurl()) {
-        // Closed before it started, or no libcurl: whatever was asked for ends as a failure.
-        std::lock_guard lock(link_->mutex);
-        for (const auto& progress : link_->begun) fail(*progress);
-        link_->begun.clear();
-        link_->cancel.clear();
-        return;
-    }
-    for (;;) {
+    // Closed before it started, or no libcurl: straight to the end, where whatever was asked for
+    // ends as a failure.
+    const bool started = startCurl();
+    while (started) {
         std::vector<ProgressRef> begun, cancelled;
         {
             std::lock_guard lock(link_->mutex);
@@ -241,12 +236,7 @@ void Web::finish(Transfer* transfer, int curlCode) {
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     drop(transfer);
     progress->status.store(status, std::memory_order_release);
-    if (curlCode == CURLE_OK) {
-        progress->done.store(true, std::memory_order_release);
-        pending_.fetch_sub(1, std::memory_order_acq_rel);
-    } else {
-        fail(*progress);
-    }
+    settle(*progress, curlCode == CURLE_OK);
 }
 
 void Web::cancel(const ProgressRef& progress) {

@@ -108,8 +108,9 @@ private:
     void finish(Transfer* transfer, int curlCode);
     void cancel(const ProgressRef& progress);
     void drop(Transfer* transfer);
-    /// Settles a request as failed: no body, done, no longer pending.
-    void fail(web_detail::Progress& progress);
+    /// Settles a request: done and no longer pending; a failed one keeps no body.
+    void settle(web_detail::Progress& progress, bool ok);
+    void fail(web_detail::Progress& progress) { settle(progress, false); }
 
     const std::string userAgent_;
     const WebLimits limits_;
@@ -121,9 +122,9 @@ private:
     std::thread worker_;
 };
 
-// The same in both variants of the web layer (the desktop's libcurl, the browser's fetch).
-inline void Web::fail(web_detail::Progress& progress) {
-    progress.bytes.store(0, std::memory_order_release);
+// Shared by the desktop's web layer (libcurl) and the browser's (fetch).
+inline void Web::settle(web_detail::Progress& progress, bool ok) {
+    if (!ok) progress.bytes.store(0, std::memory_order_release);
     progress.done.store(true, std::memory_order_release);
     pending_.fetch_sub(1, std::memory_order_acq_rel);
 }

@@ -40,10 +40,8 @@ struct Script {
 };
 
 struct Program {
-    AppHooks hooks;
-    AppOptions opt;
-    std::unique_ptr<AppRun> run;
-    std::deque<Script> scripts;  // one at a time, in the order given
+    std::unique_ptr<AppRun> run;  // with the hooks and options it was made from
+    std::deque<Script> scripts;   // one at a time, in the order given
     int nextScript = 1;
     double lastMs = 0.0;
     bool started = false;
@@ -125,7 +123,7 @@ void start() {
     Program& p = *program;
     Engine& engine = p.run->engine();
     engine.setFolderFiles(browser::makeStoreFileOps);
-    p.run->begin(p.opt.dataDir);
+    p.run->begin(p.run->options().dataDir);
     browser::attachStoreLog(engine.log());
     page_watch_hiding();
     topkule_sound_allowed();  // from now on a gesture counts
@@ -139,12 +137,12 @@ void start() {
 int runApp(int argc, char** argv, const AppHooks& hooks) {
     program = new Program();
     Program& p = *program;
-    p.hooks = hooks;
+    AppOptions opt;
     // The page gives its address's parameters, each "name=value".
     std::vector<std::string> params(argv + 1, argv + argc);
     std::vector<std::string> ignored;
     std::string error;
-    if (!parsePageParameters(params, p.hooks, p.opt, &error, &ignored)) {
+    if (!parsePageParameters(params, hooks, opt, &error, &ignored)) {
         fail(error);
         return 2;
     }
@@ -152,11 +150,11 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         std::string names;
         for (const std::string& name : ignored) names += (names.empty() ? "" : ", ") + name;
         std::fprintf(stderr, "%s: left out of the address (not options of the game in a page): %s\n",
-                     p.hooks.command.c_str(), names.c_str());
+                     hooks.command.c_str(), names.c_str());
     }
     // The browser always has a window: the page's canvas.
-    p.opt.headless = false;
-    p.opt.dataDir = kStoreFolder;
+    opt.headless = false;
+    opt.dataDir = kStoreFolder;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fail(std::string("cannot start SDL: ") + SDL_GetError());
         return 1;
@@ -164,20 +162,20 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     // SDL reports a page about to be left as the app terminating, but a page left can come back
     // (the browser's back button) and must not find the game ended: leaving is handled as hiding.
     SDL_EventState(SDL_APP_TERMINATING, SDL_IGNORE);
-    p.run = std::make_unique<AppRun>(p.hooks, p.opt);
+    p.run = std::make_unique<AppRun>(hooks, opt);
     Engine& engine = p.run->engine();
     engine.addStateSection("storage", [] { return browser::storeState(); });
     if (!p.run->sceneKnown(&error)) {
         fail(error);
         return 2;
     }
-    auto display = Display::createWindow(p.opt.windowW, p.opt.windowH, p.hooks.title, &error);
+    auto display = Display::createWindow(opt.windowW, opt.windowH, hooks.title, &error);
     if (!display) {
         fail("cannot draw on this page: " + error);
         return 1;
     }
     engine.setDisplay(std::move(display));
-    browser::openStore(p.opt.dataDir, start);
+    browser::openStore(opt.dataDir, start);
     // Returning keeps the program alive: the browser calls back for the store, then every frame.
     return 0;
 }
@@ -190,7 +188,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* topkule_state() {
     using eng::program;
     if (program == nullptr || !program->run || !program->started) return nullptr;
-    program->stateText = program->run->engine().state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    program->stateText = program->run->engine().stateText(-1);
     return program->stateText.c_str();
 }
 

@@ -117,12 +117,7 @@ void Web::begin(const ProgressRef& progress) {
 void Web::finish(Transfer* transfer, int failed) {
     const ProgressRef progress = transfer->progress;
     drop(transfer);
-    if (failed) {
-        fail(*progress);
-    } else {
-        progress->done.store(true, std::memory_order_release);
-        pending_.fetch_sub(1, std::memory_order_acq_rel);
-    }
+    settle(*progress, !failed);
 }
 
 void Web::cancel(const ProgressRef& progress) {
