@@ -97,26 +97,11 @@ mergeInto(LibraryManager.library, {
       });
       var remove = Object.keys(dst.entries).filter(function(path) { return !src.entries[path]; });
       if (!create.length && !remove.length) return callback(null);
-      var failure = null, settled = false, transaction;
-      var settle = function(err) {
-        if (settled) return;
-        settled = true;
-        callback(err);
-      };
-      var fail = function(err) {
-        if (failure) return;
-        failure = err || new Error('a read failed');
-        try { transaction.abort(); } catch (e) {}
-      };
+      var fail = null;
       try {
-        transaction = src.db.transaction([IDBFS.DB_STORE_NAME], 'readonly');
+        var transaction = src.db.transaction([IDBFS.DB_STORE_NAME], 'readonly');
         var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
-        transaction.oncomplete = function() { settle(failure); };
-        transaction.onabort = function() { settle(failure || transaction.error || new Error('the read was aborted')); };
-        transaction.onerror = function(event) {
-          fail(event.target && event.target.error);
-          event.preventDefault();
-        };
+        fail = TopkuleStore.watch(transaction, 'read', callback);
         // Folders before the files in them; files removed before their folders.
         create.sort().forEach(function(path) {
           var request = store.get(path);
@@ -128,8 +113,31 @@ mergeInto(LibraryManager.library, {
           IDBFS.removeLocalEntry(path, function(err) { if (err) fail(err); });
         });
       } catch (e) {
-        if (transaction) fail(e); else settle(e);
+        if (fail) fail(e); else callback(e);
       }
+    },
+    // Watches a transaction to its end: done(err) once, with the first failure, what the browser
+    // says of an abort, or null. The function returned aborts it with an error (or a plain one
+    // naming `what`, "read" or "write").
+    watch: function(transaction, what, done) {
+      var failure = null, settled = false;
+      var settle = function(err) {
+        if (settled) return;
+        settled = true;
+        done(err);
+      };
+      var fail = function(err) {
+        if (failure) return;
+        failure = err || new Error('the ' + what + ' failed');
+        try { transaction.abort(); } catch (e) {}
+      };
+      transaction.oncomplete = function() { settle(failure); };
+      transaction.onabort = function() { settle(failure || transaction.error || new Error('the ' + what + ' was aborted')); };
+      transaction.onerror = function(event) {
+        fail(event.target && event.target.error);
+        event.preventDefault();
+      };
+      return fail;
     },
     // Hands the outcome of a load (populate) or a save to C++: the error text or null.
     report: function(populate, err) {
@@ -199,24 +207,10 @@ mergeInto(LibraryManager.library, {
       }
       var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
       var times = TopkuleStore.times(local), remote = TopkuleStore.remote;
-      var failure = null, settled = false;
-      var settle = function(err) {
-        if (settled) return;
-        settled = true;
+      var fail = TopkuleStore.watch(transaction, 'write', function(err) {
         if (!err) TopkuleStore.remote = times;
         TopkuleStore.report(false, err);
-      };
-      var fail = function(err) {
-        if (failure) return;
-        failure = err || new Error('the write failed');
-        try { transaction.abort(); } catch (e) {}
-      };
-      transaction.oncomplete = function() { settle(failure); };
-      transaction.onabort = function() { settle(failure || transaction.error || new Error('the write was aborted')); };
-      transaction.onerror = function(event) {
-        fail(event.target && event.target.error);
-        event.preventDefault();
-      };
+      });
       try {
         Object.keys(times).sort().forEach(function(path) {
           if (remote[path] === times[path]) return;
