@@ -4,6 +4,7 @@
 // and a window run whose device really plays the menu's tune (SDL's disk driver records it).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -304,6 +305,50 @@ TEST(SoundSetting, WritingReplacesTheFileWholeKeepsOtherKeysAndSaysWhenItCannot)
     EXPECT_FALSE(sound::saveSoundOn(blocked + "/file", false, log));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("/file/settings.json"), std::string::npos) << log.lines()[0];
+}
+
+/// The real file operations, noting the name of every file a save writes.
+class NotingFiles : public eng::PrefFileOps {
+public:
+    bool makeDirs(const std::string& d) override { return real_->makeDirs(d); }
+    bool writeFile(const std::string& p, const std::string& b) override {
+        written.push_back(p);
+        return real_->writeFile(p, b);
+    }
+    bool fsyncFile(const std::string& p) override { return real_->fsyncFile(p); }
+    bool renameFile(const std::string& f, const std::string& t) override { return real_->renameFile(f, t); }
+    bool fsyncDir(const std::string& d) override { return real_->fsyncDir(d); }
+    bool removeFile(const std::string& p) override { return real_->removeFile(p); }
+    bool linkFile(const std::string& e, const std::string& n) override { return real_->linkFile(e, n); }
+
+    std::vector<std::string> written;
+
+private:
+    std::unique_ptr<eng::PrefFileOps> real_ = eng::makePosixFileOps();
+};
+
+TEST(SoundSetting, ATempFileACrashLeftNeitherBlocksTheSwitchNorIsRemoved) {
+    eng::Log log;
+    log.setEcho(false);
+    const std::string dir = freshDir("setting-leftover"), path = dir + "/" + sound::kSettingsFile;
+    NotingFiles files;
+    ASSERT_TRUE(sound::saveSoundOn(dir, true, log, &files));
+    ASSERT_EQ(files.written.size(), 1u);
+    const std::string prefix = path + "." + std::to_string(::getpid()) + ".";
+    ASSERT_EQ(files.written[0].rfind(prefix, 0), 0u) << files.written[0];
+    const unsigned n = unsigned(std::stoul(files.written[0].substr(prefix.size())));
+    auto nth = [&prefix](unsigned k) { return prefix + std::to_string(k) + ".tmp"; };
+
+    // Left at the name older versions always used, and at the one this process tries next.
+    const std::vector<std::string> leftovers = {path + ".tmp", nth(n + 1)};
+    for (const std::string& l : leftovers) writeFile(l, "left by a crash");
+    files.written.clear();
+    EXPECT_TRUE(sound::saveSoundOn(dir, false, log, &files));
+    EXPECT_FALSE(sound::loadSoundOn(dir, log));
+    EXPECT_TRUE(log.lines().empty()) << testing::PrintToString(log.lines());
+    EXPECT_EQ(files.written, (std::vector<std::string>{nth(n + 1), nth(n + 2)})) << "the taken name is skipped";
+    for (const std::string& l : leftovers) EXPECT_EQ(readText(l), "left by a crash") << l;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << "its own temp file is gone";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -150,30 +150,6 @@ std::string ruleProblem(const PrefRule& rule, bool isInt, int i, float f) {
            number(rule.max);
 }
 
-/// Reads at most limit + 1 bytes, so an oversized file shows as such without being read whole.
-bool readFile(const std::string& path, size_t limit, std::string& out, int& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
-    out.clear();
-    char buf[16384];
-    while (out.size() <= limit) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 /// A float as JSON that reads back bit-identical: the shortest decimal ("37.9", not
 /// 37.900001525878906) when it leads back to the same float through a double, else the exact value.
 /// Non-finite floats, which JSON has no numbers for, are the strings "inf", "-inf" and "nan".
@@ -243,6 +219,59 @@ bool storableKey(std::string_view key) {
 }  // namespace
 
 std::unique_ptr<PrefFileOps> makePosixFileOps() { return std::make_unique<PosixFileOps>(); }
+
+ReplaceResult replaceFile(PrefFileOps& ops, const std::string& dir, const std::string& path, const std::string& bytes,
+                          const std::function<std::string()>& nextTempName) {
+    std::string temp = nextTempName();
+    auto dropTemp = [&ops, &temp](ReplaceStep step) {
+        int err = errno;
+        ops.removeFile(temp);
+        return ReplaceResult{step, err};
+    };
+    errno = 0;
+    bool written = ops.writeFile(temp, bytes);
+    for (int retry = 0; !written && errno == EEXIST && retry < 8; ++retry) {
+        temp = nextTempName();  // something sits at that name: never written through, never removed
+        errno = 0;
+        written = ops.writeFile(temp, bytes);
+    }
+    if (!written) return errno == EEXIST ? ReplaceResult{ReplaceStep::Write, EEXIST} : dropTemp(ReplaceStep::Write);
+    errno = 0;
+    if (!ops.fsyncFile(temp)) return dropTemp(ReplaceStep::SyncFile);
+    errno = 0;
+    if (!ops.renameFile(temp, path)) return dropTemp(ReplaceStep::Rename);
+    errno = 0;
+    if (!ops.fsyncDir(dir)) return ReplaceResult{ReplaceStep::SyncFolder, errno};
+    return {};
+}
+
+std::string tempPathFor(const std::string& path, unsigned n) {
+    return path + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp";
+}
+
+bool readBoundedFile(const std::string& path, size_t limit, std::string& out, int& err, bool* opened) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened) *opened = fd >= 0;
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    out.clear();
+    char buf[16384];
+    while (out.size() <= limit) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
 
 PrefStore::PrefStore(std::string dir, Log& log, std::unique_ptr<PrefFileOps> ops, std::vector<PrefRule> rules)
     : dir_(std::move(dir)), log_(&log), ops_(std::move(ops)), rules_(std::move(rules)) {
@@ -348,7 +377,7 @@ void PrefStore::load() {
     }
     std::string bytes;
     int err = 0;
-    if (!readFile(path_, kMaxFileBytes, bytes, err)) {
+    if (!readBoundedFile(path_, kMaxFileBytes, bytes, err)) {
         if (err == EACCES || err == EPERM) {
             // Someone else's file (another user's, or one written under sudo): not damaged, not ours to replace.
             backing_ = Backing::Refused;
@@ -515,7 +544,7 @@ std::string PrefStore::keepCopy() {
         // No hard links here: a copy of the bytes, made whole before it takes the name.
         std::string bytes;
         int err = 0;
-        if (!readFile(path_, kMaxFileBytes, bytes, err)) {
+        if (!readBoundedFile(path_, kMaxFileBytes, bytes, err)) {
             errno = err;
             return "";
         }
@@ -539,9 +568,7 @@ std::string PrefStore::keepCopy() {
     return "";
 }
 
-std::string PrefStore::nextTempPath() {
-    return path_ + "." + std::to_string(::getpid()) + "." + std::to_string(++tempCounter_) + ".tmp";
-}
+std::string PrefStore::nextTempPath() { return tempPathFor(path_, ++tempCounter_); }
 
 bool PrefStore::flush() {
     if (backing_ == Backing::Memory) {
@@ -558,30 +585,16 @@ bool PrefStore::flush() {
         backing_ = Backing::Refused;  // the line is written
         return false;
     }
-    // Until the rename the old file is untouched; a temp file that failed is not left behind. A
-    // name of this process's own, created afresh: two copies of the game never write one file.
-    std::string temp = nextTempPath();
-    auto dropTemp = [this, &temp](const char* step) {
-        int err = errno;
-        ops_->removeFile(temp);
-        return failFlush(step, err);
-    };
-    errno = 0;
-    bool written = ops_->writeFile(temp, bytes);
-    for (int retry = 0; !written && errno == EEXIST && retry < 8; ++retry) {
-        temp = nextTempPath();  // something sits at that name: never written through, never removed
-        errno = 0;
-        written = ops_->writeFile(temp, bytes);
+    // A temp name of this process's own, created afresh: two copies of the game never write one file.
+    const ReplaceResult replaced = replaceFile(*ops_, dir_, path_, bytes, [this] { return nextTempPath(); });
+    switch (replaced.failed) {
+        case ReplaceStep::None: break;
+        case ReplaceStep::Write: return failFlush("writing the temp file", replaced.err);
+        case ReplaceStep::SyncFile: return failFlush("syncing the temp file", replaced.err);
+        case ReplaceStep::Rename: return failFlush("renaming the temp file over the old one", replaced.err);
+        // The new file is in place but may not survive a power cut: still dirty, so the next flush retries.
+        case ReplaceStep::SyncFolder: return failFlush("syncing the folder", replaced.err);
     }
-    if (!written)
-        return errno == EEXIST ? failFlush("writing the temp file", EEXIST) : dropTemp("writing the temp file");
-    errno = 0;
-    if (!ops_->fsyncFile(temp)) return dropTemp("syncing the temp file");
-    errno = 0;
-    if (!ops_->renameFile(temp, path_)) return dropTemp("renaming the temp file over the old one");
-    errno = 0;
-    // The new file is in place but may not survive a power cut: still dirty, so the next flush retries.
-    if (!ops_->fsyncDir(dir_)) return failFlush("syncing the folder", errno);
     dirty_ = false;
     flushFailureLogged_ = false;
     return true;

@@ -40,6 +40,31 @@ public:
 
 std::unique_ptr<PrefFileOps> makePosixFileOps();
 
+/// The step of replaceFile() that failed.
+enum class ReplaceStep { None, Write, SyncFile, Rename, SyncFolder };
+
+struct ReplaceResult {
+    ReplaceStep failed = ReplaceStep::None;
+    int err = 0;  ///< the errno the failed step left (0 when it left none)
+    bool ok() const { return failed == ReplaceStep::None; }
+};
+
+/// Puts bytes at path whole, so that a crash leaves the old file or the new one: a temp file of a
+/// fresh name beside it (from nextTempName), fsync, rename over path, fsync the folder dir (which
+/// must exist). A name something already sits at is skipped for the next one, a few times, and
+/// what is there is never written through nor removed. Until the rename path is untouched, and a
+/// temp file this call created is removed when a later step fails.
+ReplaceResult replaceFile(PrefFileOps& ops, const std::string& dir, const std::string& path, const std::string& bytes,
+                          const std::function<std::string()>& nextTempName);
+
+/// A temp name of this process's own beside path: "<path>.<pid>.<n>.tmp".
+std::string tempPathFor(const std::string& path, unsigned n);
+
+/// Reads at most limit + 1 bytes of the file, so an oversized one shows as such without being read
+/// whole, and never waits on a pipe. False with err set when it cannot be opened (opened false) or
+/// read.
+bool readBoundedFile(const std::string& path, size_t limit, std::string& out, int& err, bool* opened = nullptr);
+
 /// What one key of the program's may hold. A loaded value of another type, or outside the range,
 /// is not taken: the key reads as absent, with a log line naming it.
 struct PrefRule {

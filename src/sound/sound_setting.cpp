@@ -1,7 +1,7 @@
 #include "sound/sound_setting.h"
 
+#include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -13,21 +13,31 @@ namespace sound {
 namespace {
 
 // A settings file holds a few keys; anything this large is not ours.
-constexpr std::streamsize kMaxBytes = 64 * 1024;
+constexpr size_t kMaxBytes = 64 * 1024;
 
 std::string pathIn(const std::string& dir) { return dir + "/" + kSettingsFile; }
 
 /// The file's JSON object; discarded (not an object) when it is missing, too large or unreadable.
+/// exists: the file could be opened.
 nlohmann::json readObject(const std::string& path, bool& exists) {
-    std::ifstream f(path, std::ios::binary);
-    exists = bool(f);
-    if (!f) return nlohmann::json(nlohmann::json::value_t::discarded);
-    std::string bytes(size_t(kMaxBytes) + 1, '\0');
-    f.read(bytes.data(), kMaxBytes + 1);
-    if (f.gcount() > kMaxBytes) return nlohmann::json(nlohmann::json::value_t::discarded);
-    bytes.resize(size_t(f.gcount()));
+    std::string bytes;
+    int err = 0;
+    const bool read = eng::readBoundedFile(path, kMaxBytes, bytes, err, &exists);
+    if (!read || bytes.size() > kMaxBytes) return nlohmann::json(nlohmann::json::value_t::discarded);
     nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
     return j.is_object() ? j : nlohmann::json(nlohmann::json::value_t::discarded);
+}
+
+/// Why a save stopped, as the log line says it.
+const char* stepText(eng::ReplaceStep step) {
+    switch (step) {
+        case eng::ReplaceStep::None: break;
+        case eng::ReplaceStep::Write: return "write";
+        case eng::ReplaceStep::SyncFile: return "fsync";
+        case eng::ReplaceStep::Rename: return "rename";
+        case eng::ReplaceStep::SyncFolder: return "fsync the folder of";
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -46,7 +56,7 @@ bool loadSoundOn(const std::string& dir, eng::Log& log) {
 
 bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files) {
     if (dir.empty()) return true;
-    const std::string path = pathIn(dir), temp = path + ".tmp";
+    const std::string path = pathIn(dir);
     bool exists = false;
     nlohmann::json j = readObject(path, exists);
     if (!j.is_object()) j = nlohmann::json::object();
@@ -55,20 +65,21 @@ bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOp
 
     const auto plain = files ? nullptr : eng::makePosixFileOps();
     eng::PrefFileOps* ops = files ? files : plain.get();
+    // Temp names of this process's own; one a crash left taken is skipped, and left where it is.
+    static std::atomic<unsigned> tempCounter{0};
     const char* step = nullptr;
-    if (!ops->makeDirs(dir))
+    errno = 0;
+    int err = 0;
+    if (!ops->makeDirs(dir)) {
         step = "create the folder";
-    else if (!ops->writeFile(temp, bytes))
-        step = "write";
-    else if (!ops->fsyncFile(temp))
-        step = "fsync";
-    else if (!ops->renameFile(temp, path))
-        step = "rename";
-    else if (!ops->fsyncDir(dir))
-        step = "fsync the folder of";
+        err = errno;
+    } else {
+        const eng::ReplaceResult replaced =
+            eng::replaceFile(*ops, dir, path, bytes, [&path] { return eng::tempPathFor(path, ++tempCounter); });
+        step = stepText(replaced.failed);
+        err = replaced.err;
+    }
     if (!step) return true;
-    const int err = errno;
-    ops->removeFile(temp);
     log.write(std::string("Sound setting: cannot ") + step + " " + path + " (" +
               (err ? std::generic_category().message(err) : "unknown error") +
               "); the switch holds until the game ends");
