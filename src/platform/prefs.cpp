@@ -118,13 +118,13 @@ std::string renameToFreeName(const std::string& from, const std::string& base, i
     return "";
 }
 
-/// Moves whatever is at path (a pipe, a link, a folder) to "<path>.aside-<unix time>[-n]"; the new
-/// name, or "" with errno set. A link is moved itself, never what it points to.
-std::string setAside(const std::string& path) {
+/// Moves whatever is at path (a pipe, a link, a folder) to "<path>.aside-<unix time>[-n]", and
+/// says so in the log, or why it could not. A link is moved itself, never what it points to.
+void setAside(const std::string& path, Log& log) {
     int err = 0;
-    std::string aside = renameToFreeName(path, path + ".aside-" + std::to_string(std::time(nullptr)), err);
-    errno = err;
-    return aside;
+    const std::string aside = renameToFreeName(path, path + ".aside-" + std::to_string(std::time(nullptr)), err);
+    log.write("prefs: " + path + " is not a plain file; " +
+              (aside.empty() ? "it cannot be moved (" + errorText(err) + ")" : "set it aside to " + aside));
 }
 
 void syncFolder(const std::string& dir) {
@@ -394,11 +394,8 @@ void PrefStore::load() {
         return;
     }
     checkRules(loaded);
-    if (!mine) {
-        values_ = std::move(loaded);
-        return;
-    }
     values_ = std::move(loaded);
+    if (!mine) return;
     if (serialize().size() > kMaxFileBytes) {
         values_.clear();
         dirty_ = false;
@@ -455,9 +452,7 @@ bool PrefStore::lock() {
     const std::string lockPath = (fs::path(dir_) / kLockName).string();
     struct stat st {};
     if (::lstat(lockPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::string aside = setAside(lockPath);
-        log_->write("prefs: " + lockPath + " is not a plain file; " +
-                    (aside.empty() ? "it cannot be moved (" + errorText(errno) + ")" : "set it aside to " + aside));
+        setAside(lockPath, *log_);
     }
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     // A folder this user cannot write: the lock that is there still serves, and without one
@@ -509,9 +504,7 @@ void PrefStore::clearLeftovers() {
             if (::unlink(path.c_str()) == 0) log_->write("prefs: removed " + path + " left by an unfinished save");
             continue;
         }
-        std::string aside = setAside(path);
-        log_->write("prefs: " + path + " is not a plain file; " +
-                    (aside.empty() ? "it cannot be moved (" + errorText(errno) + ")" : "set it aside to " + aside));
+        setAside(path, *log_);
     }
 }
 
