@@ -16,9 +16,14 @@ constexpr float kDegPerRad = 57.29577951308232f;
 // Camera
 
 Vec2 Camera::worldToScreen(Vec2 world) const {
-    Vec3 c = object().position();
+    const Vec3 c = object().position();
+    return worldToScreen(world, {c.x, c.y});
+}
+
+Vec2 Camera::worldToScreen(Vec2 world, Vec2 centre) const {
     float ppu = pixelsPerUnit();
-    return {float(kLogicalWidth) * 0.5f + (world.x - c.x) * ppu, float(kLogicalHeight) * 0.5f - (world.y - c.y) * ppu};
+    return {float(kLogicalWidth) * 0.5f + (world.x - centre.x) * ppu,
+            float(kLogicalHeight) * 0.5f - (world.y - centre.y) * ppu};
 }
 
 Vec3 Camera::screenToWorld(Vec3 screen) const {

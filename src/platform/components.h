@@ -28,6 +28,8 @@ public:
     float halfWidth() const { return halfHeight * float(kLogicalWidth) / float(kLogicalHeight); }
     /// Logical screen pixels of a world point (y up in the world, down on the screen).
     Vec2 worldToScreen(Vec2 world) const;
+    /// The same with the view centred on centre rather than on the camera's position.
+    Vec2 worldToScreen(Vec2 world, Vec2 centre) const;
     /// World point of a screen point, the depth added as the world z.
     Vec3 screenToWorld(Vec3 screen) const;
 

@@ -4,9 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <utility>
 
 #include "platform/file_out.h"
 #include "platform/sdl_canvas.h"
@@ -110,8 +108,8 @@ bool Display::screenshot(const std::string& pngPath, std::string* error) {
     const SDL_Rect output{0, 0, outW, outH};
     SDL_Surface* read = nullptr;
     SDL_Surface* logical = nullptr;
-    SDL_Surface* opaque = nullptr;
     bool ok = false;
+    std::string why;
     if (outW > 0 && outH > 0 && SDL_IntersectRect(&picture, &output, &picture)) {
         read = SDL_CreateRGBSurfaceWithFormat(0, outW, outH, 32, SDL_PIXELFORMAT_ARGB8888);
     }
@@ -119,14 +117,14 @@ bool Display::screenshot(const std::string& pngPath, std::string* error) {
         SDL_RenderReadPixels(renderer_, &output, SDL_PIXELFORMAT_ARGB8888, read->pixels, read->pitch) == 0) {
         logical = SDL_CreateRGBSurfaceWithFormat(0, kLogicalWidth, kLogicalHeight, 32, SDL_PIXELFORMAT_ARGB8888);
         if (logical != nullptr && SDL_SoftStretchLinear(read, &picture, logical, nullptr) == 0) {
-            opaque = SDL_ConvertSurfaceFormat(logical, SDL_PIXELFORMAT_RGB24, 0);
+            ok = savePng(logical, pngPath, &why);  // made opaque (RGB) there
+        } else {
+            why = SDL_GetError();
         }
-        std::string why;
-        ok = opaque != nullptr && savePng(opaque, pngPath, &why);
-        if (opaque != nullptr && !ok) SDL_SetError("%s", why.c_str());
+    } else {
+        why = SDL_GetError();
     }
-    if (!ok) setError(error, "cannot save the screenshot " + pngPath + ": " + SDL_GetError());
-    SDL_FreeSurface(opaque);
+    if (!ok) setError(error, "cannot save the screenshot " + pngPath + ": " + why);
     SDL_FreeSurface(logical);
     SDL_FreeSurface(read);
     return ok;

@@ -267,7 +267,6 @@ void Engine::render() {
                     c.y = rb->drawnPosition(stepRemainder_).y;
             }
             float hh = cam->halfHeight, hw = cam->halfWidth();
-            visible.clear();
             scene_->renderIndex().query(c.y - hh, c.y + hh, visible);
             visible.erase(std::remove_if(visible.begin(), visible.end(),
                                          [&](SpriteRenderer* r) {
@@ -297,11 +296,16 @@ void Engine::render() {
                 // drawScale (a squash) and the camera's drawOffset (a shake) touch the picture only.
                 float w = std::fabs(r->size.x * s.x * r->drawScale.x) * ppu,
                       h = std::fabs(r->size.y * s.y * r->drawScale.y) * ppu;
-                const Vec2 centre{
-                    float(kLogicalWidth) * 0.5f + (p.x + r->offset.x * s.x - c.x) * ppu + cam->drawOffset.x,
-                    float(kLogicalHeight) * 0.5f - (p.y + r->offset.y * s.y - c.y) * ppu + cam->drawOffset.y};
-                worldDraws_.push_back({r->sprite.get(), RectF{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}});
+                const Vec2 centre = cam->worldToScreen({p.x + r->offset.x * s.x, p.y + r->offset.y * s.y}, {c.x, c.y}) +
+                                    cam->drawOffset;
+                const RectF dest{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+                worldDraws_.push_back({r->sprite.get(), dest});
                 drawAngles_.push_back(angle);
+                // What an opaque picture drawn later hides (the sky behind the walls) is left
+                // undrawn; an opaque picture's edge pixel is rounded to whole pixels, so it hides
+                // from a pixel inside.
+                drawnWorld_.push_back(
+                    {dest, std::fmod(angle, 360.0f) == 0.0f && r->tint.a == 255 && isOpaque(*r->sprite)});
             }
         }
         // A scene's first frame makes its pictures all at once, sharing them between threads,
@@ -312,13 +316,6 @@ void Engine::render() {
             for (const Object* root : scene_->widgetRoots()) widgetSprites(*root, all);
             canvas.prepare(all);
         }
-        // What an opaque picture drawn later hides (the sky behind the walls) is left undrawn; an
-        // opaque picture's edge pixel is rounded to whole pixels, so it hides from a pixel inside.
-        drawnWorld_.clear();
-        for (size_t i = 0; i < worldDraws_.size(); ++i)
-            drawnWorld_.push_back({worldDraws_[i].dest, std::fmod(drawAngles_[i], 360.0f) == 0.0f &&
-                                                            visible[i]->tint.a == 255 &&
-                                                            isOpaque(*worldDraws_[i].sprite)});
         const std::vector<RectF> shown = shownParts(
             drawnWorld_, RectF{0.0f, 0.0f, float(kLogicalWidth), float(kLogicalHeight)}, 1.0f / canvas.outputScale());
         for (size_t i = 0; i < worldDraws_.size(); ++i)
@@ -326,6 +323,7 @@ void Engine::render() {
                                   visible[i]->tint);
         worldDraws_.clear();
         drawAngles_.clear();
+        drawnWorld_.clear();
         for (const Object* root : scene_->widgetRoots()) drawWidget(canvas, *root, {});
     } else {
         canvas.clear(Color{0, 0, 0, 255});

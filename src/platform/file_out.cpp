@@ -25,7 +25,8 @@ bool writeAll(int fd, const std::string& bytes, std::string* error) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            setError(error, n < 0 ? std::generic_category().message(errno) : "nothing more could be written");
+            // Only when asked: errno stays as the failed write left it.
+            if (error) *error = n < 0 ? std::generic_category().message(errno) : "nothing more could be written";
             return false;
         }
         done += size_t(n);

@@ -9,7 +9,7 @@ struct SDL_Surface;
 namespace eng {
 
 /// Writes every byte to fd, going on after interruptions; false with the reason on a short or
-/// failed write.
+/// failed write, errno then being the failed write's.
 bool writeAll(int fd, const std::string& bytes, std::string* error);
 
 /// Makes path hold exactly bytes (created or replaced); false with the reason when a write or the

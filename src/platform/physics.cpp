@@ -105,8 +105,8 @@ void PhysicsWorld::setBodyEnabled(b2Body* body, bool on) {
         ContactEvent e;
         if (!ce->contact->IsTouching() || !eventOf(ce->contact, false, e)) continue;
         const bool known = std::any_of(kept->touches.begin(), kept->touches.end(),
-                                       [&](const Kept& k) { return sameTouch(k.ca, k.cb, e.ca, e.cb); });
-        if (!known) kept->touches.push_back({e.a, e.b, e.ca, e.cb, e.sensor});
+                                       [&](const ContactEvent& k) { return sameTouch(k.ca, k.cb, e.ca, e.cb); });
+        if (!known) kept->touches.push_back(std::move(e));
     }
     // Box2D ends every touch of a body it switches off.
     swallowEnds_ = true;
@@ -126,7 +126,7 @@ void PhysicsWorld::settleKept() {
             ++k;
             continue;
         }
-        for (const Kept& t : k->touches) {
+        for (const ContactEvent& t : k->touches) {
             if (t.a.expired() || t.b.expired()) continue;
             // Box2D begins again what still touches: that touch goes on, unless it changed kind.
             auto again = std::find_if(contacts_.begin(), contacts_.end(), [&](const ContactEvent& e) {
@@ -143,7 +143,7 @@ void PhysicsWorld::settleKept() {
                 continue;
             }
             // No longer touching: a solid contact ends now (a trigger has no end to report).
-            if (!t.sensor) contacts_.push_back({t.a, t.b, t.ca, t.cb, false, false});
+            if (!t.sensor) contacts_.push_back(t);
         }
         k = kept_.erase(k);
     }

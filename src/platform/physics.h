@@ -92,16 +92,11 @@ private:
     /// After a step: the kept touches of bodies switched back on either go on or end.
     void settleKept();
 
-    /// A touch kept for a body switched off.
-    struct Kept {
-        std::weak_ptr<void> a, b;
-        Collider* ca = nullptr;
-        Collider* cb = nullptr;
-        bool sensor = false;
-    };
     struct KeptTouches {
         b2Body* body = nullptr;
-        std::vector<Kept> touches;
+        /// The touches it had when switched off, each as its end (begin false), the event
+        /// reported should it no longer touch once switched on.
+        std::vector<ContactEvent> touches;
         bool waking = false;  ///< switched on again: settled after the next step
     };
 

@@ -19,6 +19,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/file_out.h"
+
 namespace eng {
 
 namespace {
@@ -43,13 +45,7 @@ public:
         // Exclusive: a link, a pipe or a file put at the name is never written through or waited on.
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0) return false;
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return closeAfterFailure(fd);
-            done += size_t(n);
-        }
+        if (!writeAll(fd, bytes, nullptr)) return closeAfterFailure(fd);
         // close() is where some file systems report a failed write (NFS, quotas).
         return ::close(fd) == 0;
     }

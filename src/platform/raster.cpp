@@ -38,6 +38,8 @@ Rgba premultiplied(Color c) {
     const float a = c.a / 255.0f;
     return {c.r / 255.0f * a, c.g / 255.0f * a, c.b / 255.0f * a, a};
 }
+/// Adds nothing over what lies below: no colour and no cover (premultiplied, so all four are 0).
+bool paintsNothing(const Rgba& c) { return c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f; }
 Rgba scaled(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
 Rgba over(Rgba top, Rgba bottom) {
     const float k = 1.0f - top.a;
@@ -160,13 +162,15 @@ struct PlacedLayer {
     std::vector<Edge> edges;
     Rgba fill, ink, outlineColour;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels that can be touched, [x0, x1) x [y0, y1)
+    bool nothingUnder = false;           // neither the fill nor an outline paints anything
 
     float distance(float px, float py) const;
     Rgba paint(float px, float py) const;
     /// The pixels [x0, x1) of the row at py whose colour paintRows works out one by one: all the
     /// layer touches, but the interior (interiorOfRow) and, for a layer of sparkles on nothing,
-    /// what lies away from every sparkle (it paints nothing there).
-    void spansOfRow(float py, std::vector<std::pair<int, int>>& out) const;
+    /// what lies away from every sparkle (it paints nothing there). The interior, if the row has
+    /// one, in [i0, i1): true then.
+    bool spansOfRow(float py, std::vector<std::pair<int, int>>& out, int& i0, int& i1) const;
     /// The pixels of the row wholly inside a box's fill, when its pattern changes only down the
     /// layer; false when the row has none such.
     bool interiorOfRow(float py, int& x0, int& x1) const;
@@ -229,6 +233,7 @@ PlacedLayer place(const SpriteLayer& l, int width, int height) {
     p.fill = premultiplied(l.fill);
     p.ink = premultiplied(l.patternColor);
     p.outlineColour = premultiplied(l.outline);
+    p.nothingUnder = paintsNothing(p.fill) && (p.outline <= 0.0f || paintsNothing(p.outlineColour));
 
     float left = p.cx - p.hx, right = p.cx + p.hx, top = p.cy - p.hy, bottom = p.cy + p.hy;
     if (!p.polygon.empty()) {
@@ -265,14 +270,10 @@ bool PlacedLayer::interiorOfRow(float py, int& ix0, int& ix1) const {
     return ix1 > ix0;
 }
 
-void PlacedLayer::spansOfRow(float py, std::vector<std::pair<int, int>>& out) const {
+bool PlacedLayer::spansOfRow(float py, std::vector<std::pair<int, int>>& out, int& i0, int& i1) const {
     out.clear();
-    int i0 = 0, i1 = 0;
     const bool interior = interiorOfRow(py, i0, i1);
     const SpriteLayer& l = *layer;
-    const bool nothingUnder = fill.a == 0.0f && fill.r == 0.0f && fill.g == 0.0f && fill.b == 0.0f &&
-                              (outline <= 0.0f || (outlineColour.a == 0.0f && outlineColour.r == 0.0f &&
-                                                   outlineColour.g == 0.0f && outlineColour.b == 0.0f));
     if (l.pattern == Pattern::Sparkles && nothingUnder) {
         // Only the squares about the sparkles of the cells this row crosses (as paint finds them).
         const float b = py - cy;
@@ -286,14 +287,15 @@ void PlacedLayer::spansOfRow(float py, std::vector<std::pair<int, int>>& out) co
             const int e = std::min(x1, int(std::ceil(cx + s.x + s.halfSize + 1.5f)));
             if (e > a) out.emplace_back(a, e);
         }
-        return;
+        return interior;
     }
     if (!interior) {
         out.emplace_back(x0, x1);
-        return;
+        return false;
     }
     if (i0 > x0) out.emplace_back(x0, i0);
     if (x1 > i1) out.emplace_back(i1, x1);
+    return true;
 }
 
 float PlacedLayer::distance(float px, float py) const {
@@ -625,19 +627,19 @@ RasterImage rasterise(const Sprite& sprite, RasterSize size, int workers) {
                     Rgba c = p.outlineColour;
                     if (inner > 0.0f) c = inner >= 1.0f ? p.paint(px, py) : mix(c, p.paint(px, py), inner);
                     // Nothing painted here (a clear fill between the sparkles, say): the pixel stays as it is.
-                    if (c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f) return;
+                    if (paintsNothing(c)) return;
                     Rgba& dst = row[x];
                     dst = (cov >= 1.0f && c.a >= 1.0f) ? c : over(scaled(c, cov), dst);
                 };
-                p.spansOfRow(py, spans);
+                int i0 = 0, i1 = 0;
+                const bool interior = p.spansOfRow(py, spans, i0, i1);
                 for (const auto& [x0, x1] : spans)
                     for (int x = x0; x < x1; ++x) paintPixel(x);
                 // Where the whole pixel lies inside, the colour of a pattern that changes only down
                 // the layer is the row's: the same for all of them.
-                int i0 = 0, i1 = 0;
-                if (p.interiorOfRow(py, i0, i1)) {
+                if (interior) {
                     const Rgba c = p.paint(float(i0) + 0.5f, py);
-                    if (!(c.a == 0.0f && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f))
+                    if (!paintsNothing(c))
                         for (int x = i0; x < i1; ++x) row[x] = c.a >= 1.0f ? c : over(c, row[x]);
                 }
             }

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/assets.h"
@@ -20,6 +21,26 @@ std::string fontPath(const std::string& assetDir, bool bold) {
 }
 
 uint32_t packRgb(Color c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
+
+/// The font's pixel size for text of sizePx logical pixels at the output scale.
+int textPixels(int sizePx, float scale) {
+    return std::clamp(int(std::lround(float(sizePx) * scale)), 1, kMaxTextPixels);
+}
+
+/// The index pattern of a quad's two triangles, over the corners quadOf gives.
+constexpr int kQuadIndices[6] = {0, 1, 2, 1, 3, 2};
+
+/// The corners of a copy of source (in a texture of textureW x textureH pixels) onto rect, its
+/// colours times tint: top left, top right, bottom left, bottom right.
+std::array<SDL_Vertex, 4> quadOf(const SDL_Rect& source, int textureW, int textureH, const SDL_FRect& rect,
+                                 Color tint) {
+    const float u0 = float(source.x) / float(textureW), v0 = float(source.y) / float(textureH);
+    const float u1 = float(source.x + source.w) / float(textureW), v1 = float(source.y + source.h) / float(textureH);
+    const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
+    return {SDL_Vertex{{rect.x, rect.y}, c, {u0, v0}}, SDL_Vertex{{rect.x + rect.w, rect.y}, c, {u1, v0}},
+            SDL_Vertex{{rect.x, rect.y + rect.h}, c, {u0, v1}},
+            SDL_Vertex{{rect.x + rect.w, rect.y + rect.h}, c, {u1, v1}}};
+}
 
 /// Where a picture (dest, unmirrored) is hidden by what is drawn after it, side by side: a side
 /// counts as hidden where `shown` stops inside dest, but not where it stops only at the screen's
@@ -271,16 +292,11 @@ void SdlCanvas::batchCopy(const CachedTexture& t, const SDL_Rect& source, const 
                           Color tint) {
     if (!batch_.indices.empty() && batch_.blended != blended) flushBatch();
     batch_.blended = blended;
-    const float u0 = float(t.atlasX + source.x) / kAtlasSide, v0 = float(t.atlasY + source.y) / kAtlasSide;
-    const float u1 = float(t.atlasX + source.x + source.w) / kAtlasSide,
-                v1 = float(t.atlasY + source.y + source.h) / kAtlasSide;
-    const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
+    const SDL_Rect inAtlas{t.atlasX + source.x, t.atlasY + source.y, source.w, source.h};
+    const std::array<SDL_Vertex, 4> quad = quadOf(inAtlas, kAtlasSide, kAtlasSide, rect, tint);
     const int first = int(batch_.vertices.size());
-    batch_.vertices.push_back({{rect.x, rect.y}, c, {u0, v0}});
-    batch_.vertices.push_back({{rect.x + rect.w, rect.y}, c, {u1, v0}});
-    batch_.vertices.push_back({{rect.x, rect.y + rect.h}, c, {u0, v1}});
-    batch_.vertices.push_back({{rect.x + rect.w, rect.y + rect.h}, c, {u1, v1}});
-    batch_.indices.insert(batch_.indices.end(), {first, first + 1, first + 2, first + 1, first + 3, first + 2});
+    batch_.vertices.insert(batch_.vertices.end(), quad.begin(), quad.end());
+    for (int i : kQuadIndices) batch_.indices.push_back(first + i);
 }
 
 void SdlCanvas::flushBatch() {
@@ -326,12 +342,21 @@ SdlCanvas::CachedTexture& SdlCanvas::keep(SpriteTextures& entry, const CachedTex
     return entry.sizes.back();
 }
 
-void SdlCanvas::pixelSize(const RectF& dest, int& width, int& height) const {
+Vec2 SdlCanvas::renderScale() const {
     float sx = 1.0f, sy = 1.0f;
     SDL_RenderGetScale(renderer_, &sx, &sy);
     if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
+    return {sx, sy};
+}
+
+Vec2 SdlCanvas::outputSize(const RectF& dest) const {
+    const Vec2 s = renderScale();
+    return {std::fabs(dest.w) * s.x, std::fabs(dest.h) * s.y};
+}
+
+void SdlCanvas::pixelSize(Vec2 outputPixels, int& width, int& height) const {
     const float plain = plain_ ? 2.0f : 1.0f;
-    const float wantW = std::fabs(dest.w) * sx * plain, wantH = std::fabs(dest.h) * sy * plain;
+    const float wantW = outputPixels.x * plain, wantH = outputPixels.y * plain;
     const float fit = std::min(1.0f, float(maxTextureSide_) / std::max(wantW, wantH));
     width = std::max(1, int(std::lround(wantW * fit)));
     height = std::max(1, int(std::lround(wantH * fit)));
@@ -354,7 +379,7 @@ void SdlCanvas::prepare(const std::vector<SpriteDraw>& draws) {
             meshed(*d.sprite, d.dest, 0.0f, Color{255, 255, 255, 255}))
             continue;
         int w = 0, h = 0;
-        pixelSize(d.dest, w, h);
+        pixelSize(outputSize(d.dest), w, h);
         bool have = false;
         if (auto it = sprites_.find(d.sprite->uid); it != sprites_.end())
             for (const CachedTexture& t : it->second.sizes) have = have || (t.width == w && t.height == h);
@@ -484,12 +509,11 @@ void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF
         drawMesh(sprite, rect, hidden.any() ? &cut : nullptr);
         return;
     }
-    float sx = 1.0f, sy = 1.0f;
-    SDL_RenderGetScale(renderer_, &sx, &sy);
-    if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
-    const float wantW = std::fabs(dest.w) * sx, wantH = std::fabs(dest.h) * sy;
+    const Vec2 scale = renderScale();
+    const float sx = scale.x, sy = scale.y;
+    const Vec2 want = outputSize(dest);
     int width = 0, height = 0;
-    pixelSize(dest, width, height);
+    pixelSize(want, width, height);
     CachedTexture* t = spriteTexture(sprite, width, height);
     if (t == nullptr) return;
     // A negative size mirrors the picture.
@@ -500,7 +524,7 @@ void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF
                    std::fabs(dest.h)};
     const bool turned = std::fmod(angleDeg, 360.0f) != 0.0f;
     const bool oneToOne = !plain_ && !turned && t->width == width && t->height == height &&
-                          width == int(std::lround(wantW)) && height == int(std::lround(wantH));
+                          width == int(std::lround(want.x)) && height == int(std::lround(want.y));
     if (oneToOne) {
         // Whole output pixels, the picture's own size: a straight copy, pixel for pixel.
         rect.x = std::round(rect.x * sx) / sx;
@@ -593,11 +617,15 @@ SDL_Texture* SdlCanvas::textureOf(SDL_Surface* surface) {
 const SdlCanvas::CachedTexture* SdlCanvas::textTexture(std::string_view utf8, int pixelSize, Color color, bool bold,
                                                        uint8_t shadowAlpha) {
     TextKey key{std::string(utf8), pixelSize, packRgb(color), bold};
+    auto it = texts_.find(key);
     // A shadow is the text in black at shadowAlpha, kept beside it: its alpha is in its pixels, so
     // it is drawn as plainly as the text.
-    TextKey shadowKey{std::string(utf8), pixelSize, kShadowKey | shadowAlpha, bold};
-    auto it = texts_.find(key);
-    auto shadow = shadowAlpha > 0 ? texts_.find(shadowKey) : texts_.end();
+    TextKey shadowKey;
+    auto shadow = texts_.end();
+    if (shadowAlpha > 0) {
+        shadowKey = TextKey{std::get<0>(key), pixelSize, kShadowKey | shadowAlpha, bold};
+        shadow = texts_.find(shadowKey);
+    }
     const bool needText = it == texts_.end(), needShadow = shadowAlpha > 0 && shadow == texts_.end();
     if (needText || needShadow) {
         TTF_Font* f = font(pixelSize, bold);
@@ -645,8 +673,7 @@ void SdlCanvas::drawLine(std::string_view utf8, const RectF& box, int sizePx, Co
                          uint8_t shadowAlpha) {
     if (utf8.empty() || sizePx <= 0 || (color.a == 0 && shadowAlpha == 0)) return;
     const float scale = outputScale();
-    const int pixelSize = std::clamp(int(std::lround(float(sizePx) * scale)), 1, kMaxTextPixels);
-    const CachedTexture* t = textTexture(utf8, pixelSize, color, bold, shadowAlpha);
+    const CachedTexture* t = textTexture(utf8, textPixels(sizePx, scale), color, bold, shadowAlpha);
     if (t == nullptr) return;
     const float w = float(t->width) / scale, h = float(t->height) / scale;
     float x = box.x;
@@ -674,22 +701,14 @@ void SdlCanvas::copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRe
     // Drawn as the atlas's runs are, with the colours in the vertices: a GL renderer then makes
     // one drawing state for every copy rather than one for each way of drawing (Mesa's llvmpipe
     // compiles each while the first frame that needs it is drawn).
-    const float u0 = float(source.x) / float(textureW), v0 = float(source.y) / float(textureH);
-    const float u1 = float(source.x + source.w) / float(textureW), v1 = float(source.y + source.h) / float(textureH);
-    const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
-    const SDL_Vertex quad[4] = {{{rect.x, rect.y}, c, {u0, v0}},
-                                {{rect.x + rect.w, rect.y}, c, {u1, v0}},
-                                {{rect.x, rect.y + rect.h}, c, {u0, v1}},
-                                {{rect.x + rect.w, rect.y + rect.h}, c, {u1, v1}}};
-    static constexpr int kQuad[6] = {0, 1, 2, 1, 3, 2};
-    SDL_RenderGeometry(renderer_, texture, quad, 4, kQuad, 6);
+    const std::array<SDL_Vertex, 4> quad = quadOf(source, textureW, textureH, rect, tint);
+    SDL_RenderGeometry(renderer_, texture, quad.data(), 4, kQuadIndices, 6);
 }
 
 Vec2 SdlCanvas::measureText(std::string_view utf8, int sizePx, bool bold) {
     if (sizePx <= 0) return {};
     const float scale = outputScale();
-    const int pixelSize = std::clamp(int(std::lround(float(sizePx) * scale)), 1, kMaxTextPixels);
-    TTF_Font* f = font(pixelSize, bold);
+    TTF_Font* f = font(textPixels(sizePx, scale), bold);
     if (f == nullptr) return {};
     int w = 0, h = TTF_FontHeight(f);
     if (!utf8.empty()) TTF_SizeUTF8(f, std::string(utf8).c_str(), &w, &h);

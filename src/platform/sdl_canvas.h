@@ -168,8 +168,14 @@ private:
     void flushBatch();
     /// Keeps a new texture of the sprite, in place of the one drawn longest ago if it has too many.
     CachedTexture& keep(SpriteTextures& entry, const CachedTexture& made);
-    /// The sprite's size in output pixels drawn into dest, within what the renderer takes.
-    void pixelSize(const RectF& dest, int& width, int& height) const;
+    /// Output pixels to a logical pixel on each axis, as the renderer scales (1 on both where its
+    /// scale is not positive).
+    Vec2 renderScale() const;
+    /// The output pixels dest covers, unmirrored.
+    Vec2 outputSize(const RectF& dest) const;
+    /// The sprite's texture size for a picture covering outputPixels, within what the
+    /// renderer takes.
+    void pixelSize(Vec2 outputPixels, int& width, int& height) const;
     /// Drawn as a mesh on this renderer.
     bool meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const;
     void setScaleMode(CachedTexture& t, bool nearest);
