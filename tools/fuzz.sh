@@ -7,7 +7,7 @@
 #
 # Work folder: build-fuzz/ (FUZZ_DIR chooses another). The corpus grown there is kept between runs
 # and starts from the seeds in tests/fuzz/corpus/; a finding is left as <target>-crash-* beside it.
-# Only the sources a target needs are compiled: the store (prefs.cpp, log.cpp) or the parser
+# Only the sources a target needs are compiled: the store (prefs.cpp, file_out.cpp, log.cpp) or the parser
 # (script.cpp, built without the engine).
 set -euo pipefail
 
@@ -36,7 +36,7 @@ build() {
   "$CXX" "${FLAGS[@]}" "$@" -o "$OUT/$target"
 }
 
-build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/prefs.cpp" "$ROOT/src/platform/log.cpp"
+build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/prefs.cpp" "$ROOT/src/platform/file_out.cpp" "$ROOT/src/platform/log.cpp"
 build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/script.cpp"
 
 # target, seed corpus, dictionary, longest input

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/file_out.h"
+#include "platform/png.h"
 #include "platform/sdl_canvas.h"
 
 namespace eng {

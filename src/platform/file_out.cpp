@@ -1,13 +1,10 @@
 #include "platform/file_out.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
-
-#include "platform/png.h"
 
 namespace eng {
 
@@ -48,23 +45,6 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
     }
     if (!written) ::unlink(path.c_str());  // no file cut short is left behind
     return written;
-}
-
-bool savePng(SDL_Surface* surface, const std::string& path, std::string* error) {
-    SDL_Surface* rgb = surface->format->format == SDL_PIXELFORMAT_RGB24
-                           ? surface
-                           : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
-    if (!rgb) {
-        setError(error, SDL_GetError());
-        return false;
-    }
-    const std::string png = encodePng(rgb->w, rgb->h, static_cast<const uint8_t*>(rgb->pixels), size_t(rgb->pitch));
-    if (rgb != surface) SDL_FreeSurface(rgb);
-    if (png.empty()) {
-        setError(error, "cannot encode the picture");
-        return false;
-    }
-    return writeWholeFile(path, png, error);
 }
 
 }  // namespace eng

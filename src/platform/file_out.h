@@ -4,8 +4,6 @@
 
 #include <string>
 
-struct SDL_Surface;
-
 namespace eng {
 
 /// Writes every byte to fd, going on after interruptions; false with the reason on a short or
@@ -15,8 +13,5 @@ bool writeAll(int fd, const std::string& bytes, std::string* error);
 /// Makes path hold exactly bytes (created or replaced); false with the reason when a write or the
 /// close fails (a full disk, a folder that is not there), and then no file is left at path.
 bool writeWholeFile(const std::string& path, const std::string& bytes, std::string* error);
-
-/// Encodes the surface as PNG and writes it with writeWholeFile.
-bool savePng(SDL_Surface* surface, const std::string& path, std::string* error);
 
 }  // namespace eng

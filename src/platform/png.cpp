@@ -1,5 +1,7 @@
 #include "platform/png.h"
 
+#include <SDL.h>
+
 #if !defined(__EMSCRIPTEN__)
 #include <zlib.h>
 #endif
@@ -7,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <vector>
+
+#include "platform/file_out.h"
 
 namespace eng {
 
@@ -109,6 +113,23 @@ std::string encodePng(int width, int height, const uint8_t* rgb, size_t pitch, P
     chunk(out, "IDAT", packed);
     chunk(out, "IEND", {});
     return out;
+}
+
+bool savePng(SDL_Surface* surface, const std::string& path, std::string* error) {
+    SDL_Surface* rgb = surface->format->format == SDL_PIXELFORMAT_RGB24
+                           ? surface
+                           : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
+    if (!rgb) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    const std::string png = encodePng(rgb->w, rgb->h, static_cast<const uint8_t*>(rgb->pixels), size_t(rgb->pitch));
+    if (rgb != surface) SDL_FreeSurface(rgb);
+    if (png.empty()) {
+        if (error) *error = "cannot encode the picture";
+        return false;
+    }
+    return writeWholeFile(path, png, error);
 }
 
 }  // namespace eng

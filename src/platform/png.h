@@ -1,10 +1,12 @@
 #pragma once
-// A PNG writer of our own, so that the program does not load an image library for the screenshots
-// only some runs take.
+// A PNG writer of our own, and the screenshots written with it, so that the program does not load an image library for
+// the screenshots only some runs take.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+struct SDL_Surface;
 
 namespace eng {
 
@@ -22,5 +24,8 @@ inline constexpr PngPacking kPngPacking = PngPacking::deflate;
 /// The bytes of a PNG file of 8-bit RGB pixels: height rows of width * 3 bytes, `pitch` bytes
 /// apart. Empty when the size is empty or the packing fails.
 std::string encodePng(int width, int height, const uint8_t* rgb, size_t pitch, PngPacking packing = kPngPacking);
+
+/// Encodes the surface as PNG and writes it whole (see writeWholeFile); false with the reason.
+bool savePng(SDL_Surface* surface, const std::string& path, std::string* error);
 
 }  // namespace eng
