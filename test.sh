@@ -30,7 +30,7 @@ step "build (ThreadSanitizer)"
 build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=thread
 step "threaded tests (ThreadSanitizer)"
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
-  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine|Connectivity|ConnectionCheck|AudioDevice')
+  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine|Connectivity|ConnectionCheck|AudioDevice|OffscreenTheFirstFrameMadeAhead')
 
 step "browser build (WebAssembly: the libraries once, then the game)"
 web_deps

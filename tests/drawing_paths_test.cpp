@@ -25,6 +25,7 @@
 #include "platform/components.h"
 #include "platform/display.h"
 #include "platform/engine.h"
+#include "platform/frame_ahead.h"
 #include "platform/sdl_canvas.h"
 #include "scenes/scenes.h"
 #include "support/local_http_server.h"
@@ -218,11 +219,12 @@ public:
         }
     }
     bool ok() const { return ok_; }
-    /// A 540 x 960 window, or null (and a failure) when none opens.
-    std::unique_ptr<eng::Display> window() {
+    /// A 540 x 960 window, or null (and a failure) when none opens; it takes what ahead made.
+    std::unique_ptr<eng::Display> window(eng::FrameAhead* ahead = nullptr) {
         const LeaksIgnored ignored;
         std::string error;
-        auto display = eng::Display::createWindow(eng::kLogicalWidth, eng::kLogicalHeight, "drawing paths", &error);
+        auto display =
+            eng::Display::createWindow(eng::kLogicalWidth, eng::kLogicalHeight, "drawing paths", &error, {}, ahead);
         EXPECT_NE(display, nullptr) << error;
         return display;
     }
@@ -247,7 +249,8 @@ private:
 };
 
 // In a real window, the copies made as vertices (small pictures out of one shared texture, a run
-// of them as one draw) come out as the renderer's own copies do, pixel for pixel.
+// of them as one draw; in the first frame plain colours too) come out as the renderer's own
+// copies do, pixel for pixel, in the first frame and after.
 TEST_F(DrawingPaths, InAWindowEveryScreenIsTheSameCopiedAsVerticesAndByTheRenderer) {
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
@@ -258,22 +261,108 @@ TEST_F(DrawingPaths, InAWindowEveryScreenIsTheSameCopiedAsVerticesAndByTheRender
         t.engine.openScene(screen.scene);
         screen.play(t);
         const std::string vertices = dir_ + "/" + screen.name + "-vertices.png",
+                          later = dir_ + "/" + screen.name + "-vertices-later.png",
                           own = dir_ + "/" + screen.name + "-own.png";
         const WindowVideo::LeaksIgnored ignored;  // the first frames of a GL context
         t.engine.setDisplay(video.window());
         t.engine.requestScreenshot(vertices);
+        t.engine.render();
+        // The first frame draws plain colours as copies, later ones as colours of their own.
+        t.engine.requestScreenshot(later);
         t.engine.render();
         t.engine.setDisplay(video.window());
         t.engine.display()->sdlCanvas().copyAsRendererCopies(true);
         t.engine.requestScreenshot(own);
         t.engine.render();
         t.engine.setDisplay(nullptr);
-        const Picture a = read(vertices), b = read(own);
+        const Picture a = read(vertices), a2 = read(later), b = read(own);
         ASSERT_EQ(a.w, eng::kLogicalWidth);
         ASSERT_EQ(b.w, a.w);
         ASSERT_EQ(b.h, a.h);
+        ASSERT_EQ(a2.w, a.w);
         EXPECT_EQ(largestDifference(a, b), 0);
+        EXPECT_EQ(largestDifference(a2, b), 0);
     }
+}
+
+/// A screen's first frame on a display of its own, its pictures and texts made ahead for the
+/// given scale (or not at all), from a run played as the screen says.
+struct FirstFrame {
+    Picture picture;
+    uint64_t ahead = 0, inFrame = 0, texts = 0;  // pictures made ahead, in the frame; texts in it
+};
+using DisplayOpener = std::function<std::unique_ptr<eng::Display>(eng::FrameAhead*)>;
+FirstFrame firstFrame(const Screen& screen, std::optional<float> aheadScale, const DisplayOpener& open,
+                      const std::string& path) {
+    TestEngine t(testing_support::freshDir("made-ahead-prefs"), 5);
+    scenes::registerAll(t.engine);
+    t.engine.openScene(screen.scene);
+    screen.play(t);
+    std::optional<eng::FrameAhead> ahead;
+    if (aheadScale) {
+        ahead.emplace(*aheadScale);
+        t.engine.drawAhead(*ahead);
+        ahead->start();
+    }
+    t.engine.setDisplay(open(ahead ? &*ahead : nullptr));
+    FirstFrame f;
+    if (t.engine.display() == nullptr) return f;
+    const eng::SdlCanvas& canvas = t.engine.display()->sdlCanvas();
+    f.ahead = canvas.rasteriseCount();
+    t.engine.requestScreenshot(path);
+    t.engine.render();
+    f.inFrame = canvas.rasteriseCount() - f.ahead;
+    f.texts = canvas.textRenderCount();
+    t.engine.setDisplay(nullptr);
+    f.picture = read(path);
+    return f;
+}
+
+/// The first frame made ahead comes out the same, renders no text itself and makes only what was
+/// not made ahead (nothing twice); made for another scale than the display's, none of it is used
+/// and the frame makes it all, as without.
+void expectMadeAheadAlike(const Screen& screen, const DisplayOpener& open, const std::string& dir) {
+    SCOPED_TRACE(screen.name);
+    const FirstFrame plain = firstFrame(screen, std::nullopt, open, dir + "/first-frame.png");
+    const FirstFrame ahead = firstFrame(screen, eng::Display::expectedScale(eng::kLogicalWidth, eng::kLogicalHeight),
+                                        open, dir + "/first-frame.png");
+    const FirstFrame elsewhere = firstFrame(screen, 2.0f, open, dir + "/first-frame.png");
+    ASSERT_EQ(plain.picture.w, eng::kLogicalWidth);
+    ASSERT_EQ(ahead.picture.w, plain.picture.w);
+    ASSERT_EQ(elsewhere.picture.w, plain.picture.w);
+    EXPECT_EQ(largestDifference(ahead.picture, plain.picture), 0);
+    EXPECT_EQ(largestDifference(elsewhere.picture, plain.picture), 0);
+    EXPECT_GT(plain.texts, 0u);
+    EXPECT_GT(ahead.ahead, 0u);
+    EXPECT_EQ(ahead.ahead + ahead.inFrame, plain.inFrame);
+    EXPECT_EQ(ahead.texts, 0u);
+    EXPECT_EQ(elsewhere.ahead, 0u);
+    EXPECT_EQ(elsewhere.inFrame, plain.inFrame);
+    EXPECT_EQ(elsewhere.texts, plain.texts);
+}
+
+TEST_F(DrawingPaths, InAWindowTheFirstFrameMadeAheadIsTheSameAndNothingIsMadeTwice) {
+    WindowVideo video;
+    if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
+    const WindowVideo::LeaksIgnored ignored;
+    for (const Screen& screen : gameScreens())
+        expectMadeAheadAlike(
+            screen, [&video](eng::FrameAhead* ahead) { return video.window(ahead); }, dir_);
+}
+
+// The same offscreen (SDL's software renderer, no display needed), the making on its thread
+// watched by the thread checker.
+TEST_F(DrawingPaths, OffscreenTheFirstFrameMadeAheadIsTheSameAndNothingIsMadeTwice) {
+    auto offscreen = [](eng::FrameAhead* ahead) {
+        if (ahead) ahead->wait();  // as a window does before it starts the font library again
+        std::string error;
+        auto display = eng::Display::createOffscreen(&error);
+        EXPECT_NE(display, nullptr) << error;
+        if (display && ahead) display->sdlCanvas().adopt(*ahead);
+        return display;
+    };
+    const std::vector<Screen> screens = gameScreens();
+    for (size_t i = 0; i < 2; ++i) expectMadeAheadAlike(screens[i], offscreen, dir_);  // the menu, a run's start
 }
 
 // More small pictures than the shared texture holds, over frames that each want others: it

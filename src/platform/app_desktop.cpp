@@ -13,6 +13,7 @@
 #include "platform/app_run.h"
 #include "platform/display.h"
 #include "platform/engine.h"
+#include "platform/frame_ahead.h"
 #include "platform/script.h"
 
 namespace eng {
@@ -108,7 +109,16 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
                              command, SDL_GetError());
                 return 1;
             }
-            std::unique_ptr<Display> display = Display::createWindow(opt.windowW, opt.windowH, hooks.title, &error);
+        }
+        run.begin(opt.dataDir.empty() ? defaultDataDir(hooks.title) : opt.dataDir);
+        if (!opt.headless) {
+            // Opening the window mostly waits on the display: the first frame's pictures and
+            // texts are made meanwhile.
+            FrameAhead ahead(Display::expectedScale(opt.windowW, opt.windowH));
+            engine.drawAhead(ahead);
+            ahead.start();
+            std::unique_ptr<Display> display =
+                Display::createWindow(opt.windowW, opt.windowH, hooks.title, &error, {}, &ahead);
             if (!display) {
                 std::fprintf(stderr, "%s: cannot open a window: %s\n", command, error.c_str());
                 SDL_Quit();
@@ -116,7 +126,6 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
             }
             engine.setDisplay(std::move(display));
         }
-        run.begin(opt.dataDir.empty() ? defaultDataDir(hooks.title) : opt.dataDir);
 
         // Headless, a script from standard input is waited for line by line, so an outside player
         // moves the game exactly as far as it asks; in a window the frames go on meanwhile.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/frame_ahead.h"
 #include "platform/png.h"
 #include "platform/sdl_canvas.h"
 
@@ -20,7 +21,7 @@ void setError(std::string* error, std::string text) {
 }  // namespace
 
 std::unique_ptr<Display> Display::createWindow(int w, int h, const std::string& title, std::string* error,
-                                               const std::string& assetDir) {
+                                               const std::string& assetDir, FrameAhead* ahead) {
     std::unique_ptr<Display> d(new Display());
     d->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -38,8 +39,13 @@ std::unique_ptr<Display> Display::createWindow(int w, int h, const std::string& 
         return nullptr;
     }
     SDL_RenderSetLogicalSize(d->renderer_, kLogicalWidth, kLogicalHeight);
-    if (!d->finish(assetDir, error)) return nullptr;
+    if (!d->finish(assetDir, error, ahead)) return nullptr;
     return d;
+}
+
+float Display::expectedScale(int w, int h) {
+    // As the renderer letterboxes the logical screen: the whole width or the whole height.
+    return std::min(float(w) / float(kLogicalWidth), float(h) / float(kLogicalHeight));
 }
 
 std::unique_ptr<Display> Display::createOffscreen(std::string* error, const std::string& assetDir) {
@@ -58,7 +64,8 @@ std::unique_ptr<Display> Display::createOffscreen(std::string* error, const std:
     return d;
 }
 
-bool Display::finish(const std::string& assetDir, std::string* error) {
+bool Display::finish(const std::string& assetDir, std::string* error, FrameAhead* ahead) {
+    if (ahead != nullptr) ahead->wait();  // before the font library is touched here
     // TTF_Init counts its callers, so every display starts and stops it once.
     if (TTF_Init() != 0) {
         setError(error, std::string("cannot start the font library: ") + TTF_GetError());
@@ -67,6 +74,8 @@ bool Display::finish(const std::string& assetDir, std::string* error) {
     ttfStarted_ = true;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     canvas_ = std::make_unique<SdlCanvas>(renderer_, assetDir);
+    // Before the canvas opens a font: it takes the fonts opened ahead.
+    if (ahead != nullptr) canvas_->adopt(*ahead);
     if (!canvas_->loadFonts()) {
         setError(error, canvas_->error());
         return false;

@@ -15,14 +15,18 @@ struct SDL_Surface;
 namespace eng {
 
 class SdlCanvas;
+class FrameAhead;
 
 class Display {
 public:
     /// SDL video must already be initialised by the caller. Resizable, vsync on, letterboxed.
     /// assetDir as for SdlCanvas (empty: the project's assets). Null and *error on failure,
     /// including a missing font.
+    /// ahead: the first frame's pictures and texts, made meanwhile (taken by the window's canvas).
     static std::unique_ptr<Display> createWindow(int w, int h, const std::string& title, std::string* error,
-                                                 const std::string& assetDir = {});
+                                                 const std::string& assetDir = {}, FrameAhead* ahead = nullptr);
+    /// The output pixels per logical pixel a window of w x h pixels is expected to get.
+    static float expectedScale(int w, int h);
     /// Needs no video driver and no display; SDL need not be initialised at all.
     static std::unique_ptr<Display> createOffscreen(std::string* error, const std::string& assetDir = {});
 
@@ -54,7 +58,7 @@ public:
 
 private:
     Display() = default;
-    bool finish(const std::string& assetDir, std::string* error);
+    bool finish(const std::string& assetDir, std::string* error, FrameAhead* ahead = nullptr);
     void windowSize(int* w, int* h) const;
 
     SDL_Window* window_ = nullptr;

@@ -253,7 +253,21 @@ void Engine::render() {
         }
     }
     display_->beginFrame();
-    Canvas& canvas = display_->canvas();
+    drawFrame(display_->canvas(), false);
+    for (const auto& path : screenshots_) {
+        std::string error;
+        if (!display_->screenshot(path, &error)) {
+            log_.write("Screenshot failed: " + path + ": " + error);
+            ++failedScreenshots_;
+        }
+    }
+    screenshots_.clear();
+    display_->present();
+}
+
+void Engine::drawAhead(Canvas& canvas) { drawFrame(canvas, true); }
+
+void Engine::drawFrame(Canvas& canvas, bool ahead) {
     if (scene_) {
         Camera* cam = scene_->mainCamera();
         canvas.clear(cam ? cam->background : Color{0, 0, 0, 255});
@@ -310,8 +324,8 @@ void Engine::render() {
         }
         // A scene's first frame makes its pictures all at once, sharing them between threads,
         // rather than one by one as they are drawn.
-        if (preparedLoads_ != scenesLoaded_) {
-            preparedLoads_ = scenesLoaded_;
+        if (ahead || preparedLoads_ != scenesLoaded_) {
+            if (!ahead) preparedLoads_ = scenesLoaded_;
             std::vector<SpriteDraw> all = worldDraws_;
             for (const Object* root : scene_->widgetRoots()) widgetSprites(*root, all);
             canvas.prepare(all);
@@ -329,15 +343,6 @@ void Engine::render() {
         canvas.clear(Color{0, 0, 0, 255});
     }
     for (Overlay* o : overlays_) o->draw(canvas);
-    for (const auto& path : screenshots_) {
-        std::string error;
-        if (!display_->screenshot(path, &error)) {
-            log_.write("Screenshot failed: " + path + ": " + error);
-            ++failedScreenshots_;
-        }
-    }
-    screenshots_.clear();
-    display_->present();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -126,6 +126,10 @@ public:
     size_t failedScreenshots() const { return failedScreenshots_; }
     /// Draws the current scene now (used by the frame and the benchmarks).
     void render();
+    /// Draws the current scene and its overlays to canvas as the next frame would, all of the
+    /// scene's pictures offered to prepare, without drawing a frame: a canvas that only notes
+    /// what it is asked for (FrameAhead) learns what the first frame will need.
+    void drawAhead(Canvas& canvas);
     void addOverlay(Overlay* overlay);
     void removeOverlay(Overlay* overlay);
     const std::vector<Overlay*>& overlays() const { return overlays_; }
@@ -157,6 +161,9 @@ private:
     const SceneDef* findDef(std::string_view name) const;
     const SceneDef* findDef(int index) const;
     void finishFrame();
+    /// The scene and the overlays on canvas; ahead: for drawAhead (no frame drawn, the scene's
+    /// pictures prepared again in its first frame).
+    void drawFrame(Canvas& canvas, bool ahead);
 
     Log log_;
     Cues cues_;

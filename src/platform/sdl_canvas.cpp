@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/assets.h"
+#include "platform/frame_ahead.h"
 #include "platform/raster.h"
 
 namespace eng {
@@ -21,11 +22,6 @@ std::string fontPath(const std::string& assetDir, bool bold) {
 }
 
 uint32_t packRgb(Color c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
-
-/// The font's pixel size for text of sizePx logical pixels at the output scale.
-int textPixels(int sizePx, float scale) {
-    return std::clamp(int(std::lround(float(sizePx) * scale)), 1, kMaxTextPixels);
-}
 
 /// The index pattern of a quad's two triangles, over the corners quadOf gives.
 constexpr int kQuadIndices[6] = {0, 1, 2, 1, 3, 2};
@@ -68,6 +64,44 @@ Hidden hiddenSides(const RectF& dest, const RectF& shown) {
 
 }  // namespace
 
+int textPixels(int sizePx, float scale) {
+    return std::clamp(int(std::lround(float(sizePx) * scale)), 1, kMaxTextPixels);
+}
+
+TTF_Font* openFont(const std::string& assetDir, int pixelSize, bool bold, std::string* error) {
+    const std::string path = fontPath(assetDir, bold);
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
+    if (f == nullptr) {
+        if (error != nullptr) *error = "cannot open font " + path + ": " + TTF_GetError();
+        return nullptr;
+    }
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    return f;
+}
+
+bool makeShadow(SDL_Surface* line, uint8_t alpha) {
+    // The same letters: their coverage is in the alpha whatever the colour.
+    if (line->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_LockSurface(line) != 0) return false;
+    for (int y = 0; y < line->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(line->pixels) + y * line->pitch);
+        for (int x = 0; x < line->w; ++x) row[x] = ((row[x] >> 24) * alpha / 255) << 24;
+    }
+    SDL_UnlockSurface(line);
+    return true;
+}
+
+RasterSize pictureSize(Vec2 outputPixels, int maxSide, bool plain) {
+    const float times = plain ? 2.0f : 1.0f;
+    const float wantW = outputPixels.x * times, wantH = outputPixels.y * times;
+    const float fit = std::min(1.0f, float(maxSide) / std::max(wantW, wantH));
+    return {std::max(1, int(std::lround(wantW * fit))), std::max(1, int(std::lround(wantH * fit)))};
+}
+
+bool drawnAsMesh(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
+    return sprite.smooth && std::fmod(angleDeg, 360.0f) == 0.0f && dest.w > 0.0f && dest.h > 0.0f && tint.r == 255 &&
+           tint.g == 255 && tint.b == 255 && tint.a == 255 && isOpaque(sprite);
+}
+
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
     : renderer_(renderer), assetDir_(assetDir.empty() ? defaultAssetDir() : std::move(assetDir)) {
     SDL_RendererInfo info{};
@@ -81,6 +115,30 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
 SdlCanvas::~SdlCanvas() {
     dropCaches();
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+}
+
+void SdlCanvas::adopt(FrameAhead& ahead) {
+    FrameAhead::Made made = ahead.take();
+    for (auto& [key, f] : made.fonts)
+        if (!fonts_.emplace(key, f).second) TTF_CloseFont(f);
+    const float scale = outputScale();
+    if (plain_ || std::fabs(made.scale - scale) > 1e-4f * scale) return;
+    scale_ = scale;  // what beginFrame checks the caches against
+    for (FrameAhead::Picture& p : made.pictures) {
+        CachedTexture t;
+        if (makeSpriteTexture(p.image, t)) keep(sprites_[p.uid], t);
+    }
+    for (FrameAhead::Line& l : made.lines) {
+        if (!l.surface) continue;
+        const TextKey key{l.text, l.pixels, packRgb(l.color), l.bold};
+        if (!texts_.contains(key))
+            if (SDL_Texture* tex = textureOf(l.surface.get()))
+                texts_.emplace(key, CachedTexture{tex, l.surface->w, l.surface->h, frame_});
+        const TextKey shadowKey{l.text, l.pixels, kShadowKey | l.shadowAlpha, l.bold};
+        if (l.shadow && !texts_.contains(shadowKey))
+            if (SDL_Texture* tex = textureOf(l.shadow.get()))
+                texts_.emplace(shadowKey, CachedTexture{tex, l.shadow->w, l.shadow->h, frame_});
+    }
 }
 
 bool SdlCanvas::loadFonts() { return font(16, false) != nullptr && font(16, true) != nullptr; }
@@ -179,6 +237,10 @@ void SdlCanvas::fillRect(const RectF& r, Color c) {
     if (c.a == 0) return;
     const SDL_FRect rect{r.x, r.y, r.w, r.h};
     clearUnder(c.a == 255 ? &rect : nullptr);
+    if (coloursAsCopies()) {
+        batchFill(rect, c);
+        return;
+    }
     flushBatch();
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -223,10 +285,17 @@ bool SdlCanvas::haveAtlas() {
     if (!gpuCopies()) return false;
     atlas_ = Atlas{};
     atlas_.texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kAtlasSide, kAtlasSide);
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kAtlasTextureW, kAtlasSide);
     if (atlas_.texture == nullptr) return false;
-    // Only ever copied pixel for pixel.
+    // Only ever copied pixel for pixel, and the white cell read at its middle.
     SDL_SetTextureScaleMode(atlas_.texture, SDL_ScaleModeNearest);
+    const std::array<uint32_t, kWhiteCell* kWhiteCell> white = [] {
+        std::array<uint32_t, kWhiteCell * kWhiteCell> w{};
+        w.fill(0xffffffffu);
+        return w;
+    }();
+    const SDL_Rect cell{kAtlasSide, 0, kWhiteCell, kWhiteCell};
+    SDL_UpdateTexture(atlas_.texture, &cell, white.data(), kWhiteCell * 4);
     return true;
 }
 
@@ -293,7 +362,23 @@ void SdlCanvas::batchCopy(const CachedTexture& t, const SDL_Rect& source, const 
     if (!batch_.indices.empty() && batch_.blended != blended) flushBatch();
     batch_.blended = blended;
     const SDL_Rect inAtlas{t.atlasX + source.x, t.atlasY + source.y, source.w, source.h};
-    const std::array<SDL_Vertex, 4> quad = quadOf(inAtlas, kAtlasSide, kAtlasSide, rect, tint);
+    const std::array<SDL_Vertex, 4> quad = quadOf(inAtlas, kAtlasTextureW, kAtlasSide, rect, tint);
+    const int first = int(batch_.vertices.size());
+    batch_.vertices.insert(batch_.vertices.end(), quad.begin(), quad.end());
+    for (int i : kQuadIndices) batch_.indices.push_back(first + i);
+}
+
+Vec2 SdlCanvas::whiteTexel() {
+    return {(float(kAtlasSide) + 0.5f * kWhiteCell) / float(kAtlasTextureW), 0.5f * kWhiteCell / float(kAtlasSide)};
+}
+
+void SdlCanvas::batchFill(const SDL_FRect& rect, Color c) {
+    const bool blended = c.a != 255;
+    if (!batch_.indices.empty() && batch_.blended != blended) flushBatch();
+    batch_.blended = blended;
+    std::array<SDL_Vertex, 4> quad = quadOf(SDL_Rect{}, 1, 1, rect, c);
+    const Vec2 white = whiteTexel();
+    for (SDL_Vertex& v : quad) v.tex_coord = SDL_FPoint{white.x, white.y};
     const int first = int(batch_.vertices.size());
     batch_.vertices.insert(batch_.vertices.end(), quad.begin(), quad.end());
     for (int i : kQuadIndices) batch_.indices.push_back(first + i);
@@ -322,7 +407,9 @@ SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite, int wid
     }
     // A sprite drawn at several sizes in one frame gets each; one whose size changes from frame
     // to frame gets a new one now and then, and the nearest it has meanwhile.
-    const bool mayMake = nearest == nullptr || entry.lastMade == frame_ || frame_ - entry.lastMade >= kResizeFrames;
+    // (Frame 0 is before the first: pictures made ahead do not hold a new size back.)
+    const bool mayMake = nearest == nullptr || entry.lastMade == frame_ || entry.lastMade == 0 ||
+                         frame_ - entry.lastMade >= kResizeFrames;
     if (!mayMake) return nearest;
     CachedTexture made;
     if (!makeSpriteTexture(rasterise(sprite, RasterSize{width, height}), made)) return nullptr;
@@ -355,16 +442,13 @@ Vec2 SdlCanvas::outputSize(const RectF& dest) const {
 }
 
 void SdlCanvas::pixelSize(Vec2 outputPixels, int& width, int& height) const {
-    const float plain = plain_ ? 2.0f : 1.0f;
-    const float wantW = outputPixels.x * plain, wantH = outputPixels.y * plain;
-    const float fit = std::min(1.0f, float(maxTextureSide_) / std::max(wantW, wantH));
-    width = std::max(1, int(std::lround(wantW * fit)));
-    height = std::max(1, int(std::lround(wantH * fit)));
+    const RasterSize size = pictureSize(outputPixels, maxTextureSide_, plain_);
+    width = size.width;
+    height = size.height;
 }
 
 bool SdlCanvas::meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const {
-    return !plain_ && sprite.smooth && !softwareRenderer_ && std::fmod(angleDeg, 360.0f) == 0.0f && dest.w > 0.0f &&
-           dest.h > 0.0f && tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255 && isOpaque(sprite);
+    return !plain_ && !softwareRenderer_ && drawnAsMesh(sprite, dest, angleDeg, tint);
 }
 
 void SdlCanvas::prepare(const std::vector<SpriteDraw>& draws) {
@@ -481,7 +565,15 @@ void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect, const Rect
         const SDL_Rect r{x0, y0, int(std::ceil(clip->x + clip->w)) - x0, int(std::ceil(clip->y + clip->h)) - y0};
         SDL_RenderSetClipRect(renderer_, &r);
     }
-    SDL_RenderGeometry(renderer_, nullptr, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
+    // In the first frame as a tinted copy of the white cell (see kWhiteCell); after it as plain
+    // vertex colours, which cost a renderer that draws on the CPU less for every pixel.
+    SDL_Texture* white = coloursAsCopies() ? atlas_.texture : nullptr;
+    if (white != nullptr) {
+        SDL_SetTextureBlendMode(white, SDL_BLENDMODE_NONE);
+        const Vec2 texel = whiteTexel();
+        for (SDL_Vertex& v : meshScratch_) v.tex_coord = SDL_FPoint{texel.x, texel.y};
+    }
+    SDL_RenderGeometry(renderer_, white, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
                        int(mesh.indices.size()));
     if (clip != nullptr) SDL_RenderSetClipRect(renderer_, nullptr);
 }
@@ -591,13 +683,8 @@ float SdlCanvas::outputScale() const {
 TTF_Font* SdlCanvas::font(int pixelSize, bool bold) {
     const auto key = std::make_pair(pixelSize, bold);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    const std::string path = fontPath(assetDir_, bold);
-    TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
-    if (f == nullptr) {
-        error_ = "cannot open font " + path + ": " + TTF_GetError();
-        return nullptr;
-    }
-    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    TTF_Font* f = openFont(assetDir_, pixelSize, bold, &error_);
+    if (f == nullptr) return nullptr;
     fonts_.emplace(key, f);
     return f;
 }
@@ -638,13 +725,7 @@ const SdlCanvas::CachedTexture* SdlCanvas::textTexture(std::string_view utf8, in
             if (SDL_Texture* tex = textureOf(surface))
                 it = texts_.emplace(key, CachedTexture{tex, surface->w, surface->h, frame_}).first;
         }
-        // The same letters: their coverage is in the alpha whatever the colour.
-        if (needShadow && surface->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surface) == 0) {
-            for (int y = 0; y < surface->h; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
-                for (int x = 0; x < surface->w; ++x) row[x] = ((row[x] >> 24) * shadowAlpha / 255) << 24;
-            }
-            SDL_UnlockSurface(surface);
+        if (needShadow && makeShadow(surface, shadowAlpha)) {
             if (SDL_Texture* tex = textureOf(surface))
                 shadow = texts_.emplace(shadowKey, CachedTexture{tex, surface->w, surface->h, frame_}).first;
         }

@@ -28,6 +28,25 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace eng {
 
+class FrameAhead;
+
+// What drawing a picture or a text decides before any renderer is involved; FrameAhead decides
+// the same for the pictures and texts it makes ahead.
+
+/// The font's pixel size for text of sizePx logical pixels at the output scale.
+int textPixels(int sizePx, float scale);
+/// The program's font (DejaVu Sans, or Bold) at pixelSize, lightly hinted; null and *error when
+/// it cannot be opened.
+TTF_Font* openFont(const std::string& assetDir, int pixelSize, bool bold, std::string* error);
+/// Turns a rendered line (ARGB8888) into its shadow in place: black, its coverage times alpha.
+/// False for a surface of another format.
+bool makeShadow(SDL_Surface* line, uint8_t alpha);
+/// The pixel size of a picture covering outputPixels: that size (twice it drawn plainly), within
+/// maxSide on the longer side.
+RasterSize pictureSize(Vec2 outputPixels, int maxSide, bool plain);
+/// A picture a GPU renderer draws as a mesh of vertex colours (smooth, opaque, upright, untinted).
+bool drawnAsMesh(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint);
+
 class SdlCanvas : public Canvas {
 public:
     /// A text texture not drawn for this many frames is released.
@@ -47,6 +66,10 @@ public:
     SdlCanvas(const SdlCanvas&) = delete;
     SdlCanvas& operator=(const SdlCanvas&) = delete;
 
+    /// Takes the pictures, texts and fonts made ahead (waiting until they are), for the output
+    /// scale they were made at: call before the first frame, after the renderer's logical size is
+    /// set. Made for another scale, only the fonts are kept.
+    void adopt(FrameAhead& ahead);
     /// Opens both fonts once to check they are there; false (and error()) when one is missing.
     bool loadFonts();
     const std::string& error() const { return error_; }
@@ -121,7 +144,12 @@ private:
     };
     /// Not a power of two, as the game's other textures mostly are not: Mesa's llvmpipe compiles
     /// its drawing code for each kind of texture (two compilations fewer at start-up, measured).
-    static constexpr int kAtlasSide = 500, kAtlasMaxCell = 64;
+    /// Beside the shelves, a white cell: in the first frame plain colours (meshes, filled
+    /// rectangles) are drawn as copies of it tinted, so that every draw of that frame goes through
+    /// one kind of vertex (Mesa's llvmpipe compiles its vertex code for each kind anew in every
+    /// run: 3 ms of the first frame, measured); the second kind is made with the second frame.
+    static constexpr int kAtlasSide = 500, kAtlasMaxCell = 64, kWhiteCell = 3;
+    static constexpr int kAtlasTextureW = kAtlasSide + kWhiteCell;
     /// Copies queued to be drawn as one: all from the atlas, blended or all not.
     struct Batch {
         bool blended = false;
@@ -160,6 +188,12 @@ private:
     void release(CachedTexture& t);
     /// Queues a copy of an atlas cell, pixel for pixel (source within the cell).
     void batchCopy(const CachedTexture& t, const SDL_Rect& source, const SDL_FRect& rect, bool blended, Color tint);
+    /// Queues rect filled with colour c, as the white cell tinted.
+    void batchFill(const SDL_FRect& rect, Color c);
+    /// Where the white cell is read, in the atlas's texture coordinates.
+    static Vec2 whiteTexel();
+    /// Plain colours drawn as copies of the white cell: in the first frame, with the atlas.
+    bool coloursAsCopies() { return frame_ <= 1 && haveAtlas(); }
     /// Copies source (of the texture) to rect, its colours times tint.
     void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& rect, Color tint);
     /// Small pictures in the atlas and copies as vertices: on a GPU renderer, unless told not to.
