@@ -1,14 +1,19 @@
 // The least a windowed SDL program does before its first picture: open the window, the renderer
 // and the game's two fonts the way the game does, present one cleared frame, close it all.
 // bench/run.sh times it as a whole process against the game's own start to its first menu frame.
+// With --picture the frame also shows one picture, a texture made and copied over the whole
+// window: what drawing anything at all adds to a start on this renderer.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    const bool picture = argc > 1 && std::string(argv[1]) == "--picture";
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "topkule_bare_window: no display: %s\n", SDL_GetError());
         return 1;
@@ -27,7 +32,21 @@ int main(int, char**) {
         if (regular && bold) {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             SDL_RenderClear(renderer);
-            SDL_RenderPresent(renderer);
+            if (picture) {
+                // The size of the game's shared texture, in the format of all of its textures.
+                constexpr int kW = 503, kH = 500;
+                std::vector<uint32_t> pixels(size_t(kW) * kH, 0xff2a3470u);
+                SDL_Texture* t =
+                    SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kW, kH);
+                if (t != nullptr) {
+                    SDL_UpdateTexture(t, nullptr, pixels.data(), kW * 4);
+                    SDL_RenderCopy(renderer, t, nullptr, nullptr);
+                }
+                SDL_RenderPresent(renderer);
+                if (t != nullptr) SDL_DestroyTexture(t);
+            } else {
+                SDL_RenderPresent(renderer);
+            }
             status = 0;
         } else {
             std::fprintf(stderr, "topkule_bare_window: no font: %s\n", TTF_GetError());

@@ -4,7 +4,7 @@
 # the same run, so the table holds on a busy machine. Not a step of ./test.sh.
 #
 #   bench/run.sh                 everything
-#   STARTUP_RUNS=31 bench/run.sh more start-up runs (default 15; the median is taken)
+#   STARTUP_RUNS=31 bench/run.sh more start-up runs (default 21; the median is taken)
 #   CLIMB_FRAMES=N CLIMB_SEED=S  the autoplay climb (default 60000 frames, seed 7)
 #   CLIMB_SEEDS=N                the demo player's climbs to the top, seeds 1..N (default 20)
 #   BENCH_BUILD=DIR              build folder (default build-bench)
@@ -13,7 +13,7 @@ source "$(dirname "$0")/../tools/setup.sh"   # ROOT, install_missing, njobs
 install_missing python3
 
 BUILD="$ROOT/${BENCH_BUILD:-build-bench}"
-STARTUP_RUNS=${STARTUP_RUNS:-15}
+STARTUP_RUNS=${STARTUP_RUNS:-21}
 CLIMB_FRAMES=${CLIMB_FRAMES:-60000}
 CLIMB_SEED=${CLIMB_SEED:-7}
 CLIMB_SEEDS=${CLIMB_SEEDS:-20}
@@ -110,19 +110,20 @@ paired LimitPrefFlushSameSteps "  (the same, folder fsync by hand too)" - store 
 echo "Timing $STARTUP_RUNS start-ups of the game and of the bare window ..." >&2
 cat >"$WORK/startup.sh" <<'EOF'
 #!/usr/bin/env bash
-# startup.sh TAG: alternates the two programs so that a change in the machine's load hits both alike.
+# startup.sh TAG: takes the programs in turn, in an order shuffled each round, so that a change in
+# the machine's load hits them alike: the game, the bare window, the bare window with one picture.
 set -u
 tag="$1"
 now() { date +%s%N; }
 for i in $(seq "$STARTUP_RUNS"); do
   data="$WORK/startup-data-$tag-$i"; mkdir -p "$data"
-  for which in $( [ $((i % 2)) -eq 0 ] && echo "game bare" || echo "bare game" ); do
+  for which in $(printf '%s\n' game bare picture | shuf); do
     t0=$(now)
-    if [ "$which" = game ]; then
-      "$BUILD/topkule" --window 540x960 --frames 1 --probe-url "$PROBE" --data-dir "$data" >/dev/null 2>&1 || echo fail >>"$WORK/startup-$tag.fail"
-    else
-      "$BUILD/topkule_bare_window" >/dev/null 2>&1 || echo fail >>"$WORK/startup-$tag.fail"
-    fi
+    case "$which" in
+      game) "$BUILD/topkule" --window 540x960 --frames 1 --probe-url "$PROBE" --data-dir "$data" >/dev/null 2>&1 ;;
+      bare) "$BUILD/topkule_bare_window" >/dev/null 2>&1 ;;
+      picture) "$BUILD/topkule_bare_window" --picture >/dev/null 2>&1 ;;
+    esac || echo fail >>"$WORK/startup-$tag.fail"
     echo $(( ($(now) - t0) / 1000 )) >>"$WORK/startup-$tag.$which"
   done
 done
@@ -137,11 +138,16 @@ startup_row() {  # TAG FIGURE LIMIT HOW
   fi
   game_us=$(median <"$WORK/startup-$tag.game")
   bare_us=$(median <"$WORK/startup-$tag.bare")
+  picture_us=$(median <"$WORK/startup-$tag.picture")
   ratio=$(awk -v g="$game_us" -v b="$bare_us" 'BEGIN { print g / b }')
   result="-"
   [ "$limit" != "-" ] && result="$(verdict "$ratio" "$limit")"
   row "$figure" "$(fmt "$ratio")" "$limit" "$result" \
     "game $(ns "$((game_us * 1000))") / bare $(ns "$((bare_us * 1000))"), medians of $STARTUP_RUNS, $how"
+  # What showing one picture at all costs on the same renderer, for comparison.
+  row "  (bare window showing one picture / bare window)" \
+    "$(fmt "$(awk -v p="$picture_us" -v b="$bare_us" 'BEGIN { print p / b }')")" "-" "-" \
+    "one picture $(ns "$((picture_us * 1000))") / bare $(ns "$((bare_us * 1000))"), $how"
 }
 startup_figure="start to first menu frame / bare SDL window"
 have_offscreen=0
