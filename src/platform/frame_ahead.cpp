@@ -16,7 +16,7 @@ void FrameAhead::SurfaceFree::operator()(SDL_Surface* s) const { SDL_FreeSurface
 FrameAhead::FrameAhead(float scale, std::string assetDir)
     : scale_(scale > 0.0f ? scale : 1.0f), assetDir_(assetDir.empty() ? defaultAssetDir() : std::move(assetDir)) {
     made_.scale = scale_;
-    TTF_Init();
+    ttfStarted_ = TTF_Init() == 0;
 }
 
 FrameAhead::~FrameAhead() {
@@ -24,7 +24,7 @@ FrameAhead::~FrameAhead() {
     if (textFormat_ != nullptr) SDL_FreeFormat(textFormat_);
     made_.lines.clear();
     for (auto& [key, f] : made_.fonts) TTF_CloseFont(f);
-    TTF_Quit();
+    if (ttfStarted_) TTF_Quit();
 }
 
 void FrameAhead::note(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
@@ -92,8 +92,10 @@ void FrameAhead::start() {
 }
 
 void FrameAhead::make() {
-    // On this thread alone: the window opening meanwhile maps its libraries, and a pool of
-    // threads faulting in memory beside it slows that more than it gains.
+    // Without the font library the texts are left to the canvas, which says what is wrong.
+    if (!ttfStarted_) made_.lines.clear();
+    // On this thread alone: it is done well before the window is open (measured), and the raster
+    // pool's threads need not start while the window opens.
     for (RasterJob& j : jobs_) j.image = rasterise(*j.sprite, j.size, 1);
     for (Line& l : made_.lines) {
         TTF_Font*& font = made_.fonts[{l.pixels, l.bold}];

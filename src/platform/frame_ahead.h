@@ -97,6 +97,7 @@ private:
     std::vector<RasterJob> jobs_;
     Made made_;
     bool started_ = false;
+    bool ttfStarted_ = false;
     SDL_PixelFormat* textFormat_ = nullptr;
     std::thread thread_;
 };
