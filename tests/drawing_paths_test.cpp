@@ -365,6 +365,42 @@ TEST_F(DrawingPaths, OffscreenTheFirstFrameMadeAheadIsTheSameAndNothingIsMadeTwi
     for (size_t i = 0; i < 2; ++i) expectMadeAheadAlike(screens[i], offscreen, dir_);  // the menu, a run's start
 }
 
+// A run played in a window frame after frame while the ball is carried up the column: pictures
+// come into view, change size and leave as in play, and every frame still comes out as the
+// renderer's own copies draw it.
+TEST_F(DrawingPaths, InAWindowAClimbDrawnFrameAfterFrameIsTheSameAsTheRenderersOwnCopies) {
+    WindowVideo video;
+    if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
+    const WindowVideo::LeaksIgnored ignored;
+    TestEngine quick(testing_support::freshDir("climb-quick-prefs"), 5),
+        own(testing_support::freshDir("climb-own-prefs"), 5);
+    for (TestEngine* t : {&quick, &own}) {
+        scenes::registerAll(t->engine);
+        t->engine.openScene("oyunsahnesi");
+        t->engine.setDisplay(video.window());
+        t->engine.setHeadless(false);  // every frame drawn, as in play
+        t->frames(10);
+        t->scene().stateBall->getComponent<eng::RigidBody>()->setSimulated(false);
+    }
+    own.engine.display()->sdlCanvas().copyAsRendererCopies(true);
+    for (int f = 0; f < 240; ++f) {
+        const bool look = f % 20 == 19;
+        for (TestEngine* t : {&quick, &own}) {
+            eng::Object* ball = t->scene().stateBall.get();
+            ball->setPosition({0.4f, ball->position().y + 0.05f, 0.0f});
+            if (look) t->engine.requestScreenshot(dir_ + (t == &quick ? "/climb-quick.png" : "/climb-own.png"));
+            t->frames(1);
+        }
+        if (!look) continue;
+        SCOPED_TRACE(f);
+        const Picture a = read(dir_ + "/climb-quick.png"), b = read(dir_ + "/climb-own.png");
+        ASSERT_EQ(a.w, eng::kLogicalWidth);
+        ASSERT_EQ(b.w, a.w);
+        EXPECT_EQ(largestDifference(a, b), 0);
+    }
+    for (TestEngine* t : {&quick, &own}) t->engine.setDisplay(nullptr);
+}
+
 // More small pictures than the shared texture holds, over frames that each want others: it
 // starts over (once a frame at most) and the rest get textures of their own, and every frame
 // still comes out as the renderer's own copies draw it.

@@ -482,9 +482,14 @@ void SdlCanvas::prepare(const std::vector<SpriteDraw>& draws) {
 
 void SdlCanvas::setScaleMode(CachedTexture& t, bool nearest) {
     if (t.nearest == nearest) return;
-    // Renderers read a texture's scale mode when they carry out their queue of draws: those
-    // already queued with this texture must go out with the mode they were made with.
-    if (t.lastFrame == frame_) SDL_RenderFlush(renderer_);  // drawn earlier in this frame
+    // Every draw queued so far goes out first. The software renderer reads a texture's scale mode
+    // when it carries out its queue, so those queued with this texture keep the mode they were
+    // made with. SDL's GL renderers set it at once by binding the texture, and do not note that
+    // they did: a queued draw whose texture they believe still bound would copy from this one
+    // (the stars drawn as pieces of a block, seen in play); nothing queued is left to do that,
+    // and the next draw is of this texture, which binds it again.
+    flushBatch();
+    SDL_RenderFlush(renderer_);
     SDL_SetTextureScaleMode(t.texture, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     t.nearest = nearest;
 }
@@ -637,7 +642,6 @@ void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF
         release(*t);
         *t = own;
     }
-    if (!t->atlased) setScaleMode(*t, oneToOne);
     t->lastFrame = frame_;
     // The picture without the texture's spare column, if it has one.
     SDL_Rect source{0, 0, t->width, t->height};
@@ -663,6 +667,7 @@ void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF
     flushBatch();
     SDL_SetTextureBlendMode(t->texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     clearUnder(opaque && !turned ? &rect : nullptr);
+    setScaleMode(*t, oneToOne);  // right before the draw of it
     if (!turned && flip == SDL_FLIP_NONE) {
         copy(t->texture, source, rect, tint);
     } else {

@@ -212,6 +212,7 @@ private:
     void pixelSize(Vec2 outputPixels, int& width, int& height) const;
     /// Drawn as a mesh on this renderer.
     bool meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const;
+    /// Sets how t is filtered; the next draw must be of t.
     void setScaleMode(CachedTexture& t, bool nearest);
     /// Draws a smooth sprite as its mesh (made on first use for this size), within clip if given.
     void drawMesh(const Sprite& sprite, const SDL_FRect& rect, const RectF* clip);
