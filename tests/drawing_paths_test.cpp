@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "connectivity/probe.h"
+#include "demo/player.h"
 #include "platform/components.h"
 #include "platform/display.h"
 #include "platform/engine.h"
@@ -398,6 +399,48 @@ TEST_F(DrawingPaths, InAWindowAClimbDrawnFrameAfterFrameIsTheSameAsTheRenderersO
         ASSERT_EQ(b.w, a.w);
         EXPECT_EQ(largestDifference(a, b), 0);
     }
+    for (TestEngine* t : {&quick, &own}) t->engine.setDisplay(nullptr);
+}
+
+// The demo player plays from the menu on, in a window frame after frame (the menu's pictures go,
+// the run's come, coins fly to the counter, the view climbs): every frame looked at comes out as
+// the renderer's own copies draw it.
+TEST_F(DrawingPaths, InAWindowTheDemoPlayersPlayDrawnFrameAfterFrameIsTheSameAsTheRenderersOwnCopies) {
+    WindowVideo video;
+    if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
+    testsupport::Reply online;  // the connection check on the way to the run passes at once
+    online.body = "ok";
+    server_.route("/", online);
+    const WindowVideo::LeaksIgnored ignored;
+    TestEngine quick(testing_support::freshDir("play-quick-prefs"), 11),
+        own(testing_support::freshDir("play-own-prefs"), 11);
+    demo::Player quickPlayer, ownPlayer;
+    for (TestEngine* t : {&quick, &own}) {
+        scenes::registerAll(t->engine);
+        t->engine.openScene(0);  // the menu, whose play button the player presses
+        t->engine.setDisplay(video.window());
+        t->engine.setHeadless(false);
+    }
+    own.engine.display()->sdlCanvas().copyAsRendererCopies(true);
+    int looked = 0;
+    for (int f = 0; f < 900; ++f) {
+        const bool look = f % 60 == 59;
+        for (TestEngine* t : {&quick, &own}) {
+            (t == &quick ? quickPlayer : ownPlayer).tick(t->engine);
+            if (look) t->engine.requestScreenshot(dir_ + (t == &quick ? "/play-quick.png" : "/play-own.png"));
+            t->frames(1);
+        }
+        if (!look) continue;
+        SCOPED_TRACE(f);
+        ASSERT_EQ(quick.engine.activeSceneName(), own.engine.activeSceneName());
+        const Picture a = read(dir_ + "/play-quick.png"), b = read(dir_ + "/play-own.png");
+        ASSERT_EQ(a.w, eng::kLogicalWidth);
+        ASSERT_EQ(b.w, a.w);
+        EXPECT_EQ(largestDifference(a, b), 0);
+        ++looked;
+    }
+    EXPECT_EQ(quick.engine.activeSceneName(), "oyunsahnesi");
+    EXPECT_GT(quick.scene().mainCamera()->object().position().y, 5.0f) << "the view climbed";
     for (TestEngine* t : {&quick, &own}) t->engine.setDisplay(nullptr);
 }
 
