@@ -359,10 +359,13 @@ void SdlCanvas::release(CachedTexture& t) {
 
 void SdlCanvas::batchCopy(const CachedTexture& t, const SDL_Rect& source, const SDL_FRect& rect, bool blended,
                           Color tint) {
+    const SDL_Rect inAtlas{t.atlasX + source.x, t.atlasY + source.y, source.w, source.h};
+    batchQuad(quadOf(inAtlas, kAtlasTextureW, kAtlasSide, rect, tint), blended);
+}
+
+void SdlCanvas::batchQuad(const std::array<SDL_Vertex, 4>& quad, bool blended) {
     if (!batch_.indices.empty() && batch_.blended != blended) flushBatch();
     batch_.blended = blended;
-    const SDL_Rect inAtlas{t.atlasX + source.x, t.atlasY + source.y, source.w, source.h};
-    const std::array<SDL_Vertex, 4> quad = quadOf(inAtlas, kAtlasTextureW, kAtlasSide, rect, tint);
     const int first = int(batch_.vertices.size());
     batch_.vertices.insert(batch_.vertices.end(), quad.begin(), quad.end());
     for (int i : kQuadIndices) batch_.indices.push_back(first + i);
@@ -373,15 +376,10 @@ Vec2 SdlCanvas::whiteTexel() {
 }
 
 void SdlCanvas::batchFill(const SDL_FRect& rect, Color c) {
-    const bool blended = c.a != 255;
-    if (!batch_.indices.empty() && batch_.blended != blended) flushBatch();
-    batch_.blended = blended;
     std::array<SDL_Vertex, 4> quad = quadOf(SDL_Rect{}, 1, 1, rect, c);
     const Vec2 white = whiteTexel();
     for (SDL_Vertex& v : quad) v.tex_coord = SDL_FPoint{white.x, white.y};
-    const int first = int(batch_.vertices.size());
-    batch_.vertices.insert(batch_.vertices.end(), quad.begin(), quad.end());
-    for (int i : kQuadIndices) batch_.indices.push_back(first + i);
+    batchQuad(quad, c.a != 255);
 }
 
 void SdlCanvas::flushBatch() {

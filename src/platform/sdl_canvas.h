@@ -7,6 +7,7 @@
 // for a while, counted in frames (beginFrame), and everything when the output's scale changes.
 // A dest with a negative width or height mirrors.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -188,6 +189,8 @@ private:
     void release(CachedTexture& t);
     /// Queues a copy of an atlas cell, pixel for pixel (source within the cell).
     void batchCopy(const CachedTexture& t, const SDL_Rect& source, const SDL_FRect& rect, bool blended, Color tint);
+    /// Queues a quad of the atlas, blended or not (a run goes out as one draw while that stays).
+    void batchQuad(const std::array<SDL_Vertex, 4>& quad, bool blended);
     /// Queues rect filled with colour c, as the white cell tinted.
     void batchFill(const SDL_FRect& rect, Color c);
     /// Where the white cell is read, in the atlas's texture coordinates.
