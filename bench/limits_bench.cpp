@@ -235,6 +235,7 @@ public:
                                                       SDL_PIXELFORMAT_ARGB8888);
             renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
         } else {
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // as the game's window: no depth buffer
             window_ = SDL_CreateWindow("scene-like", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, eng::kLogicalWidth,
                                        eng::kLogicalHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;

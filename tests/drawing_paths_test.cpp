@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "connectivity/probe.h"
@@ -185,6 +186,11 @@ TEST_F(DrawingPaths, EveryScreenLooksTheSameDrawnTheQuickWayAndThePlainWay) {
     }
 }
 
+/// How far a picture drawn as vertices may be from the renderer's own copy of it, in levels of a
+/// channel: Mesa's llvmpipe fills upright rectangles on a path of its own, in fixed point, and a
+/// smooth sky of vertex colours comes out there one level from the same sky copied as a texture.
+constexpr int kRendererRounding = 1;
+
 /// The largest difference of a channel between two pictures of one size, at any pixel.
 int largestDifference(const Picture& a, const Picture& b) {
     int largest = 0;
@@ -251,7 +257,7 @@ private:
 
 // In a real window, the copies made as vertices (small pictures out of one shared texture, a run
 // of them as one draw; in the first frame plain colours too) come out as the renderer's own
-// copies do, pixel for pixel, in the first frame and after.
+// copies do, pixel for pixel (to the renderer's rounding), in the first frame and after.
 TEST_F(DrawingPaths, InAWindowEveryScreenIsTheSameCopiedAsVerticesAndByTheRenderer) {
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
@@ -281,8 +287,8 @@ TEST_F(DrawingPaths, InAWindowEveryScreenIsTheSameCopiedAsVerticesAndByTheRender
         ASSERT_EQ(b.w, a.w);
         ASSERT_EQ(b.h, a.h);
         ASSERT_EQ(a2.w, a.w);
-        EXPECT_EQ(largestDifference(a, b), 0);
-        EXPECT_EQ(largestDifference(a2, b), 0);
+        EXPECT_LE(largestDifference(a, b), kRendererRounding);
+        EXPECT_LE(largestDifference(a2, b), kRendererRounding);
     }
 }
 
@@ -342,6 +348,28 @@ void expectMadeAheadAlike(const Screen& screen, const DisplayOpener& open, const
     EXPECT_EQ(elsewhere.texts, plain.texts);
 }
 
+// The game draws nothing that needs depth; a window with a depth buffer costs memory, and Mesa's
+// llvmpipe then shades every picture an opaque one covers and leaves its rectangle paths unused.
+TEST_F(DrawingPaths, InAWindowTheGLContextHasNoDepthBuffer) {
+    WindowVideo video;
+    if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
+    const WindowVideo::LeaksIgnored ignored;
+    auto display = video.window();
+    ASSERT_NE(display, nullptr);
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(display->renderer(), &info), 0);
+    if (std::string_view(info.name).find("opengl") == std::string_view::npos)
+        GTEST_SKIP() << "renderer " << info.name << " has no GL context";
+    // Asked of GL itself (SDL's own query takes a missing depth buffer for an error).
+    using GetIntegerv = void (*)(unsigned, int*);
+    auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    ASSERT_NE(getIntegerv, nullptr);
+    constexpr unsigned kDepthBits = 0x0D56;  // GL_DEPTH_BITS
+    int depthBits = -1;
+    getIntegerv(kDepthBits, &depthBits);
+    EXPECT_EQ(depthBits, 0);
+}
+
 TEST_F(DrawingPaths, InAWindowTheFirstFrameMadeAheadIsTheSameAndNothingIsMadeTwice) {
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
@@ -397,7 +425,7 @@ TEST_F(DrawingPaths, InAWindowAClimbDrawnFrameAfterFrameIsTheSameAsTheRenderersO
         const Picture a = read(dir_ + "/climb-quick.png"), b = read(dir_ + "/climb-own.png");
         ASSERT_EQ(a.w, eng::kLogicalWidth);
         ASSERT_EQ(b.w, a.w);
-        EXPECT_EQ(largestDifference(a, b), 0);
+        EXPECT_LE(largestDifference(a, b), kRendererRounding);
     }
     for (TestEngine* t : {&quick, &own}) t->engine.setDisplay(nullptr);
 }
@@ -436,7 +464,7 @@ TEST_F(DrawingPaths, InAWindowTheDemoPlayersPlayDrawnFrameAfterFrameIsTheSameAsT
         const Picture a = read(dir_ + "/play-quick.png"), b = read(dir_ + "/play-own.png");
         ASSERT_EQ(a.w, eng::kLogicalWidth);
         ASSERT_EQ(b.w, a.w);
-        EXPECT_EQ(largestDifference(a, b), 0);
+        EXPECT_LE(largestDifference(a, b), kRendererRounding);
         ++looked;
     }
     EXPECT_EQ(quick.engine.activeSceneName(), "oyunsahnesi");
@@ -489,7 +517,7 @@ TEST_F(DrawingPaths, InAWindowSmallPicturesBeyondWhatTheSharedTextureHoldsAreDra
         ASSERT_TRUE(own->screenshot(b, &error)) << error;
         vertices->present();
         own->present();
-        EXPECT_EQ(largestDifference(read(a), read(b)), 0);
+        EXPECT_LE(largestDifference(read(a), read(b)), kRendererRounding);
     }
 }
 

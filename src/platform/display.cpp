@@ -23,6 +23,10 @@ void setError(std::string* error, std::string text) {
 std::unique_ptr<Display> Display::createWindow(int w, int h, const std::string& title, std::string* error,
                                                const std::string& assetDir, FrameAhead* ahead) {
     std::unique_ptr<Display> d(new Display());
+    // A 2D renderer never tests depth: without a depth buffer the window takes less memory, and a
+    // renderer that draws on the CPU (Mesa's llvmpipe) drops what an opaque picture covers and
+    // takes its quicker paths for upright rectangles.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     d->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (d->window_ == nullptr) {
