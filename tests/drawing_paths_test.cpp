@@ -187,8 +187,9 @@ TEST_F(DrawingPaths, EveryScreenLooksTheSameDrawnTheQuickWayAndThePlainWay) {
 }
 
 /// How far a picture drawn as vertices may be from the renderer's own copy of it, in levels of a
-/// channel: Mesa's llvmpipe fills upright rectangles on a path of its own, in fixed point, and a
-/// smooth sky of vertex colours comes out there one level from the same sky copied as a texture.
+/// channel: Mesa's llvmpipe fills upright rectangles of plain colours on a path of its own, in
+/// fixed point, and a smooth sky of vertex colours comes out there one level from the same vertex
+/// colours drawn over a white texture (as the first frame draws them).
 constexpr int kRendererRounding = 1;
 
 /// The largest difference of a channel between two pictures of one size, at any pixel.
