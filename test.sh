@@ -27,10 +27,21 @@ step "tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
   ctest --output-on-failure -j "$(njobs)")
 
 step "build (ThreadSanitizer)"
-build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=thread
+THREADED='Ads|Reklam|Revive|Web|Routine|Connectivity|ConnectionCheck|AudioDevice|OffscreenTheFirstFrameMadeAhead'
+# Only the test files that hold a threaded test (a TEST whose Suite.Name the pattern matches).
+threaded_files=$(for f in "$ROOT"/tests/*.cpp; do
+  grep -oE '^(TEST|TEST_F|TEST_P)\(\s*\w+\s*,\s*\w+' "$f" | sed -E 's/^[A-Z_]+\(\s*(\w+)\s*,\s*(\w+)/\1.\2/' |
+    grep -E "$THREADED" >/dev/null && basename "$f" .cpp
+done | paste -sd';')
+build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=thread "-DTOPKULE_TEST_FILES=$threaded_files"
 step "threaded tests (ThreadSanitizer)"
-(cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
-  ctest --output-on-failure -j "$(njobs)" -R 'Ads|Reklam|Revive|Web|Routine|Connectivity|ConnectionCheck|AudioDevice|OffscreenTheFirstFrameMadeAhead')
+# The same threaded tests as the full build has, or a file was left out.
+selected() { (cd "$ROOT/$1" && ctest -N -R "$THREADED" | grep -c 'Test *#'); }
+if [ "$(selected build)" != "$(selected build-tsan)" ]; then
+  echo "the ThreadSanitizer build has $(selected build-tsan) threaded tests, the full build $(selected build)" >&2
+  exit 1
+fi
+(cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$(njobs)" -R "$THREADED")
 
 step "browser build (WebAssembly: the libraries once, then the game)"
 web_deps
