@@ -37,8 +37,9 @@ build build-tsan -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=OFF -DTOPKULE_SANITIZE=threa
 step "threaded tests (ThreadSanitizer)"
 # The same threaded tests as the full build has, or a file was left out.
 selected() { (cd "$ROOT/$1" && ctest -N -R "$THREADED" | grep -c 'Test *#'); }
-if [ "$(selected build)" != "$(selected build-tsan)" ]; then
-  echo "the ThreadSanitizer build has $(selected build-tsan) threaded tests, the full build $(selected build)" >&2
+full=$(selected build) tsan=$(selected build-tsan)
+if [ "$full" != "$tsan" ]; then
+  echo "the ThreadSanitizer build has $tsan threaded tests, the full build $full" >&2
   exit 1
 fi
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$(njobs)" -R "$THREADED")

@@ -451,7 +451,6 @@ TEST_F(DrawingPaths, InAWindowTheDemoPlayersPlayDrawnFrameAfterFrameIsTheSameAsT
         t->engine.setHeadless(false);
     }
     own.engine.display()->sdlCanvas().copyAsRendererCopies(true);
-    int looked = 0;
     for (int f = 0; f < 900; ++f) {
         const bool look = f % 60 == 59;
         for (TestEngine* t : {&quick, &own}) {
@@ -466,7 +465,6 @@ TEST_F(DrawingPaths, InAWindowTheDemoPlayersPlayDrawnFrameAfterFrameIsTheSameAsT
         ASSERT_EQ(a.w, eng::kLogicalWidth);
         ASSERT_EQ(b.w, a.w);
         EXPECT_LE(largestDifference(a, b), kRendererRounding);
-        ++looked;
     }
     EXPECT_EQ(quick.engine.activeSceneName(), "oyunsahnesi");
     EXPECT_GT(quick.scene().mainCamera()->object().position().y, 5.0f) << "the view climbed";
