@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     eng::AppHooks hooks;
     hooks.title = "Topkule";
     hooks.command = "topkule";
+    hooks.version = TOPKULE_VERSION;
+    hooks.manual = "topkule(6)";
     hooks.options = gameOptions();
     hooks.prefRules = keys::kurallar();
     hooks.setup = [](eng::Engine& engine) {

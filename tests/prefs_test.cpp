@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/topkule_prefs_XXXXXX";
-        char* made = ::mkdtemp(pattern);
+        std::string pattern = (fs::temp_directory_path() / "topkule_prefs_XXXXXX").string();
+        char* made = ::mkdtemp(pattern.data());
         if (made == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = made;
     }

@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: installs the Debian packages that are missing (only those), then
-# configures and builds the game in build/ (release with debug info).
+# configures and builds the game in build/ (release with debug info). tools/check_tools.sh holds
+# the test command to these lists.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# What the game's build needs (./run.sh installs these and no more): the compiler and CMake, the
+# libraries' headers, and the CA certificates of the probe's HTTPS.
 PACKAGES=(
-  g++ cmake make pkg-config ca-certificates openssl dpkg-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
-  libbox2d-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev
-  libgtest-dev libbenchmark-dev
+  g++ cmake make
+  libsdl2-dev libsdl2-ttf-dev libbox2d-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev
+  ca-certificates
+)
+# What the tests need besides (./test.sh; tools/web_setup.sh adds the browser build's): the test
+# and benchmark libraries, SDL_image for reading screenshots back, an X server, the sanitizers'
+# and fuzzers' clang, the format check, openssl for the tests' TLS server, and the Debian
+# package's tools: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), file and binutils (CPack's library
+# scan, the hardening check), lintian, man-db (which lintian checks the man page with),
+# desktop-file-utils and appstream.
+TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev libsdl2-image-dev
   xvfb xauth
   clang libclang-rt-14-dev clang-format
+  openssl
+  dpkg-dev file binutils lintian man-db desktop-file-utils appstream
 )
 
 # install_missing [more packages...]: PACKAGES and the ones given, where not installed yet.
@@ -21,6 +34,7 @@ install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
+  local started=$SECONDS
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null; then sudo=(sudo); else
@@ -29,6 +43,7 @@ install_missing() {
   fi
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  echo "Installed ${#missing[@]} missing packages and what they need in $((SECONDS - started)) s"
 }
 
 njobs() { nproc 2>/dev/null || echo 2; }

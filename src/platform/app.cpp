@@ -76,20 +76,26 @@ std::vector<OptionDef> runnerOptions(AppOptions& o) {
         {"--headless", "", "no window; frames run back to back, each exactly 1/60 s", flag(o.headless), ""},
         {"--frames", "N", "quit after N frames", frames, "--frames takes a whole number of frames"},
         {"--seed", "N", "seed of the random generator", seed, "--seed takes a whole number"},
-        {"--script", "FILE", "run an automation script; - reads it from standard input (see the README)",
+        {"--script", "FILE", "run an automation script; - reads it from standard input",
          text(o.script), "--script takes a file"},
         {"--window", "WxH", "window size in pixels, each side 100 to 8192 (default 540x960)", window,
          "--window takes WxH, each side 100 to " + std::to_string(kMaxWindowSide) + ", e.g. 540x960"},
     };
 }
 
-/// Every option the command line may hold: the runner's, the program's, then --help.
+/// Every option the command line may hold: the runner's, the program's, then --help and --version.
 std::vector<OptionDef> allOptions(AppOptions& o, const AppHooks& hooks) {
     std::vector<OptionDef> all = runnerOptions(o);
     all.insert(all.end(), hooks.options.begin(), hooks.options.end());
     all.push_back({"--help", "", "this text",
                    [&o](const std::string&) {
                        o.help = true;
+                       return true;
+                   },
+                   ""});
+    all.push_back({"--version", "", "the version",
+                   [&o](const std::string&) {
+                       o.version = true;
                        return true;
                    },
                    ""});
@@ -106,6 +112,8 @@ std::string usage(const AppHooks& hooks) {
         left.resize(std::max<size_t>(left.size() + 1, 18), ' ');
         text += "  " + left + d.help + "\n";
     }
+    if (!hooks.manual.empty())
+        text += "The script's commands, the files, the exit statuses and the environment: see " + hooks.manual + ".\n";
     return text;
 }
 

@@ -23,6 +23,7 @@ struct AppOptions {
     std::string script;                ///< --script
     int windowW = 540, windowH = 960;  ///< --window WxH
     bool help = false;
+    bool version = false;  ///< --version
 };
 
 /// An option of the program's own, beside the runner's: listed in --help after them, and handed
@@ -42,6 +43,8 @@ struct OptionDef {
 struct AppHooks {
     std::string title;    ///< the window's title, the preference folder's name, the web requests' user agent
     std::string command;  ///< the program's name in --help and at the start of each error line
+    std::string version;  ///< what --version prints after the command, e.g. "1.0.0"
+    std::string manual;   ///< the manual page --help ends by naming, e.g. "topkule(6)"; none when empty
     std::vector<OptionDef> options;
     std::vector<PrefRule> prefRules;     ///< what the program's saved keys may hold when they are loaded
     std::function<void(Engine&)> setup;  ///< after the engine exists, before the first scene
@@ -52,7 +55,8 @@ struct AppHooks {
     std::function<void(Engine&)> teardown;     ///< after the last frame, while the engine still exists
 };
 
-/// The usage text of --help: the runner's options, then the program's, then --help.
+/// The usage text of --help: the runner's options, then the program's, then --help and --version,
+/// then the manual page to read for the rest.
 std::string usage(const AppHooks& hooks);
 
 /// Parses the command line into the runner's options and hands the program's own to their take.

@@ -6,8 +6,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/app.h"
 #include "platform/app_run.h"
@@ -68,6 +70,30 @@ bool readScript(const std::string& path, std::vector<ScriptCommand>& commands, s
     return true;
 }
 
+/// SDL's video for a window on a display: Wayland's or X's, as DISPLAY and WAYLAND_DISPLAY name
+/// one. SDL would otherwise fall back to its offscreen driver and run a window nobody sees; that
+/// one, the dummy one, or any other, only when SDL_VIDEODRIVER asks for it. False with the reason.
+bool openVideo(std::string* why) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr || *asked == '\0') {
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        std::string drivers;
+        if (x != nullptr && *x != '\0') drivers = "x11";
+        if (wayland != nullptr && *wayland != '\0') drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty()) {
+            *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int runApp(int argc, char** argv, const AppHooks& hooks) {
@@ -80,6 +106,10 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     }
     if (opt.help) {
         std::fputs(usage(hooks).c_str(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("%s %s\n", command, hooks.version.c_str());
         return 0;
     }
     // Everything that can be wrong with the input is checked before the preference store opens.
@@ -102,11 +132,12 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
             return 2;
         }
         if (!opt.headless) {
-            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::string why;
+            if (!openVideo(&why)) {
                 std::fprintf(stderr,
-                             "%s: no display found (%s); run it under a virtual display with "
-                             "'xvfb-run -a ./run.sh' or without a window with '--headless'\n",
-                             command, SDL_GetError());
+                             "%s: no display found (%s); use --headless or a virtual display "
+                             "(xvfb-run -a %s)\n",
+                             command, why.c_str(), command);
                 return 1;
             }
         }

@@ -361,8 +361,8 @@ inline bool acceptsConnections(int port) {
 class UntrustedTlsServer {
 public:
     UntrustedTlsServer() {
-        char pattern[] = "/tmp/topkule-tls-XXXXXX";
-        if (!::mkdtemp(pattern)) return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "topkule-tls-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
         dir_ = pattern;
         const std::string cert = (dir_ / "cert.pem").string();
         const std::string key = (dir_ / "key.pem").string();

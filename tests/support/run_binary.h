@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -28,7 +29,8 @@ inline std::string readText(const std::string& path) {
 
 /// Runs the program with these arguments (no shell), stdout and stderr captured.
 inline RunResult runGame(const std::vector<std::string>& args) {
-    const std::string stem = "/tmp/topkule-e2e-" + std::to_string(::getpid()) + "-" +
+    const std::string stem = (std::filesystem::temp_directory_path() / "topkule-e2e-").string() +
+                             std::to_string(::getpid()) + "-" +
                              std::to_string(std::hash<std::string>{}(args.empty() ? "" : args.back()));
     const std::string errPath = stem + ".err", outPath = stem + ".out";
     pid_t pid = ::fork();

@@ -3,10 +3,13 @@
 // folder on the real disk, input injected through the same paths a finger uses.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/engine.h"
@@ -15,10 +18,38 @@
 
 namespace testing_support {
 
+/// The test process's own folder in the temporary folder ($TMPDIR or /tmp), made on first use and
+/// removed with everything in it when the process ends; a child the test forked leaves it alone.
+inline const std::filesystem::path& processTempDir() {
+    namespace fs = std::filesystem;
+    struct Folder {
+        pid_t owner = ::getpid();
+        fs::path path;
+        Folder() {
+            std::string pattern =
+                (fs::temp_directory_path() / ("topkule-test-" + std::to_string(owner) + "-XXXXXX")).string();
+            if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder: " + pattern);
+            path = pattern;
+        }
+        ~Folder() {
+            if (::getpid() != owner) return;
+            // Tests take rights away from folders they made (read-only, unreadable): given back first.
+            std::error_code ec;
+            for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+                 it.increment(ec))
+                if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all,
+                                                                                 fs::perm_options::add, ec);
+            fs::remove_all(path, ec);
+        }
+    };
+    static Folder folder;
+    return folder.path;
+}
+
+/// A new empty folder of the test's own, inside processTempDir().
 inline std::string freshDir(const std::string& label) {
     static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("topkule-" + label + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    auto dir = processTempDir() / (label + "-" + std::to_string(++counter));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
