@@ -87,7 +87,8 @@ TEST(NoDisplay, WithoutADisplayTheProgramSaysSoOnceAndExitsOneHavingWrittenNothi
         {{"--frames", "1"},
          {{"DISPLAY", ":4242"}, {"WAYLAND_DISPLAY", kRemoved}, {"SDL_VIDEODRIVER", kRemoved}},
          "x11 not available"},
-        {{"--frames", "1"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+        {{"--frames", "1"},
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
          "neither DISPLAY nor WAYLAND_DISPLAY is set"},
     };
     for (const Case& c : cases) {
@@ -96,9 +97,8 @@ TEST(NoDisplay, WithoutADisplayTheProgramSaysSoOnceAndExitsOneHavingWrittenNothi
         const Outcome o = runWithEnvironment(args, c.env, dir);
         SCOPED_TRACE(c.says);
         EXPECT_EQ(o.status, 1) << o.err;
-        EXPECT_EQ(o.err,
-                  "topkule: no display found (" + c.says +
-                      "); use --headless or a virtual display (xvfb-run -a topkule)\n");
+        EXPECT_EQ(o.err, "topkule: no display found (" + c.says +
+                             "); use --headless or a virtual display (xvfb-run -a topkule)\n");
         EXPECT_EQ(o.out, "");
         EXPECT_TRUE(fs::is_empty(data));
     }
@@ -111,7 +111,9 @@ TEST(NoDisplay, SdlsOffscreenDriverAndHeadlessRunsAreWhatWasAskedFor) {
         std::map<std::string, std::optional<std::string>> env;
     } cases[] = {
         {{"--frames", "3"},
-         {{"DISPLAY", kRemoved}, {"WAYLAND_DISPLAY", kRemoved}, {"SDL_VIDEODRIVER", "offscreen"},
+         {{"DISPLAY", kRemoved},
+          {"WAYLAND_DISPLAY", kRemoved},
+          {"SDL_VIDEODRIVER", "offscreen"},
           {"SDL_AUDIODRIVER", "dummy"}}},
         {{"--headless", "--frames", "3"},
          {{"DISPLAY", kRemoved}, {"WAYLAND_DISPLAY", kRemoved}, {"SDL_VIDEODRIVER", kRemoved}}},

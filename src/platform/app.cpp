@@ -76,8 +76,8 @@ std::vector<OptionDef> runnerOptions(AppOptions& o) {
         {"--headless", "", "no window; frames run back to back, each exactly 1/60 s", flag(o.headless), ""},
         {"--frames", "N", "quit after N frames", frames, "--frames takes a whole number of frames"},
         {"--seed", "N", "seed of the random generator", seed, "--seed takes a whole number"},
-        {"--script", "FILE", "run an automation script; - reads it from standard input",
-         text(o.script), "--script takes a file"},
+        {"--script", "FILE", "run an automation script; - reads it from standard input", text(o.script),
+         "--script takes a file"},
         {"--window", "WxH", "window size in pixels, each side 100 to 8192 (default 540x960)", window,
          "--window takes WxH, each side 100 to " + std::to_string(kMaxWindowSide) + ", e.g. 540x960"},
     };

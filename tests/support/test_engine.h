@@ -37,8 +37,8 @@ inline const std::filesystem::path& processTempDir() {
             std::error_code ec;
             for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
                  it.increment(ec))
-                if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all,
-                                                                                 fs::perm_options::add, ec);
+                if (it->is_directory(ec) && !it->is_symlink(ec))
+                    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
             fs::remove_all(path, ec);
         }
     };
