@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (float-cast-overflow included), and the threaded
-# tests (adverts, web requests, routines, the probe, the audio device) under ThreadSanitizer, the
-# browser build (WebAssembly) and its tests in headless Chromium, then a short run of the libFuzzer
-# targets (FUZZ_SECONDS each, default 20; tools/fuzz.sh for longer runs). Exits non-zero on any failure.
+# Installs what is missing, builds, and runs every test: the normal build, the Debian package
+# (built hardened and twice, lintian, never installed here), the tests built with AddressSanitizer
+# and UndefinedBehaviorSanitizer (float-cast-overflow included), and the threaded tests (adverts,
+# web requests, routines, the probe, the audio device) under ThreadSanitizer, the browser build
+# (WebAssembly) and its tests in headless Chromium, then a short run of the libFuzzer targets
+# (FUZZ_SECONDS each, default 20; tools/fuzz.sh for longer runs). Exits non-zero on any failure,
+# and when the tests leave anything in the temporary folder.
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 source "$ROOT/tools/web_setup.sh"
-install_missing "${WEB_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}"
+install_missing "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}"
 # Each step's heading says how long the run has taken so far.
 step() { echo "== $* (at ${SECONDS} s)"; }
+
+# The tests' temporary folder is one of this run's own: what they leave there is seen at the end
+# whatever else this machine runs meanwhile.
+SYSTEM_TMP="${TMPDIR:-/tmp}"
+export TMPDIR
+TMPDIR="$(mktemp -d "$SYSTEM_TMP/topkule-test-run.XXXXXX")"
+trap 'rm -rf "$TMPDIR"' EXIT
+ours() { find "$SYSTEM_TMP" /dev/shm -mindepth 1 -maxdepth 1 -name 'topkule*' ! -path "$TMPDIR" 2>/dev/null | sort; }
+system_before="$(ours)"
+
+step "tools (each program the tests run comes with the packages installed above, or with every Debian)"
+python3 "$ROOT/tools/check_tools.py"
 
 step "format (clang-format)"
 "$ROOT/tools/check_format.sh"
@@ -18,6 +32,9 @@ step "build (release with debug info)"
 build build -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=ON
 step "tests"
 (cd "$ROOT/build" && ctest --output-on-failure -j "$(njobs)")
+
+step "Debian package (hardened, lintian, built twice the same; installed only on a fresh machine)"
+"$ROOT/tests/deb_package_test.sh"
 
 step "build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 # GCC leaves float-cast-overflow out of "undefined": a float too large for its integer is undefined too.
@@ -52,5 +69,21 @@ python3 "$ROOT/tests/browser/browser_test.py"
 
 step "fuzzing (libFuzzer: preference file reader, script parser; ${FUZZ_SECONDS:-20} s each)"
 "$ROOT/tools/fuzz.sh" "${FUZZ_SECONDS:-20}"
+
+step "temporary folder (the tests remove what they make)"
+left="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'topkule*' | sort)"
+if [ -n "$left" ]; then
+  echo "the tests left $(echo "$left" | wc -l) topkule-* entries in the temporary folder, e.g.:" >&2
+  echo "$left" | head -n 20 >&2
+  exit 1
+fi
+# Past the run's own folder (a test that wrote to /tmp by name): on CI's fresh machine nothing else
+# runs, so a new one fails the run; on a shared machine it may be another program's, and is named.
+new="$(comm -13 <(echo "$system_before") <(ours))"
+if [ -n "$new" ]; then
+  echo "new topkule-* in $SYSTEM_TMP or /dev/shm since the start: $(echo "$new" | head -n 10 | paste -sd' ')" >&2
+  [ "${CI:-}" != true ] || exit 1
+fi
+echo "temporary folder: nothing left"
 
 step "all tests passed"

@@ -10,7 +10,7 @@
 #   BENCH_BUILD=DIR              build folder (default build-bench)
 set -euo pipefail
 source "$(dirname "$0")/../tools/setup.sh"   # ROOT, install_missing, njobs
-install_missing python3
+install_missing "${TEST_PACKAGES[@]}" python3   # the benchmark library, Xvfb
 
 BUILD="$ROOT/${BENCH_BUILD:-build-bench}"
 STARTUP_RUNS=${STARTUP_RUNS:-21}

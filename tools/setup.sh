@@ -25,6 +25,9 @@ TEST_PACKAGES=(
   openssl
   dpkg-dev file binutils lintian man-db desktop-file-utils appstream
 )
+# What the fresh machine's check of the installed package needs besides (tests/deb_install_test.sh):
+# a user to play (passwd: useradd), a window (Xvfb) and a probe server on 127.0.0.1 (python3).
+INSTALL_CHECK_PACKAGES=(passwd xvfb xauth python3)
 
 # install_missing [more packages...]: PACKAGES and the ones given, where not installed yet.
 install_missing() {

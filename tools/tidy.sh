@@ -14,7 +14,7 @@
 # in build-tidy/tidy.log. TIDY_JOBS sets the number of parallel runs (default: cores, at most 6).
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
-PACKAGES+=(clang-tidy)
+PACKAGES+=(clang-tidy "${TEST_PACKAGES[@]}")   # the tests and benchmarks are configured too
 install_missing
 
 jobs="${TIDY_JOBS:-$(njobs)}"
