@@ -44,9 +44,19 @@ install_missing() {
       echo "Missing packages (${missing[*]}) and no root: install them and run again." >&2; exit 1
     fi
   fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  echo "Installed ${#missing[@]} missing packages and what they need in $((SECONDS - started)) s"
+  # apt's and dpkg's lines are kept, and shown when it fails.
+  local log
+  log="$(mktemp)"
+  if ! { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+       } >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    rm -f "$log"
+    echo "Installing ${missing[*]} failed" >&2
+    exit 1
+  fi
+  echo "Installed ${#missing[@]} missing packages, $(grep -c '^Setting up ' "$log") with what they need, in $((SECONDS - started)) s"
+  rm -f "$log"
 }
 
 njobs() { nproc 2>/dev/null || echo 2; }
