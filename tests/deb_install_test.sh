@@ -30,7 +30,7 @@ apt-get -s autoremove | awk '/^Remv /{print $2}' | sort >"$out/removable-before.
 (cd "$SRC/build-deb" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$(basename "${debs[0]}")") \
   >"$out/apt-install.log" 2>&1 || { cat "$out/apt-install.log" >&2; fail "apt-get install failed"; }
 dpkg-query -W -f='${Package}\n' | sort >"$out/packages-installed.txt"
-brought="$(comm -13 "$out/packages-before.txt" "$out/packages-installed.txt" | grep -vx topkule | paste -sd' ')"
+brought="$(comm -13 "$out/packages-before.txt" "$out/packages-installed.txt" | { grep -vx topkule || true; } | paste -sd' ')"
 ok "installed $(basename "${debs[0]}") with apt-get${brought:+, which brought $brought}"
 dpkg -L topkule >"$out/files.txt"
 

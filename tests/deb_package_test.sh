@@ -68,20 +68,23 @@ appstreamcli validate --no-net --pedantic "$r/share/metainfo/dev.topkule.topkule
 ! grep -E '^[EWIP]: ' "$tmp/as.txt" || fail "appstreamcli has remarks on the metainfo"
 ok "menu entry, metainfo, icons 48 to 512 px and the control fields as they should be"
 
-# Hardened as dpkg-buildflags asks (hardening=+all).
+# Hardened as dpkg-buildflags asks (hardening=+all). readelf's output is read whole first: grep -q
+# would stop reading it, and pipefail take readelf's broken pipe for a failure.
 prog="$r/games/topkule"
-readelf -h "$prog" | grep -q 'Type: *DYN' || fail "not a position-independent executable"
-readelf -d "$prog" | grep -q 'FLAGS_1.*PIE' || fail "not marked PIE"
-readelf -lW "$prog" | grep -q GNU_RELRO || fail "no RELRO"
-readelf -d "$prog" | grep -qE 'BIND_NOW|FLAGS_1.* NOW' || fail "no BIND_NOW"
-readelf --dyn-syms -W "$prog" | grep -q '__stack_chk_fail' || fail "no stack protector"
-readelf --dyn-syms -W "$prog" | grep -qE '__[a-z]+_chk@' || fail "no FORTIFY (no checked functions)"
-! readelf -S -W "$prog" | grep -qE ' \.(comment|debug_info|symtab) ' || fail "not stripped of .comment, .symtab or debug info"
+header="$(readelf -h "$prog")" dynamic="$(readelf -d "$prog")" segments="$(readelf -lW "$prog")"
+symbols="$(readelf --dyn-syms -W "$prog")" sections="$(readelf -S -W "$prog")"
+grep -q 'Type: *DYN' <<<"$header" || fail "not a position-independent executable"
+grep -q 'FLAGS_1.*PIE' <<<"$dynamic" || fail "not marked PIE"
+grep -q GNU_RELRO <<<"$segments" || fail "no RELRO"
+grep -qE 'BIND_NOW|FLAGS_1.* NOW' <<<"$dynamic" || fail "no BIND_NOW"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+grep -qE '__[a-z]+_chk@' <<<"$symbols" || fail "no FORTIFY (no checked functions)"
+! grep -qE ' \.(comment|debug_info|symtab) ' <<<"$sections" || fail "not stripped of .comment, .symtab or debug info"
 ok "program hardened (PIE, RELRO, BIND_NOW, stack protector, FORTIFY) and stripped"
 
 [ "$("$prog" --version)" = "topkule $version" ] || fail "--version says '$("$prog" --version)', the package is $version"
 "$prog" --help >"$tmp/help.txt"
-tail -n 1 "$tmp/help.txt" | grep -q 'see topkule(6)' || fail "--help does not name the man page"
+grep -q 'see topkule(6)' <<<"$(tail -n 1 "$tmp/help.txt")" || fail "--help does not name the man page"
 gzip -dc "$r/share/man/man6/topkule.6.gz" >"$tmp/topkule.6"
 sed 's/\\-/-/g' "$tmp/topkule.6" >"$tmp/plain.6"
 for option in $(grep -oE '^  --[a-z-]+' "$tmp/help.txt"); do
