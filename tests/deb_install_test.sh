@@ -56,7 +56,7 @@ ok "topkule --headless --frames 60 runs from / and from $home, and draws with it
 
 # In a window under Xvfb, the probe answered by a server of our own on 127.0.0.1: the menu shows.
 mkdir -p "$home/site" && echo online >"$home/site/index.html"
-python3 -m http.server 0 --bind 127.0.0.1 --directory "$home/site" >"$out/server.log" 2>&1 &
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$home/site" >"$out/server.log" 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 port=""
