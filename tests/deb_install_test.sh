@@ -84,7 +84,8 @@ DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -qq >>"$out/apt-rem
 left=()
 while IFS= read -r f; do
   if [ -d "$f" ] && [ ! -L "$f" ]; then
-    [ -n "$(ls -A "$f")" ] || left+=("$f (empty)")  # a folder of its own would have gone
+    # A folder left empty that no other package has (base-files has /usr/games) was the package's.
+    [ -n "$(ls -A "$f")" ] || dpkg-query -S "$f" >/dev/null 2>&1 || left+=("$f (empty)")
   elif [ -e "$f" ] || [ -L "$f" ]; then
     left+=("$f")
   fi
