@@ -89,6 +89,7 @@ bool openVideo(std::string* why) {
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *why = SDL_GetError();
+        SDL_Quit();  // what the failed start opened (its D-Bus connection)
         return false;
     }
     return true;
