@@ -12,7 +12,8 @@ set -euo pipefail
 SRC="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$SRC/build-deb"
 fail() { echo "build_deb: $*" >&2; exit 1; }
-command -v dpkg-buildflags >/dev/null || fail "dpkg-buildflags is missing (apt-get install dpkg-dev)"
+source "$SRC/tools/setup.sh"
+install_missing "${DEB_BUILD_PACKAGES[@]}"
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   [ -e "$SRC/.git" ] && SOURCE_DATE_EPOCH="$(git -C "$SRC" log -1 --format=%ct)" ||
@@ -29,7 +30,7 @@ LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 # CMAKE_BUILD_TYPE None: the flags are dpkg-buildflags' alone. The install prefix is the package's.
 cmake -S "$SRC" -B "$dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DTOPKULE_PACKAGE=ON \
   -DTOPKULE_TESTS=OFF -DTOPKULE_BENCH=OFF "-DCMAKE_CXX_FLAGS=$CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" >/dev/null
-cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >"$dir/build.log" 2>&1 ||
+cmake --build "$dir" -j "$(njobs)" >"$dir/build.log" 2>&1 ||
   { tail -n 40 "$dir/build.log" >&2; fail "the build failed (the whole log: $dir/build.log)"; }
 rm -f "$dir"/topkule_*.deb
 (cd "$dir" && cpack -G DEB) >"$dir/cpack.log" 2>&1 || { cat "$dir/cpack.log" >&2; fail "cpack failed"; }

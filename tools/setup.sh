@@ -12,18 +12,20 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libbox2d-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev
   ca-certificates
 )
+# What the Debian package's build needs besides (packaging/build_deb.sh): dpkg-dev
+# (dpkg-buildflags, dpkg-shlibdeps), file and binutils (CPack's library scan and strip).
+DEB_BUILD_PACKAGES=(dpkg-dev file binutils)
 # What the tests need besides (./test.sh; tools/web_setup.sh adds the browser build's): the test
 # and benchmark libraries, SDL_image for reading screenshots back, an X server, the sanitizers'
-# and fuzzers' clang, the format check, openssl for the tests' TLS server, and the Debian
-# package's tools: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), file and binutils (CPack's library
-# scan, the hardening check), lintian, man-db (which lintian checks the man page with),
+# and fuzzers' clang, the format check, openssl for the tests' TLS server, and for the Debian
+# package its build's, lintian, man-db (which lintian checks the man page with),
 # desktop-file-utils and appstream.
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libsdl2-image-dev
   xvfb xauth
   clang libclang-rt-14-dev clang-format
   openssl
-  dpkg-dev file binutils lintian man-db desktop-file-utils appstream
+  "${DEB_BUILD_PACKAGES[@]}" lintian man-db desktop-file-utils appstream
 )
 # What the fresh machine's check of the installed package needs besides (tests/deb_install_test.sh):
 # a user to play (passwd: useradd), a window (Xvfb) and a probe server on 127.0.0.1 (python3).
