@@ -18,6 +18,7 @@ step() { echo "== $* (at ${SECONDS} s)"; }
 SYSTEM_TMP="${TMPDIR:-/tmp}"
 export TMPDIR
 TMPDIR="$(mktemp -d "$SYSTEM_TMP/topkule-test-run.XXXXXX")"
+chmod 1777 "$TMPDIR"  # as /tmp is: tests that become another user (nobody) reach their folders
 trap 'rm -rf "$TMPDIR"' EXIT
 ours() { find "$SYSTEM_TMP" /dev/shm -mindepth 1 -maxdepth 1 -name 'topkule*' ! -path "$TMPDIR" 2>/dev/null | sort; }
 system_before="$(ours)"

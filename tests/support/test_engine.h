@@ -30,6 +30,9 @@ inline const std::filesystem::path& processTempDir() {
                 (fs::temp_directory_path() / ("topkule-test-" + std::to_string(owner) + "-XXXXXX")).string();
             if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder: " + pattern);
             path = pattern;
+            // Open to others as a folder made by hand is: a test may look at it as another user.
+            fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
         }
         ~Folder() {
             if (::getpid() != owner) return;
