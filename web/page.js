@@ -4,6 +4,7 @@
 //
 //   await topkule.ready           the first frame has been drawn
 //   topkule.state()               the state, as the state file of the desktop program has it
+//   topkule.state('view')         its lean form: only the objects in view and those with a tag
 //   await topkule.run(text)       runs script lines as a script file would; resolves when done
 'use strict';
 
@@ -83,9 +84,9 @@
 
   window.topkule = {
     ready: readyPromise,
-    state: function() {
+    state: function(form) {
       if (!window.Module || !Module._topkule_state) return null;
-      var text = Module._topkule_state();
+      var text = Module._topkule_state(form === 'view' ? 1 : 0);
       return text ? JSON.parse(Module.UTF8ToString(text)) : null;
     },
     run: function(text) {
