@@ -52,7 +52,8 @@
   function download(url, onBytes) {
     return fetch(url).then(function(response) {
       if (!response.ok) throw new Error(url + ': HTTP ' + response.status);
-      var size = Number(response.headers.get('Content-Length')) || 0;
+      // A compressed answer's length is not that of the bytes read: the bar then shows no share.
+      var size = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')) || 0;
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function(all) {
           onBytes(all.byteLength, size || all.byteLength);
