@@ -46,8 +46,8 @@ set(TOPKULE_CUT_FONTS ${CMAKE_BINARY_DIR}/fonts)
 topkule_cut_fonts(${TOPKULE_CUT_FONTS})
 add_dependencies(topkule topkule_fonts)
 target_link_options(topkule PRIVATE ${TOPKULE_WEB_LINK} -lidbfs.js --js-library ${BROWSER}/library.js
-                    --preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans.ttf@/share/topkule/fonts/DejaVuSans.ttf
-                    --preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans-Bold.ttf@/share/topkule/fonts/DejaVuSans-Bold.ttf)
+                    "SHELL:--preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans.ttf@/share/topkule/fonts/DejaVuSans.ttf"
+                    "SHELL:--preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans-Bold.ttf@/share/topkule/fonts/DejaVuSans-Bold.ttf")
 set_property(TARGET topkule APPEND PROPERTY LINK_DEPENDS ${BROWSER}/library.js ${TOPKULE_CUT_FONTS}/DejaVuSans.ttf
                                                          ${TOPKULE_CUT_FONTS}/DejaVuSans-Bold.ttf)
 set_target_properties(topkule PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE})

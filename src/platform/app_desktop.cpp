@@ -147,6 +147,12 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
             const uint64_t now = SDL_GetPerformanceCounter();
             run.frame(float(double(now - last) / freq), true);
             last = now;
+            // A renderer that does not wait for the display: the rest of the frame's period is
+            // slept here, so a window costs what its frames cost and no more.
+            if (const Display* d = engine.display(); d != nullptr && d->paced()) {
+                const double left = d->framePeriod() - double(SDL_GetPerformanceCounter() - now) / freq;
+                if (left > 0.0005) SDL_Delay(Uint32(left * 1000.0));
+            }
         }
         const int outputs = run.finish(&script);
         if (status == 0) status = outputs;

@@ -4,10 +4,12 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "platform/frame_ahead.h"
 #include "platform/png.h"
+#include "platform/renderer_pick.h"
 #include "platform/sdl_canvas.h"
 
 namespace eng {
@@ -33,18 +35,33 @@ std::unique_ptr<Display> Display::createWindow(int w, int h, const std::string& 
         setError(error, std::string("cannot open a window: ") + SDL_GetError());
         return nullptr;
     }
-    d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (d->renderer_ == nullptr) {
-        // No GPU renderer (a bare X server, a virtual display): the software one still works.
-        d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
-    }
+    std::string note;
+    const RendererChoice choice = rendererChoiceFromEnvironment(&note);
+    if (!note.empty()) SDL_Log("%s", note.c_str());
+    d->renderer_ = createWindowRenderer(d->window_, choice, true);
     if (d->renderer_ == nullptr) {
         setError(error, std::string("cannot make a renderer: ") + SDL_GetError());
         return nullptr;
     }
     SDL_RenderSetLogicalSize(d->renderer_, kLogicalWidth, kLogicalHeight);
+    // A renderer that does not wait for the display is paced by the loop, unless vsync was turned
+    // off on purpose (SDL_RENDER_VSYNC=0: benchmarks). The software renderer claims vsync when
+    // asked for it but never waits: an X11 window's pixels are put to the display at once.
+    SDL_RendererInfo info{};
+    const char* vsync = SDL_GetHint(SDL_HINT_RENDER_VSYNC);
+    d->paced_ = SDL_GetRendererInfo(d->renderer_, &info) == 0 &&
+                ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0) &&
+                !(vsync != nullptr && (std::string_view(vsync) == "0" || std::string_view(vsync) == "false"));
     if (!d->finish(assetDir, error, ahead)) return nullptr;
     return d;
+}
+
+double Display::framePeriod() const {
+    SDL_DisplayMode mode{};
+    const int index = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
+        return 1.0 / mode.refresh_rate;
+    return 1.0 / 60.0;
 }
 
 float Display::expectedScale(int w, int h) {

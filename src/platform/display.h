@@ -19,7 +19,8 @@ class FrameAhead;
 
 class Display {
 public:
-    /// SDL video must already be initialised by the caller. Resizable, vsync on, letterboxed.
+    /// SDL video must already be initialised by the caller. Resizable, vsync on, letterboxed; the
+    /// renderer as platform/renderer_pick.h chooses it.
     /// assetDir as for SdlCanvas (empty: the project's assets). Null and *error on failure,
     /// including a missing font.
     /// ahead: the first frame's pictures and texts, made meanwhile (taken by the window's canvas).
@@ -53,6 +54,11 @@ public:
     static Vec2 letterboxToLogical(float wx, float wy, int windowW, int windowH);
 
     bool isWindow() const { return window_ != nullptr; }
+    /// The renderer does not wait for the display when it presents (SDL's software renderer in a
+    /// window): the loop waits out the rest of each frame period itself.
+    bool paced() const { return paced_; }
+    /// Seconds between two refreshes of the window's display (1/60 where it does not say).
+    double framePeriod() const;
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
 
@@ -66,6 +72,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
     bool ttfStarted_ = false;
+    bool paced_ = false;
 };
 
 }  // namespace eng
