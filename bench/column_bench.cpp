@@ -21,9 +21,9 @@
 #include "demo/player.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
 #include "support/game_fixture.h"
 
 namespace {

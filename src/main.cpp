@@ -6,12 +6,12 @@
 
 #include "connectivity/probe.h"
 #include "demo/player.h"
-#include "platform/ads.h"
-#include "platform/app.h"
-#include "platform/engine.h"
+#include "platform/app/app.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/engine.h"
 #include "save/rules.h"
-#include "scenes/scenes.h"
 #include "sound/sound_design.h"
+#include "stages/stages.h"
 
 namespace {
 

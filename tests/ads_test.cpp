@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ads.h"
+#include "platform/sdk/ads.h"
 #include "support/test_engine.h"
 
 using namespace eng;

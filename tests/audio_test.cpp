@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/mixer.h"
+#include "platform/app/app.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
+#include "platform/world/engine.h"
 #include "support/poll.h"
 #include "support/scoped_env.h"
 #include "support/test_engine.h"

@@ -10,9 +10,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/components.h"
-#include "platform/numbers.h"
-#include "platform/scene.h"
+#include "platform/core/numbers.h"
+#include "platform/world/components.h"
+#include "platform/world/scene.h"
 #include "support/inspect.h"
 #include "support/test_engine.h"
 

@@ -8,9 +8,9 @@
 
 #include "connectivity/internetkontrolu.h"
 #include "connectivity/probe.h"
-#include "platform/routine.h"
-#include "platform/web.h"
-#include "scenes/scenes.h"
+#include "platform/net/web.h"
+#include "platform/world/routine.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/test_engine.h"

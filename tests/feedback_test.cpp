@@ -14,12 +14,12 @@
 #include "demo/player.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
-#include "scenes/feedback.h"
+#include "stages/feedback.h"
 #include "support/game_scene_fixture.h"
 
 using feedback::RunEffects;

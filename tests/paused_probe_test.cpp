@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "platform/world/engine.h"
 #include "support/game_scene_fixture.h"
 #include "support/poll.h"
 

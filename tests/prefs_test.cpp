@@ -1,6 +1,6 @@
 // The preference store against a real disk: every test gets a fresh folder under /tmp.
 
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/ads.h"
-#include "platform/components.h"
-#include "platform/prefs.h"
+#include "platform/sdk/ads.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
 #include "run/topkontrolleri.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/script.h"
-#include "platform/widgets.h"
+#include "platform/automation/script.h"
+#include "platform/world/widgets.h"
 #include "support/test_engine.h"
 
 using namespace eng;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "save/names.h"
 #include "sound/sequencer.h"
 #include "sound/sound_design.h"

@@ -13,7 +13,7 @@
 #include "level/catalogue.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
-#include "platform/components.h"
+#include "platform/world/components.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;

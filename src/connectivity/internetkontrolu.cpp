@@ -1,7 +1,7 @@
 #include "connectivity/internetkontrolu.h"
 
 #include "connectivity/probe.h"
-#include "platform/engine.h"
+#include "platform/world/engine.h"
 #include "save/names.h"
 
 internetkontrolü::internetkontrolü() : url(connectivity::probeAddress()) {}

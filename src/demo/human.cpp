@@ -6,10 +6,10 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/ads.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 #include "save/names.h"
 
 namespace demo {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/ads.h"
-#include "platform/engine.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/engine.h"
 #include "save/names.h"
 
 namespace demo {

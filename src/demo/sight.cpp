@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "level/column.h"
-#include "platform/components.h"
-#include "platform/scene.h"
+#include "platform/world/components.h"
+#include "platform/world/scene.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
 

@@ -8,7 +8,7 @@
 
 #include "level/catalogue.h"
 #include "level/column_art.h"
-#include "platform/components.h"
+#include "platform/world/components.h"
 #include "save/names.h"
 
 namespace level {

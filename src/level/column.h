@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "level/prefabyukle.h"
-#include "platform/scene.h"
+#include "platform/world/scene.h"
 
 namespace level {
 

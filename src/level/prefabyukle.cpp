@@ -1,8 +1,8 @@
 #include "level/prefabyukle.h"
 
 #include "level/catalogue.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/world/engine.h"
+#include "platform/world/scene.h"
 
 using level::BlockRule;
 using level::Placement;

@@ -2,7 +2,7 @@
 // connection check screen.
 
 #include "connectivity/probe.h"
-#include "platform/engine.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/numbers.h"
-#include "platform/prefs.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
 

@@ -1,7 +1,7 @@
 // The rewarded revive: a video watched to its reward gives the lost run back with one life.
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ads/reklam.h"
-#include "platform/engine.h"
-#include "platform/numbers.h"
-#include "platform/prefs.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
 

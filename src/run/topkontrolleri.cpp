@@ -6,9 +6,9 @@
 #include <string>
 
 #include "connectivity/probe.h"
-#include "platform/engine.h"
-#include "platform/numbers.h"
-#include "platform/prefs.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
 #include "save/names.h"
 
 namespace {

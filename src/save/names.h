@@ -111,7 +111,7 @@ constexpr const char* altınEtiketi(int32_t value) {
 namespace cues {
 
 // The moments of a run and of the screens that the sound and the effects answer (see
-// platform/cues.h). A cue's value is what the moment is worth; its place, where it happened.
+// platform/core/cues.h). A cue's value is what the moment is worth; its place, where it happened.
 inline constexpr const char* jump = "jump";          ///< the jump force went in
 inline constexpr const char* land = "land";          ///< the ball started touching ground
 inline constexpr const char* coin = "coin";          ///< a coin picked up; value: its coins

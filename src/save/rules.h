@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
 #include "save/names.h"
 
 namespace keys {

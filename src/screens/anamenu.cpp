@@ -2,9 +2,9 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/engine.h"
-#include "platform/numbers.h"
-#include "platform/prefs.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
 #include "save/names.h"
 
 anamenü::anamenü() : url(connectivity::probeAddress()) {}

@@ -2,9 +2,9 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
 #include "save/names.h"
 
 namespace {

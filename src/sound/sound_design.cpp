@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/audio.h"
-#include "platform/prefs.h"
+#include "platform/audio/audio.h"
+#include "platform/storage/prefs.h"
 #include "save/names.h"
 #include "sound/sound_setting.h"
 #include "sound/sounds.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/core/log.h"
+#include "platform/storage/prefs.h"
 #include "save/rules.h"
 
 namespace {

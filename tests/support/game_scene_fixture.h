@@ -9,11 +9,11 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/components.h"
-#include "platform/prefs.h"
-#include "platform/widgets.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/widgets.h"
 #include "run/topkontrolleri.h"
-#include "scenes/scenes.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/widgets.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 
 namespace testing_support {
 
