@@ -45,7 +45,7 @@
 #include "platform/render/display.h"
 #include "platform/storage/prefs.h"
 #include "platform/world/engine.h"
-#include "save/names.h"
+#include "save/keys.h"
 #include "support/game_fixture.h"
 #include "support/scene_like.h"
 

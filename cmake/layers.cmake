@@ -88,8 +88,11 @@ topkule_layer(platform SEES platform_world platform_sdk)
 
 # The game: the names under the rules, the rules under the scenes, the scenes under main.cpp; the
 # demo player beside the scenes.
+# The names: the keys of the preference store with what each may hold (save/), and the tags, the
+# cues and the scene list (names/).
 topkule_layer(save FOLDERS save SEES platform)
-set(TOPKULE_RULES_SEE save platform)
+topkule_layer(names FOLDERS names)
+set(TOPKULE_RULES_SEE names save platform)
 topkule_layer(ads FOLDERS ads SEES ${TOPKULE_RULES_SEE})
 topkule_layer(connectivity FOLDERS connectivity SEES ${TOPKULE_RULES_SEE})
 topkule_layer(placement FOLDERS placement SEES ${TOPKULE_RULES_SEE})

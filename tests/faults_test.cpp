@@ -30,7 +30,7 @@
 #include "platform/world/engine.h"
 #include "platform/world/widgets.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
+#include "save/keys.h"
 #include "support/inspect.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"

@@ -25,7 +25,7 @@
 #include <sstream>
 #include <vector>
 
-#include "save/names.h"
+#include "save/keys.h"
 #include "save/rules.h"
 #include "support/inspect.h"
 

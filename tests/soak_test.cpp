@@ -31,7 +31,7 @@
 #include "platform/storage/prefs.h"
 #include "platform/world/engine.h"
 #include "platform/world/widgets.h"
-#include "save/names.h"
+#include "save/keys.h"
 #include "stages/stages.h"
 #include "support/inspect.h"
 #include "support/local_http_server.h"

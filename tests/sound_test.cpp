@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "names/cues.h"
+#include "names/scenes.h"
+#include "names/tags.h"
 #include "platform/audio/audio.h"
-#include "save/names.h"
+#include "save/keys.h"
 #include "sound/sequencer.h"
 #include "sound/sound_design.h"
 #include "sound/sound_setting.h"

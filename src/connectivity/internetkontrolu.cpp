@@ -1,8 +1,8 @@
 #include "connectivity/internetkontrolu.h"
 
 #include "connectivity/probe.h"
+#include "names/scenes.h"
 #include "platform/world/engine.h"
-#include "save/names.h"
 
 internetkontrolü::internetkontrolü() : url(connectivity::probeAddress()) {}
 

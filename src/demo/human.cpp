@@ -6,11 +6,12 @@
 #include <functional>
 #include <string_view>
 
+#include "names/scenes.h"
+#include "names/tags.h"
 #include "platform/sdk/ads.h"
 #include "platform/world/components.h"
 #include "platform/world/engine.h"
 #include "platform/world/widgets.h"
-#include "save/names.h"
 
 namespace demo {
 

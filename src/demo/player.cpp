@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "names/scenes.h"
 #include "platform/sdk/ads.h"
 #include "platform/world/engine.h"
-#include "save/names.h"
 
 namespace demo {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "level/column.h"
+#include "names/tags.h"
 #include "platform/world/components.h"
 #include "platform/world/scene.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
 
 namespace demo {
 

@@ -8,8 +8,8 @@
 
 #include "level/catalogue.h"
 #include "level/column_art.h"
+#include "names/tags.h"
 #include "platform/world/components.h"
-#include "save/names.h"
 
 namespace level {
 

@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "names/cues.h"
+#include "names/tags.h"
 #include "platform/physics/physics.h"
 #include "platform/world/components.h"
 #include "platform/world/engine.h"
 #include "platform/world/input.h"
 #include "platform/world/scene.h"
-#include "save/names.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // connection check screen.
 
 #include "connectivity/probe.h"
+#include "names/scenes.h"
 #include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
 
 eng::Routine Topkontrolleri::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {

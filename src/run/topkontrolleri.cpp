@@ -6,10 +6,12 @@
 #include <string>
 
 #include "connectivity/probe.h"
+#include "names/cues.h"
+#include "names/scenes.h"
 #include "platform/core/numbers.h"
 #include "platform/storage/prefs.h"
 #include "platform/world/engine.h"
-#include "save/names.h"
+#include "save/keys.h"
 
 namespace {
 

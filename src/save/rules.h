@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/storage/prefs.h"
-#include "save/names.h"
+#include "save/keys.h"
 
 namespace keys {
 

@@ -2,10 +2,11 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
+#include "names/scenes.h"
 #include "platform/core/numbers.h"
 #include "platform/storage/prefs.h"
 #include "platform/world/engine.h"
-#include "save/names.h"
+#include "save/keys.h"
 
 anamenü::anamenü() : url(connectivity::probeAddress()) {}
 

@@ -2,10 +2,12 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
+#include "names/cues.h"
+#include "names/scenes.h"
 #include "platform/storage/prefs.h"
 #include "platform/world/components.h"
 #include "platform/world/engine.h"
-#include "save/names.h"
+#include "save/keys.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "names/cues.h"
 #include "platform/audio/audio.h"
 #include "platform/storage/prefs.h"
-#include "save/names.h"
 #include "sound/sound_setting.h"
 #include "sound/sounds.h"
 

@@ -7,11 +7,12 @@
 #include "level/catalogue.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
+#include "names/cues.h"
 #include "platform/storage/prefs.h"
 #include "platform/world/engine.h"
 #include "platform/world/routine.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
+#include "save/keys.h"
 #include "stages/ui.h"
 
 namespace feedback {

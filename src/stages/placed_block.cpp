@@ -1,11 +1,11 @@
 #include "stages/placed_block.h"
 
 #include "level/column.h"
+#include "names/tags.h"
 #include "placement/renkliblokekleme.h"
 #include "placement/suruklebirak.h"
 #include "platform/render/sprite.h"
 #include "platform/world/components.h"
-#include "save/names.h"
 
 namespace scenes {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "save/names.h"
+#include "names/scenes.h"
 
 namespace scenes {
 

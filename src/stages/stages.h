@@ -1,5 +1,5 @@
 #pragma once
-// The game's four scenes; their names and build indices are sahneler::hepsi (save/names.h). The
+// The game's four scenes; their names and build indices are sahneler::hepsi (names/scenes.h). The
 // menu, build index 0, is opened first; the store and the connection check are loaded by name.
 
 #include "platform/world/engine.h"
