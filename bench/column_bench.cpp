@@ -104,7 +104,7 @@ void ColumnClimbSeeds(benchmark::State& state) {
             e.setHeadless(true);
             e.log().setEcho(false);
             e.random().reseed(uint64_t(seed));
-            scenes::registerAll(e);
+            stages::registerAll(e);
             e.openScene("oyunsahnesi");
             demo::Player player;
             const auto t0 = std::chrono::steady_clock::now();

@@ -16,7 +16,7 @@
 
 using namespace eng;
 using namespace eng::ads;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 

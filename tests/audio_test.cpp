@@ -221,7 +221,7 @@ TEST_F(AudioService, OffSilencesSoundsAndMusicAtOnceAndOnBringsTheMusicBack) {
 // ---------------------------------------------------------------------------------------------
 // A real device
 
-using testing_support::ScopedEnv;
+using testsupport::ScopedEnv;
 
 TEST(AudioDevice, TheDummyDriversThreadMixesWhatTheMainThreadPlays) {
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
@@ -278,7 +278,7 @@ TEST(AudioDevice, AHeadlessProgramOpensNone) {
         subsystem = SDL_WasInit(SDL_INIT_AUDIO);
     };
     std::string frames = "--frames", three = "3", headless = "--headless", data = "--data-dir",
-                dir = testing_support::freshDir("headless-audio");
+                dir = testsupport::freshDir("headless-audio");
     std::vector<char*> argv{hooks.command.data(), headless.data(), frames.data(),
                             three.data(),         data.data(),     dir.data()};
     EXPECT_EQ(eng::runApp(int(argv.size()), argv.data(), hooks), 0);

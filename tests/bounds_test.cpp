@@ -55,7 +55,7 @@ TEST(SaturatingAdd, StopsAtTheBoundsInsteadOfWrappingRound) {
 }
 
 TEST(RenderIndexBounds, SpritesFarPastTheColumnAreFoundWithoutAnIndexOfTheirSize) {
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
     const eng::SpriteRef picture = eng::makeSprite(eng::SpriteLayer{});
     std::vector<eng::SpriteRenderer*> sprites;
     const float far[] = {1e11f, -1e30f, 3e38f, kInf, std::numeric_limits<float>::quiet_NaN(), 5.0f};

@@ -13,7 +13,7 @@
 #include "run/topkontrolleri.h"
 #include "support/game_scene_fixture.h"
 
-using testing_support::GameSceneTest;
+using testsupport::GameSceneTest;
 
 namespace {
 

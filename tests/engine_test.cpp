@@ -13,7 +13,7 @@
 #include "support/test_engine.h"
 
 using namespace eng;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 

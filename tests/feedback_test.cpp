@@ -26,7 +26,7 @@
 #include "support/game_scene_fixture.h"
 
 using feedback::RunEffects;
-using testing_support::GameSceneTest;
+using testsupport::GameSceneTest;
 
 namespace {
 
@@ -253,7 +253,7 @@ TEST_F(RunFeedback, TheRunPlaysTheSameWithoutItsEffects) {
         t.engine.random().reseed(11);
         t.prefs().setInt(keys::altınıkaydet, 0);
         t.prefs().setFloat(keys::eskiskor, 0.0f);
-        t.engine.openScene(sahneler::oyunsahnesi.ad);
+        t.engine.openScene(scenes::oyunsahnesi.ad);
         demo::Player player;
         std::vector<std::string> trace;
         size_t scene = 0;

@@ -45,8 +45,8 @@ int metresShown(const demo::Screen& s) {
 Outcome play(int seed) {
     Outcome out;
     out.seed = seed;
-    testing_support::TestEngine t({}, uint64_t(seed));
-    scenes::registerAll(t.engine);
+    testsupport::TestEngine t({}, uint64_t(seed));
+    stages::registerAll(t.engine);
     t.engine.openScene("oyunsahnesi");
     demo::HumanPlayer human(uint64_t(seed) * 7919u);
     int coinsBefore = 0;  // the balance at the start of the run under way

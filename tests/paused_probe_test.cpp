@@ -9,7 +9,7 @@
 
 namespace {
 
-class PausedRunGoesOffline : public testing_support::GameSceneTest {};
+class PausedRunGoesOffline : public testsupport::GameSceneTest {};
 
 TEST_F(PausedRunGoesOffline, TheCheckScreenOpensAtTimeScaleOne) {
     // The probe's answer waits until the run is paused, then comes back empty: offline.

@@ -17,7 +17,7 @@
 
 using namespace eng;
 using namespace eng::ads;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 
@@ -261,7 +261,7 @@ protected:
         savedProbe = connectivity::probeAddress();
         connectivity::setProbeAddress(server.url("/bekle"));
         net().reset();
-        t = std::make_unique<TestEngine>(testing_support::freshDir("revive"));
+        t = std::make_unique<TestEngine>(testsupport::freshDir("revive"));
         net().attach(t->engine);
         t->open("oyunsahnesi", 1, [this](Scene& s) {
             Object& zemin = s.create("zemin");

@@ -17,7 +17,7 @@
 #include "support/game_scene_fixture.h"
 #include "support/poll.h"
 
-using testing_support::GameSceneTest;
+using testsupport::GameSceneTest;
 
 namespace {
 

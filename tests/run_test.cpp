@@ -22,8 +22,8 @@
 #include "support/game_scene_fixture.h"
 #include "support/poll.h"
 
-using testing_support::GameSceneTest;
-using testing_support::TestEngine;
+using testsupport::GameSceneTest;
+using testsupport::TestEngine;
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST_F(BallDisplay, SkinFollowsTheKeyEveryFrameAndOnlyForOneToSix) {
 }
 
 TEST_F(BallDisplay, OutsideBuildIndexOneOnlyTheSkinKeyIsRead) {
-    t.engine.registerScene({"başkasahne", 4, scenes::buildGame});
+    t.engine.registerScene({"başkasahne", 4, stages::buildGame});
     t.engine.openScene("başkasahne");
     t.frames(1);
     t.prefs().setInt("topdeğişti", 2);

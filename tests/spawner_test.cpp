@@ -16,7 +16,7 @@
 #include "platform/world/components.h"
 #include "support/test_engine.h"
 
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 

@@ -59,7 +59,7 @@ inline std::unique_ptr<eng::Engine> gameEngine() {
     auto e = std::make_unique<eng::Engine>();
     e->setHeadless(true);
     e->log().setEcho(false);
-    scenes::registerAll(*e);
+    stages::registerAll(*e);
     e->openScene("oyunsahnesi");
     for (int i = 0; i < 30; ++i) e->frame(kFrame);
     return e;

@@ -6,14 +6,14 @@
 
 using level::BlockRule;
 using level::Placement;
-namespace katalog = level::catalogue;
+namespace catalogue = level::catalogue;
 
 float prefabyükle::kamerayüksekliği() const { return scene().mainCamera()->object().position().y; }
 
 void prefabyükle::startUp() { fark = kamerayüksekliği(); }
 
 void prefabyükle::frameUpdate() {
-    for (const level::Step& step : katalog::pass) {
+    for (const level::Step& step : catalogue::pass) {
         if (step.rule)
             blokyap(*step.rule);
         else

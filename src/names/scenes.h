@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace sahneler {
+namespace scenes {
 
 /// A scene of the build: its name and its build index.
 struct Sahne {
@@ -20,4 +20,4 @@ inline constexpr Sahne girişinternetkontrolü{"girişinternetkontrolü", 3};
 /// In build order.
 inline constexpr std::array<Sahne, 4> hepsi = {anamenü, oyunsahnesi, market, girişinternetkontrolü};
 
-}  // namespace sahneler
+}  // namespace scenes

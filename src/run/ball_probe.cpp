@@ -9,7 +9,7 @@
 eng::Routine Topkontrolleri::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
         if (!online) {
-            engine().loadScene(sahneler::girişinternetkontrolü.ad);
+            engine().loadScene(scenes::girişinternetkontrolü.ad);
             // Whoever leaves a paused run sets the time scale back to 1, or every later screen
             // would open frozen.
             if (engine().timeScale() == 0.0f) engine().setTimeScale(1.0f);

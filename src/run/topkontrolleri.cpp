@@ -39,7 +39,7 @@ void Topkontrolleri::startUp() {
 
 void Topkontrolleri::frameUpdate() {
     topdeğişti = engine().prefs().getInt(keys::topdeğişti);
-    if (engine().activeBuildIndex() != sahneler::oyunsahnesi.sıra) return;
+    if (engine().activeBuildIndex() != scenes::oyunsahnesi.sıra) return;
 
     // Skin 0, and any number outside 1..6, keeps the picture the scene gave the ball.
     const eng::SpriteRef* resimler[] = {&topresim1, &topresim2, &topresim3, &topresim4, &topresim5, &topresim6};

@@ -152,7 +152,7 @@ void market::Top6değişim() { seç(6); }
 
 void market::Markettençık() {
     engine().prefs().setInt(keys::altınıkaydet, altınsayısı);
-    engine().loadScene(sahneler::anamenü.ad);
+    engine().loadScene(scenes::anamenü.ad);
     if (auto r = reklam::reklamsınıfı) {
         r->Tamekranreklamgöster();
         r->Bannerkaldır();
@@ -161,6 +161,6 @@ void market::Markettençık() {
 
 eng::Routine market::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
-        if (!online) engine().loadScene(sahneler::girişinternetkontrolü.ad);
+        if (!online) engine().loadScene(scenes::girişinternetkontrolü.ad);
     });
 }

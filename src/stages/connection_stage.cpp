@@ -9,7 +9,7 @@
 #include "stages/stages.h"
 #include "stages/ui.h"
 
-namespace scenes {
+namespace stages {
 
 namespace {
 
@@ -85,4 +85,4 @@ void buildConnectionCheck(eng::Scene& s) {
     feedback::forConnection(s, mesaj.object(), simge.object());
 }
 
-}  // namespace scenes
+}  // namespace stages

@@ -24,7 +24,7 @@
 #include "stages/stages.h"
 #include "stages/ui.h"
 
-namespace scenes {
+namespace stages {
 
 namespace {
 
@@ -41,7 +41,7 @@ namespace {
 // zıplamahızı, an impulse of zıplamahızı / 60: a take-off at about 24 units/s, which lifts the
 // ball some 3 units (the next block, 1.1 higher, is cleared with a unit and a half to spare) and
 // keeps it up about two thirds of a second, in which a held button carries it 5 units across.
-namespace fizik {
+namespace physics {
 constexpr eng::Vec2 yerçekimi{0.0f, -48.0f};
 constexpr float topYarıçapı = 0.34f;
 constexpr float topKütlesi = 1.0f / 44.0f;
@@ -54,14 +54,14 @@ constexpr float topSürtünmesi = 0.7f;
 constexpr float zeminSürtünmesi = level::kBlockFriction;
 // Frictionless walls: a ball pressed against the tower slides down instead of clinging to it.
 constexpr float duvarSürtünmesi = 0.0f;
-}  // namespace fizik
+}  // namespace physics
 
 // ---------------------------------------------------------------------------------------------
 // The tower.
 
 // The ball's y at 0 metres: it rests on the ground there.
 constexpr float kBaşlangıçY = -Topkontrolleri::kYükseltiFarkı;
-constexpr float kZeminÜstü = kBaşlangıçY - fizik::topYarıçapı;
+constexpr float kZeminÜstü = kBaşlangıçY - physics::topYarıçapı;
 // The camera starts where it begins to follow the ball.
 constexpr float kKameraBaşlangıçY = Kamerakontrolleri::kTakipAltSınırı;
 constexpr float kKameraZ = -10.0f;
@@ -114,8 +114,8 @@ constexpr size_t kMerdivenÇıkıntısı = 8;
 // ---------------------------------------------------------------------------------------------
 // Building blocks.
 
-eng::Object& kuleParçası(eng::Scene& s, const std::string& ad, eng::Vec3 at, eng::SpriteRef resim, eng::Vec2 boyut,
-                         int sıra, eng::Object* parent = nullptr) {
+eng::Object& towerPiece(eng::Scene& s, const std::string& ad, eng::Vec3 at, eng::SpriteRef resim, eng::Vec2 boyut,
+                        int sıra, eng::Object* parent = nullptr) {
     eng::Object& o = s.create(ad, parent);
     o.setLocalPosition(at);
     auto& r = o.add<eng::SpriteRenderer>();
@@ -126,15 +126,15 @@ eng::Object& kuleParçası(eng::Scene& s, const std::string& ad, eng::Vec3 at, e
 }
 
 void gökyüzü(eng::Scene& s, eng::Object& kamera) {
-    kuleParçası(s, "gökyüzü", {0.0f, 0.0f, 20.0f}, game_art::sky(), {9.4f, 16.6f}, kSırGökyüzü, &kamera);
+    towerPiece(s, "gökyüzü", {0.0f, 0.0f, 20.0f}, game_art::sky(), {9.4f, 16.6f}, kSırGökyüzü, &kamera);
     // The near stars, each a small picture, in the same pattern up the whole tower.
     eng::Object& yıldızlar = s.create("yıldızlar");
     int k = 0;
     for (float y = kKuleAltı; y < kKuleTepesi + kYıldızBoyu; y += kYıldızBoyu)
         for (const game_art::Star& yıldız : game_art::starTile()) {
             const float kenar = game_art::starSide(yıldız.size);
-            kuleParçası(s, "yıldız" + std::to_string(++k), {yıldız.x, y + yıldız.y, 15.0f}, game_art::star(yıldız.size),
-                        {kenar, kenar}, kSırYıldız, &yıldızlar);
+            towerPiece(s, "yıldız" + std::to_string(++k), {yıldız.x, y + yıldız.y, 15.0f}, game_art::star(yıldız.size),
+                       {kenar, kenar}, kSırYıldız, &yıldızlar);
         }
 }
 
@@ -145,7 +145,7 @@ eng::Object& zemin(eng::Scene& s) {
     z.setLocalPosition({0.0f, kZeminÜstü - kalınlık * 0.5f, 0.0f});
     auto& c = z.add<eng::BoxCollider>();
     c.size = {2.0f * (kDuvarİç + kDuvarKalınlığı), kalınlık};
-    c.friction = fizik::zeminSürtünmesi;
+    c.friction = physics::zeminSürtünmesi;
     constexpr float resimBoyu = 9.2f / game_art::kGroundAspect;
     auto& r = z.add<eng::SpriteRenderer>();
     r.sprite = game_art::ground();
@@ -159,17 +159,19 @@ void duvarlar(eng::Scene& s) {
     for (bool sol : {true, false}) {
         const float yön = sol ? -1.0f : 1.0f;
         const float boy = kKuleTepesi - kKuleAltı;
+        // "soldüvar" is spelt so (not "solduvar") since the first state files: the state and the
+        // scripts name the walls, and the demo player finds them by these names.
         eng::Object& d = s.create(sol ? "soldüvar" : "sağduvar");
         d.setLocalPosition({yön * (kDuvarİç + kDuvarKalınlığı * 0.5f), kKuleAltı + boy * 0.5f, 0.0f});
         auto& c = d.add<eng::BoxCollider>();
         c.size = {kDuvarKalınlığı, boy};
-        c.friction = fizik::duvarSürtünmesi;
+        c.friction = physics::duvarSürtünmesi;
         // The pick-up query of placed blocks passes through the tower.
         c.ignoreRaycast = true;
         int k = 0;
         for (float y = kKuleAltı + kDuvarTaşıBoyu * 0.5f; y < kKuleTepesi; y += kDuvarTaşıBoyu, ++k)
-            kuleParçası(s, "taş" + std::to_string(k), {0.0f, y - (kKuleAltı + boy * 0.5f), 0.0f}, game_art::wall(sol),
-                        {kDuvarKalınlığı, kDuvarTaşıBoyu + kÖrtüşme}, kSırDuvar, &d);
+            towerPiece(s, "taş" + std::to_string(k), {0.0f, y - (kKuleAltı + boy * 0.5f), 0.0f}, game_art::wall(sol),
+                       {kDuvarKalınlığı, kDuvarTaşıBoyu + kÖrtüşme}, kSırDuvar, &d);
     }
 }
 
@@ -184,7 +186,7 @@ std::vector<eng::Object*> çıkıntılar(eng::Scene& s) {
         o.setLocalPosition({ç.x, ç.üst - kÇıkıntıKalınlığı * 0.5f, 0.0f});
         auto& c = o.add<eng::BoxCollider>();
         c.size = {ç.genişlik, kÇıkıntıKalınlığı};
-        c.friction = fizik::zeminSürtünmesi;
+        c.friction = physics::zeminSürtünmesi;
         auto& r = o.add<eng::SpriteRenderer>();
         r.sprite = game_art::ledge();
         r.size = {ç.genişlik, ç.genişlik / 5.0f};
@@ -195,8 +197,8 @@ std::vector<eng::Object*> çıkıntılar(eng::Scene& s) {
         // The coin hangs where the ball's centre passes as it rolls along the ledge.
         const char* değer = size_t(k) <= kMerdivenÇıkıntısı ? tags::altın1dolar : tags::altın5dolar;
         const float çap = column_art::coinSize(değer);
-        eng::Object& altın = kuleParçası(s, "altın", {ç.x, ç.üst + fizik::topYarıçapı, 0.0f}, column_art::coin(değer),
-                                         {çap, çap}, kSırEşya);
+        eng::Object& altın = towerPiece(s, "altın", {ç.x, ç.üst + physics::topYarıçapı, 0.0f}, column_art::coin(değer),
+                                        {çap, çap}, kSırEşya);
         altın.tag = değer;
         auto& tetik = altın.add<eng::CircleCollider>();
         tetik.radius = çap * 0.5f;
@@ -220,16 +222,16 @@ constexpr eng::Vec2 kYerDikenBoyu{0.6f, 0.48f};
 
 /// They lie on the floor as its own things, so that they are seen as what stands on it.
 void yerEşyaları(eng::Scene& s, eng::Object& zemin) {
-    eng::Object& blok = kuleParçası(s, tags::renklibloktopla, {}, column_art::blockPickup(),
-                                    {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya, &zemin);
+    eng::Object& blok = towerPiece(s, tags::renklibloktopla, {}, column_art::blockPickup(),
+                                   {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya, &zemin);
     blok.setPosition({kYerBlokX, kZeminÜstü + 0.36f, 0.0f});
     blok.tag = tags::renklibloktopla;
     auto& tetik = blok.add<eng::BoxCollider>();
     tetik.size = {0.4f, 0.3f};
     tetik.isTrigger = true;
 
-    eng::Object& diken = kuleParçası(s, tags::diken, {}, column_art::spike(kYerDikenBoyu.x / kYerDikenBoyu.y),
-                                     kYerDikenBoyu, kSırEşya, &zemin);
+    eng::Object& diken = towerPiece(s, tags::diken, {}, column_art::spike(kYerDikenBoyu.x / kYerDikenBoyu.y),
+                                    kYerDikenBoyu, kSırEşya, &zemin);
     diken.setPosition({kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f});
     diken.tag = tags::diken;
     // A little inside the picture's teeth, and down to the ground.
@@ -240,19 +242,19 @@ eng::Object& top(eng::Scene& s) {
     eng::Object& b = s.create("top");
     b.setLocalPosition({kTopBaşlangıçX, kBaşlangıçY, 0.0f});
     auto& rb = b.add<eng::RigidBody>();
-    rb.mass = fizik::topKütlesi;
-    rb.linearDamping = fizik::doğrusalSönüm;
-    rb.angularDamping = fizik::açısalSönüm;
+    rb.mass = physics::topKütlesi;
+    rb.linearDamping = physics::doğrusalSönüm;
+    rb.angularDamping = physics::açısalSönüm;
     auto& c = b.add<eng::CircleCollider>();
-    c.radius = fizik::topYarıçapı;
-    c.friction = fizik::topSürtünmesi;
+    c.radius = physics::topYarıçapı;
+    c.friction = physics::topSürtünmesi;
     // The density that gives the mass by itself, whichever of body and collider is made first.
-    c.density = fizik::topKütlesi / (3.14159265f * fizik::topYarıçapı * fizik::topYarıçapı);
+    c.density = physics::topKütlesi / (3.14159265f * physics::topYarıçapı * physics::topYarıçapı);
     c.ignoreRaycast = true;
     // The picture turns with the body: the ball rolls.
     auto& r = b.add<eng::SpriteRenderer>();
     r.sprite = skins::picture(0);
-    r.size = {2.0f * fizik::topYarıçapı, 2.0f * fizik::topYarıçapı};
+    r.size = {2.0f * physics::topYarıçapı, 2.0f * physics::topYarıçapı};
     r.order = kSırTop;
     return b;
 }
@@ -386,7 +388,7 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
 
 void buildGame(eng::Scene& s) {
     s.engine().audio().playMusic(sound::runMusic);
-    s.physics().setGravity(fizik::yerçekimi);
+    s.physics().setGravity(physics::yerçekimi);
 
     eng::Object& kamera = s.create("kamera");
     kamera.setLocalPosition({0.0f, kKameraBaşlangıçY, kKameraZ});
@@ -408,24 +410,24 @@ void buildGame(eng::Scene& s) {
     kamera.add<Kamerakontrolleri>().topkonumu = &b;
 
     Topkontrolleri& ctl = b.add<Topkontrolleri>();
-    ctl.zıplamahızı = fizik::zıplamahızı;
+    ctl.zıplamahızı = physics::zıplamahızı;
     ctl.top = &b;
     // Skin 0 is the ball's own picture.
     skins::wireStoreSkins(ctl);
 
     // The spawner rides on the camera, so the column comes after it.
-    level::Sütun sütun = level::buildColumn(s);
-    sütun.tekYönlüBloklar.top = &b;
-    for (eng::Object* ç : başlangıç) ç->add<level::TekYönlüBlok>().yönetici = &sütun.tekYönlüBloklar.object();
+    level::Column column = level::buildColumn(s);
+    column.oneWayBlocks.top = &b;
+    for (eng::Object* ç : başlangıç) ç->add<level::OneWayBlock>().gates = &column.oneWayBlocks.object();
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);
 
     göstergeler(s, ctl);
     kontroller(s, ctl);
     blokGöstergesi(s, ctl);
-    feedback::forRun(s, {ctl, b, kamera, sütun.spawner});
+    feedback::forRun(s, {ctl, b, kamera, column.spawner});
     // Over the HUD and the controls, under the result screen.
     buildPausePanel(s);
     sonuçEkranı(s, ctl);
 }
 
-}  // namespace scenes
+}  // namespace stages

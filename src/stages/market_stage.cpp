@@ -14,7 +14,7 @@
 #include "stages/stages.h"
 #include "stages/ui.h"
 
-namespace scenes {
+namespace stages {
 
 namespace {
 
@@ -144,4 +144,4 @@ void buildMarket(eng::Scene& s) {
     feedback::forStore(s);
 }
 
-}  // namespace scenes
+}  // namespace stages

@@ -11,7 +11,7 @@
 #include "stages/stages.h"
 #include "stages/ui.h"
 
-namespace scenes {
+namespace stages {
 
 namespace {
 
@@ -110,4 +110,4 @@ void buildMenu(eng::Scene& s) {
     s.create("reklam").add<reklam>();
 }
 
-}  // namespace scenes
+}  // namespace stages

@@ -4,7 +4,7 @@
 #include "stages/sound_button.h"
 #include "stages/ui.h"
 
-namespace scenes {
+namespace stages {
 
 namespace {
 
@@ -92,4 +92,4 @@ void buildPausePanel(eng::Scene& s) {
     d.durdurmaekranı = &panel;
 }
 
-}  // namespace scenes
+}  // namespace stages

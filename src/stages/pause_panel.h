@@ -5,10 +5,10 @@
 
 #include "platform/world/scene.h"
 
-namespace scenes {
+namespace stages {
 
 /// Call after the other HUD widgets: the panel is drawn over them and shields them from touches
 /// while the game is paused.
 void buildPausePanel(eng::Scene& s);
 
-}  // namespace scenes
+}  // namespace stages

@@ -7,7 +7,7 @@
 #include "platform/render/sprite.h"
 #include "platform/world/components.h"
 
-namespace scenes {
+namespace stages {
 
 namespace {
 
@@ -124,4 +124,4 @@ eng::Object& buildPlacedBlockTemplate(eng::Scene& s) {
     return blok;
 }
 
-}  // namespace scenes
+}  // namespace stages

@@ -4,7 +4,7 @@
 #include "platform/world/object.h"
 #include "platform/world/scene.h"
 
-namespace scenes {
+namespace stages {
 
 /// Size of the block's picture and collider before its scale, in world units. The template
 /// stands at the resting size (1.047051, 1.272704), so a waiting block already looks as it will
@@ -19,4 +19,4 @@ inline constexpr float kRenkliBlokYüksekliği = 0.34f;
 /// marker renkliblokekleme. Copies stand at the position they are made at.
 eng::Object& buildPlacedBlockTemplate(eng::Scene& s);
 
-}  // namespace scenes
+}  // namespace stages

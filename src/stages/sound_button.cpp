@@ -5,7 +5,7 @@
 #include "sound/sound_switch.h"
 #include "stages/ui.h"
 
-namespace scenes {
+namespace stages {
 
 namespace {
 
@@ -82,4 +82,4 @@ void buildSoundButton(eng::Scene& s, eng::RectF r, eng::Object* parent) {
     };
 }
 
-}  // namespace scenes
+}  // namespace stages

@@ -4,9 +4,9 @@
 
 #include "platform/world/scene.h"
 
-namespace scenes {
+namespace stages {
 
 /// The button at r (in parent's space when it has one) and its SoundSwitch component.
 void buildSoundButton(eng::Scene& s, eng::RectF r, eng::Object* parent = nullptr);
 
-}  // namespace scenes
+}  // namespace stages

@@ -4,22 +4,22 @@
 
 #include "names/scenes.h"
 
-namespace scenes {
+namespace stages {
 
 namespace {
 
 struct Yapı {
-    sahneler::Sahne sahne;
+    scenes::Sahne sahne;
     void (*kur)(eng::Scene&);
 };
 
 constexpr std::array<Yapı, 4> kYapılar = {{
-    {sahneler::anamenü, buildMenu},
-    {sahneler::oyunsahnesi, buildGame},
-    {sahneler::market, buildMarket},
-    {sahneler::girişinternetkontrolü, buildConnectionCheck},
+    {scenes::anamenü, buildMenu},
+    {scenes::oyunsahnesi, buildGame},
+    {scenes::market, buildMarket},
+    {scenes::girişinternetkontrolü, buildConnectionCheck},
 }};
-static_assert(kYapılar.size() == sahneler::hepsi.size(), "every scene of the build has its builder");
+static_assert(kYapılar.size() == scenes::hepsi.size(), "every scene of the build has its builder");
 
 }  // namespace
 
@@ -27,4 +27,4 @@ void registerAll(eng::Engine& engine) {
     for (const Yapı& y : kYapılar) engine.registerScene({y.sahne.ad, y.sahne.sıra, y.kur});
 }
 
-}  // namespace scenes
+}  // namespace stages

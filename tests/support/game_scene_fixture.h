@@ -17,7 +17,7 @@
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 
-namespace testing_support {
+namespace testsupport {
 
 class GameSceneTest : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
         reklam::reklamsınıfı.reset();
         t.engine.registerScene({"oyunsahnesi", 1, [this](eng::Scene& s) {
                                     if (beforeBuild) beforeBuild(s);
-                                    scenes::buildGame(s);
+                                    stages::buildGame(s);
                                 }});
     }
     ~GameSceneTest() override {
@@ -117,4 +117,4 @@ protected:
     int made = 0;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport
