@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/renderer_pick.h"
+#include "platform/render/renderer_pick.h"
 
 int main(int argc, char** argv) {
     const bool picture = argc > 1 && std::string(argv[1]) == "--picture";

@@ -19,17 +19,17 @@
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
 #include "demo/player.h"
-#include "platform/ads.h"
-#include "platform/canvas.h"
-#include "platform/engine.h"
+#include "platform/sdk/ads.h"
+#include "platform/render/canvas.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
-#include "scenes/scenes.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 
 namespace {
 
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 /// A canvas that draws nothing and notes every text it is asked to draw, with its size and weight.
 struct TextRecorder : eng::Canvas {
@@ -98,9 +98,9 @@ std::set<std::tuple<std::string, int, bool>> textsTheScreensDraw() {
     {
         reklam::reklamsınıfı.reset();
         net.reset();
-        TestEngine t(testing_support::freshDir("fonts-store"), 3);
+        TestEngine t(testsupport::freshDir("fonts-store"), 3);
         net.attach(t.engine);
-        scenes::registerAll(t.engine);
+        stages::registerAll(t.engine);
         t.prefs().setInt("altınıkaydet", 123456);
         t.prefs().setFloat("eskiskor", 321.9f);
         t.prefs().setInt("topalındı", 2);
@@ -119,9 +119,9 @@ std::set<std::tuple<std::string, int, bool>> textsTheScreensDraw() {
     {
         reklam::reklamsınıfı.reset();
         net.reset();
-        TestEngine t(testing_support::freshDir("fonts-run"), 7);
+        TestEngine t(testsupport::freshDir("fonts-run"), 7);
         net.attach(t.engine);
-        scenes::registerAll(t.engine);
+        stages::registerAll(t.engine);
         t.engine.openScene("anamenü");
         demo::Player player;
         play(t, 16000, &player);  // up the column to its top, or as far as the player gets
@@ -146,8 +146,8 @@ std::set<std::tuple<std::string, int, bool>> textsTheScreensDraw() {
         nothing.status = 404;
         server.route("/nothing", nothing);
         connectivity::setProbeAddress(server.url("/nothing"));
-        TestEngine t(testing_support::freshDir("fonts-offline"), 1);
-        scenes::registerAll(t.engine);
+        TestEngine t(testsupport::freshDir("fonts-offline"), 1);
+        stages::registerAll(t.engine);
         t.engine.openScene("girişinternetkontrolü");
         // The probe is a real request: frames go on until it has failed, for 10 s at most.
         const Uint64 until = SDL_GetTicks64() + 10000;
