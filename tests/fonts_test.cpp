@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -76,6 +77,13 @@ protected:
     std::map<std::tuple<std::string, bool, int>, TTF_Font*> open_;
 };
 
+/// A folder that is removed at the end of its scope, after the engine that saved into it.
+struct DirGone {
+    explicit DirGone(std::string d) : dir(std::move(d)) {}
+    ~DirGone() { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
 /// Every screen of the game, played on a recording canvas: the menu, the store with coins to spend
 /// and its advert on the way out, the demo player's run from the menu up the column, the pause
 /// panel, the result screen with its video button, and the connection check failing.
@@ -98,7 +106,8 @@ std::set<std::tuple<std::string, int, bool>> textsTheScreensDraw() {
     {
         reklam::reklamsınıfı.reset();
         net.reset();
-        TestEngine t(testsupport::freshDir("fonts-store"), 3);
+        const DirGone gone(testsupport::freshDir("fonts-store"));
+        TestEngine t(gone.dir, 3);
         net.attach(t.engine);
         stages::registerAll(t.engine);
         t.prefs().setInt("altınıkaydet", 123456);
@@ -119,7 +128,8 @@ std::set<std::tuple<std::string, int, bool>> textsTheScreensDraw() {
     {
         reklam::reklamsınıfı.reset();
         net.reset();
-        TestEngine t(testsupport::freshDir("fonts-run"), 7);
+        const DirGone gone(testsupport::freshDir("fonts-run"));
+        TestEngine t(gone.dir, 7);
         net.attach(t.engine);
         stages::registerAll(t.engine);
         t.engine.openScene("anamenü");
@@ -146,7 +156,8 @@ std::set<std::tuple<std::string, int, bool>> textsTheScreensDraw() {
         nothing.status = 404;
         server.route("/nothing", nothing);
         connectivity::setProbeAddress(server.url("/nothing"));
-        TestEngine t(testsupport::freshDir("fonts-offline"), 1);
+        const DirGone gone(testsupport::freshDir("fonts-offline"));
+        TestEngine t(gone.dir, 1);
         stages::registerAll(t.engine);
         t.engine.openScene("girişinternetkontrolü");
         // The probe is a real request: frames go on until it has failed, for 10 s at most.
