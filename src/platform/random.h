@@ -20,6 +20,7 @@ public:
         uint64_t seed = 0;
         uint64_t state = 0;
         uint64_t inc = 0;
+        bool operator==(const State&) const = default;
     };
     State snapshot() const { return {seed_, state_, inc_}; }
     void restore(const State& s) {
