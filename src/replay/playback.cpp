@@ -5,6 +5,7 @@
 
 #include "platform/numbers.h"
 #include "platform/prefs.h"
+#include "replay/screens.h"
 #include "replay/state_hash.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
@@ -49,6 +50,7 @@ Playback::Playback(Replay r, uint32_t until)
         switch (phase) {
             case eng::Engine::ScenePhase::Building: prepareRun(*engine_, r_); break;
             case eng::Engine::ScenePhase::Built: {
+                addRunButtons(s, nullptr);
                 eng::Object& o = s.create("replayclock");
                 auto& c = o.add<RunClock>();
                 c.ball = s.stateBall;

@@ -13,6 +13,7 @@
 #include "platform/prefs.h"
 #include "replay/content.h"
 #include "replay/playback.h"
+#include "replay/screens.h"
 #include "replay/state_hash.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
@@ -266,7 +267,10 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
     using P = eng::Engine::ScenePhase;
     if (!isGame(scene)) {
         // The menu ends the daily climbs.
-        if (phase == P::Building && scene.name() == sahneler::anamenü.ad) daily_ = false;
+        if (scene.name() == sahneler::anamenü.ad) {
+            if (phase == P::Building) daily_ = false;
+            if (phase == P::Built) addMenuButtons(scene, *this);
+        }
         return;
     }
     switch (phase) {
@@ -277,6 +281,7 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
                 beginRecording(scene);
             break;
         case P::Built:
+            addRunButtons(scene, mode_ == Mode::Watching ? nullptr : this);
             addClock(scene);
             if (mode_ == Mode::Recording && ghostOn_) addGhost(scene);
             break;
