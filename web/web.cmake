@@ -34,7 +34,7 @@ target_link_libraries(topkule_core PUBLIC SDL2::SDL2-static SDL2_ttf::SDL2_ttf-s
 # Link options shared by the game and the bare page it is measured against.
 set(TOPKULE_WEB_LINK
     -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
-    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall']")
+    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall','FS']")
 
 add_executable(topkule src/main.cpp)
 target_compile_options(topkule PRIVATE ${TOPKULE_WARNINGS})

@@ -80,11 +80,17 @@ int pinnedMathLinked() { return 1; }
 
 }  // namespace eng
 
-// The C library's names, defined by the program: Box2D's calls and the game's land here.
+// The C library's names, defined by the program: Box2D's calls and the game's land here. glibc
+// declares them as throwing nothing, musl (the browser's) says nothing.
+#ifdef __GLIBC__
+#define TOPKULE_LIBM_NOTHROW noexcept
+#else
+#define TOPKULE_LIBM_NOTHROW
+#endif
 extern "C" {
-float sinf(float x) noexcept { return eng::pinnedSin(x); }
-float cosf(float x) noexcept { return eng::pinnedCos(x); }
-void sincosf(float x, float* s, float* c) noexcept {
+float sinf(float x) TOPKULE_LIBM_NOTHROW { return eng::pinnedSin(x); }
+float cosf(float x) TOPKULE_LIBM_NOTHROW { return eng::pinnedCos(x); }
+void sincosf(float x, float* s, float* c) TOPKULE_LIBM_NOTHROW {
     *s = eng::pinnedSin(x);
     *c = eng::pinnedCos(x);
 }

@@ -596,14 +596,15 @@ bool PrefStore::saveBeside(const std::string& name, const std::string& bytes, st
         if (why) *why = text;
         return false;
     };
-    if (backing_ != Backing::File) return fail("the preferences are not saved in a folder");
+    // Said once already, when the store opened.
+    if (backing_ != Backing::File) return fail("");
     if (name.empty() || name.find('/') != std::string::npos || name == kFileName || name == kLockName)
         return fail("not a name for a file beside the preferences");
     errno = 0;
     if (!ops_->makeDirs(dir_)) return fail("cannot create the folder: " + errorText(errno));
     if (!lock()) {
-        backing_ = Backing::Refused;
-        return fail("another copy of the game saves in this folder");
+        backing_ = Backing::Refused;  // the line is written
+        return fail("");
     }
     const std::string path = (fs::path(dir_) / name).string();
     const ReplaceResult replaced =

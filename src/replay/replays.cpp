@@ -403,7 +403,7 @@ void Replays::keep(const Replay& r) {
     const std::string bytes = encode(r);
     auto save = [&](const char* name) {
         std::string why;
-        if (!engine_.prefs().saveBeside(name, bytes, &why) && !engine_.dataDir().empty())
+        if (!engine_.prefs().saveBeside(name, bytes, &why) && !why.empty())
             engine_.log().write(std::string("Replay ") + name + " not saved: " + why);
     };
     last_ = r;

@@ -53,19 +53,19 @@ void addRunButtons(eng::Scene& s, Replays* owner) {
 
 void addMenuButtons(eng::Scene& s, Replays& owner) {
     Replays* o = &owner;
-    ui::button(s, "Günlüktırmanışbutonu", {16, 300, 160, 72}, "DAILY CLIMB", ui::palette::play, nullptr, 22).onClick =
+    ui::button(s, "Günlüktırmanışbutonu", {16, 300, 160, 72}, "DAILY CLIMB", ui::palette::play, nullptr, 20).onClick =
         [o] { o->startDaily(); };
     const Replay* daily = owner.dailyBest();
     ui::label(s, "günlükenyüksek", {16, 374, 160, 30},
-              daily ? "today " + std::to_string(eng::shownInteger(daily->height)) + " M" : "today: new column", 18,
+              daily ? "today's best " + std::to_string(eng::shownInteger(daily->height)) + " M" : "a new column today", 16,
               eng::rgb(0xb8c2e8));
     if (owner.best()) {
-        ui::button(s, "Eniyiizlebutonu", {364, 300, 160, 72}, "WATCH BEST", ui::palette::action, nullptr, 22).onClick =
+        ui::button(s, "Eniyiizlebutonu", {364, 300, 160, 72}, "WATCH BEST", ui::palette::action, nullptr, 20).onClick =
             [o] {
                 if (o->best()) o->watch(*o->best());
             };
         ui::label(s, "eniyikoşu", {364, 374, 160, 30},
-                  "best run " + std::to_string(eng::shownInteger(owner.best()->height)) + " M", 18,
+                  "best run " + std::to_string(eng::shownInteger(owner.best()->height)) + " M", 16,
                   eng::rgb(0xb8c2e8));
     }
 }
