@@ -434,6 +434,7 @@ void Replays::beginWatching(eng::Scene& scene) {
     (void)scene;
     mode_ = Mode::Watching;
     watched_ = std::move(pendingWatch_);
+    watchedHash_.reset();
     pendingWatch_.reset();
     // The run is watched on a store of its own: nothing it picks up reaches the player's.
     keptStore_ = engine_.swapPrefs(std::make_unique<eng::PrefStore>("", engine_.log()));
@@ -459,6 +460,7 @@ void Replays::endWatching() {
     eng::ads::AdNetwork::instance().setFill(eng::ads::Fill(previousFill_));
     if (engine_.timeScale() == 0.0f) engine_.setTimeScale(1.0f);
     watched_.reset();
+    watchedHash_.reset();
     mode_ = Mode::Idle;
 }
 
@@ -481,6 +483,8 @@ void Replays::beforeFrame() {
         engine_.setHeadless(headless);
     }
     if (mode_ == Mode::Watching && frames() < watched_->frames) feeder_->feed(engine_.input(), frames(), revive);
+    // Played to its last frame: the state then, to set against the file's.
+    if (mode_ == Mode::Watching && !watchedHash_ && frames() >= watched_->frames) watchedHash_ = stateHash(engine_);
 }
 
 bool Replays::take(eng::InputEvent& e, bool reachesGame) {
@@ -569,6 +573,12 @@ nlohmann::json Replays::state() const {
         j["speed"] = overlay_->speed;
         j["paused"] = overlay_->paused;
         j["ended"] = frames() >= watched_->frames;
+        if (watchedHash_) {
+            char h[17];
+            std::snprintf(h, sizeof h, "%016" PRIx64, *watchedHash_);
+            j["endHash"] = h;
+            j["matches"] = *watchedHash_ == watched_->finalHash;
+        }
     }
     j["last"] = last_ ? summary(*last_) : nlohmann::json();
     j["best"] = best_ ? summary(*best_) : nlohmann::json();

@@ -117,6 +117,7 @@ private:
     std::optional<Replay> watched_;
     std::optional<Replay> pendingWatch_;
     std::optional<Replay> pendingStart_;
+    std::optional<uint64_t> watchedHash_;  // the state once the watched replay's frames are played
     std::string shared_;  // the file the last share wrote
     std::unique_ptr<Feeder> feeder_;
     std::unique_ptr<eng::PrefStore> keptStore_;
