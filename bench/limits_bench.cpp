@@ -41,11 +41,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "save/names.h"
+#include "platform/core/log.h"
+#include "platform/render/display.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
+#include "save/keys.h"
 #include "support/game_fixture.h"
 #include "support/scene_like.h"
 

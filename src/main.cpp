@@ -6,13 +6,13 @@
 
 #include "connectivity/probe.h"
 #include "demo/player.h"
-#include "platform/ads.h"
-#include "platform/app.h"
-#include "platform/engine.h"
+#include "platform/app/app.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/engine.h"
 #include "replay/replays.h"
 #include "save/rules.h"
-#include "scenes/scenes.h"
 #include "sound/sound_design.h"
+#include "stages/stages.h"
 
 namespace {
 
@@ -72,14 +72,14 @@ int main(int argc, char** argv) {
     hooks.title = "Topkule";
     hooks.command = "topkule";
     hooks.options = gameOptions();
-    hooks.prefRules = keys::kurallar();
+    hooks.prefRules = keys::rules();
     hooks.setup = [](eng::Engine& engine) {
         if (!game.probeUrl.empty()) connectivity::setProbeAddress(game.probeUrl);
         auto& ads = eng::ads::AdNetwork::instance();
         ads.setFill(game.ads);
         ads.attach(engine);
         engine.addStateSection("ads", [] { return eng::ads::AdNetwork::instance().state(); });
-        scenes::registerAll(engine);
+        stages::registerAll(engine);
         if (!game.replayFile.empty() && engine.headless()) {
             // Checked before anything else opens; the program then ends with the check's status.
             verified = replay::Replays::verify(game.replayFile);

@@ -24,12 +24,12 @@
 
 #include "connectivity/probe.h"
 #include "demo/player.h"
-#include "platform/components.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/frame_ahead.h"
-#include "platform/sdl_canvas.h"
-#include "scenes/scenes.h"
+#include "platform/render/display.h"
+#include "platform/render/frame_ahead.h"
+#include "platform/render/sdl_canvas.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 #include "support/virtual_display.h"
@@ -37,7 +37,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 struct Picture {
     int w = 0, h = 0;
@@ -138,7 +138,7 @@ protected:
         held.held = true;
         server_.route("/", held);
         connectivity::setProbeAddress(server_.url("/"));
-        dir_ = testing_support::freshDir("drawing-paths");
+        dir_ = testsupport::freshDir("drawing-paths");
     }
     ~DrawingPaths() override {
         server_.release();
@@ -169,8 +169,8 @@ protected:
 TEST_F(DrawingPaths, EveryScreenLooksTheSameDrawnTheQuickWayAndThePlainWay) {
     for (const Screen& screen : gameScreens()) {
         SCOPED_TRACE(screen.name);
-        TestEngine t(testing_support::freshDir("drawing-paths-prefs"), 5);
-        scenes::registerAll(t.engine);
+        TestEngine t(testsupport::freshDir("drawing-paths-prefs"), 5);
+        stages::registerAll(t.engine);
         t.engine.openScene(screen.scene);
         screen.play(t);
         ASSERT_EQ(t.engine.activeSceneName(), screen.scene);
@@ -264,8 +264,8 @@ TEST_F(DrawingPaths, InAWindowEveryScreenIsTheSameCopiedAsVerticesAndByTheRender
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
     for (const Screen& screen : gameScreens()) {
         SCOPED_TRACE(screen.name);
-        TestEngine t(testing_support::freshDir("drawing-paths-prefs"), 5);
-        scenes::registerAll(t.engine);
+        TestEngine t(testsupport::freshDir("drawing-paths-prefs"), 5);
+        stages::registerAll(t.engine);
         t.engine.openScene(screen.scene);
         screen.play(t);
         const std::string vertices = dir_ + "/" + screen.name + "-vertices.png",
@@ -302,8 +302,8 @@ struct FirstFrame {
 using DisplayOpener = std::function<std::unique_ptr<eng::Display>(eng::FrameAhead*)>;
 FirstFrame firstFrame(const Screen& screen, std::optional<float> aheadScale, const DisplayOpener& open,
                       const std::string& path) {
-    TestEngine t(testing_support::freshDir("made-ahead-prefs"), 5);
-    scenes::registerAll(t.engine);
+    TestEngine t(testsupport::freshDir("made-ahead-prefs"), 5);
+    stages::registerAll(t.engine);
     t.engine.openScene(screen.scene);
     screen.play(t);
     std::optional<eng::FrameAhead> ahead;
@@ -402,10 +402,9 @@ TEST_F(DrawingPaths, InAWindowAClimbDrawnFrameAfterFrameIsTheSameAsTheRenderersO
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
     const WindowVideo::LeaksIgnored ignored;
-    TestEngine quick(testing_support::freshDir("climb-quick-prefs"), 5),
-        own(testing_support::freshDir("climb-own-prefs"), 5);
+    TestEngine quick(testsupport::freshDir("climb-quick-prefs"), 5), own(testsupport::freshDir("climb-own-prefs"), 5);
     for (TestEngine* t : {&quick, &own}) {
-        scenes::registerAll(t->engine);
+        stages::registerAll(t->engine);
         t->engine.openScene("oyunsahnesi");
         t->engine.setDisplay(video.window());
         t->engine.setHeadless(false);  // every frame drawn, as in play
@@ -441,11 +440,10 @@ TEST_F(DrawingPaths, InAWindowTheDemoPlayersPlayDrawnFrameAfterFrameIsTheSameAsT
     online.body = "ok";
     server_.route("/", online);
     const WindowVideo::LeaksIgnored ignored;
-    TestEngine quick(testing_support::freshDir("play-quick-prefs"), 11),
-        own(testing_support::freshDir("play-own-prefs"), 11);
+    TestEngine quick(testsupport::freshDir("play-quick-prefs"), 11), own(testsupport::freshDir("play-own-prefs"), 11);
     demo::Player quickPlayer, ownPlayer;
     for (TestEngine* t : {&quick, &own}) {
-        scenes::registerAll(t->engine);
+        stages::registerAll(t->engine);
         t->engine.openScene(0);  // the menu, whose play button the player presses
         t->engine.setDisplay(video.window());
         t->engine.setHeadless(false);
@@ -570,7 +568,7 @@ TEST(SmoothMotion, AFollowedBallStandsStillOnScreenWhileTheWorldMovesEveryFrame)
     t.frames(1);
     t.scene().find("ball")->getComponent<eng::RigidBody>()->setVelocity({0.0f, kSpeed});
     t.frames(2);
-    const std::string dir = testing_support::freshDir("smooth-motion");
+    const std::string dir = testsupport::freshDir("smooth-motion");
     const float frameTimes[] = {1 / 144.0f, 1 / 90.0f, 1 / 120.0f, 1 / 60.0f, 1 / 144.0f, 1 / 75.0f, 1 / 240.0f};
     int ballRow = -1, markerRow = -1;
     for (int i = 0; i < 14; ++i) {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 #include "support/test_engine.h"
 
 using namespace eng;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 

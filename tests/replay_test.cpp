@@ -13,15 +13,15 @@
 #include <sstream>
 
 #include "demo/player.h"
-#include "platform/engine.h"
-#include "platform/pinned_math.h"
-#include "platform/prefs.h"
+#include "platform/world/engine.h"
+#include "platform/core/pinned_math.h"
+#include "platform/storage/prefs.h"
 #include "replay/content.h"
 #include "replay/format.h"
 #include "replay/playback.h"
 #include "replay/replays.h"
 #include "replay/state_hash.h"
-#include "scenes/scenes.h"
+#include "stages/stages.h"
 #include "support/run_binary.h"
 #include "support/silent_probe.h"
 #include "support/test_engine.h"
@@ -63,7 +63,7 @@ std::string readFile(const std::string& path) {
 struct RecordedClimb {
     explicit RecordedClimb(const std::string& dir, int frames, uint64_t seed) : t(dir, seed) {
         t.engine.setHeadless(true);
-        scenes::registerAll(t.engine);
+        stages::registerAll(t.engine);
         replays = std::make_unique<replay::Replays>(t.engine);
         replays->storeOpened();
         t.engine.openScene("anamenü");
@@ -75,7 +75,7 @@ struct RecordedClimb {
     }
     ~RecordedClimb() { replays.reset(); }
     testsupport::SilentProbe probe;
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
     demo::Player demo;
     std::unique_ptr<replay::Replays> replays;
 };
@@ -138,7 +138,7 @@ TEST(ReplayFormat, Base64UrlRoundTripsAndRefusesOtherText) {
 }
 
 TEST(ReplayPlayback, ADemoClimbRecordedPlaysBackToItsHash) {
-    const std::string dir = testing_support::freshDir("replay-record");
+    const std::string dir = testsupport::freshDir("replay-record");
     {
         RecordedClimb climb(dir, 5000, 11);
     }
@@ -168,7 +168,7 @@ TEST(ReplayPlayback, ADemoClimbRecordedPlaysBackToItsHash) {
 }
 
 TEST(ReplayStore, KeepsTheBestBesideTheLastAndNothingWhenAnotherCopyHoldsTheLock) {
-    const std::string dir = testing_support::freshDir("replay-store");
+    const std::string dir = testsupport::freshDir("replay-store");
     {
         RecordedClimb first(dir, 1500, 3);
     }
@@ -194,7 +194,7 @@ TEST(ReplayStore, KeepsTheBestBesideTheLastAndNothingWhenAnotherCopyHoldsTheLock
 }
 
 TEST(ReplayStore, RefusesAnotherContentVersionInOneLine) {
-    const std::string dir = testing_support::freshDir("replay-version");
+    const std::string dir = testsupport::freshDir("replay-version");
     replay::Replay r = sample();
     r.contentVersion = replay::kContentVersion + 1;
     {
@@ -208,12 +208,12 @@ TEST(ReplayStore, RefusesAnotherContentVersionInOneLine) {
 }
 
 TEST(ReplayProgram, HeadlessCheckPrintsOneLineAndSaysWhetherTheHashMatches) {
-    const std::string dir = testing_support::freshDir("replay-program");
+    const std::string dir = testsupport::freshDir("replay-program");
     {
         RecordedClimb climb(dir, 900, 5);
     }
     const std::string file = dir + "/" + replay::kLastFile;
-    auto ok = testing_support::runGame({"--headless", "--replay", file});
+    auto ok = testsupport::runGame({"--headless", "--replay", file});
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(ok.out.find("matches the file's"), std::string::npos) << ok.out;
     EXPECT_EQ(std::count(ok.out.begin(), ok.out.end(), '\n'), 1) << ok.out;
@@ -222,12 +222,12 @@ TEST(ReplayProgram, HeadlessCheckPrintsOneLineAndSaysWhetherTheHashMatches) {
     ASSERT_TRUE(replay::readReplayFile(file, r, nullptr));
     r.finalHash ^= 1;
     std::ofstream(dir + "/wrong.tkr", std::ios::binary) << replay::encode(r);
-    auto wrong = testing_support::runGame({"--headless", "--replay", dir + "/wrong.tkr"});
+    auto wrong = testsupport::runGame({"--headless", "--replay", dir + "/wrong.tkr"});
     EXPECT_EQ(wrong.status, 1);
     EXPECT_NE(wrong.out.find("DIFFERS"), std::string::npos) << wrong.out;
 
     std::ofstream(dir + "/torn.tkr", std::ios::binary) << readFile(file).substr(0, 40);
-    auto torn = testing_support::runGame({"--headless", "--replay", dir + "/torn.tkr"});
+    auto torn = testsupport::runGame({"--headless", "--replay", dir + "/torn.tkr"});
     EXPECT_EQ(torn.status, 2);
     EXPECT_NE(torn.err.find("damaged"), std::string::npos) << torn.err;
     fs::remove_all(dir);
@@ -275,13 +275,13 @@ TEST(PinnedMath, TheSameBitsAsRecorded) {
 }
 
 TEST(LaunchSeed, EachLaunchClimbsANewTowerUnlessASeedIsGiven) {
-    const std::string script = testing_support::freshDir("replay-seed") + "/s.txt";
+    const std::string script = testsupport::freshDir("replay-seed") + "/s.txt";
     std::ofstream(script) << "state -\nquit\n";
     auto seedOf = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = {"--headless", "--data-dir", fs::path(script).parent_path().string() + "/d",
                                          "--script", script};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto r = testing_support::runGame(args);
+        auto r = testsupport::runGame(args);
         EXPECT_EQ(r.status, 0) << r.err;
         return nlohmann::json::parse(r.out)["seed"].get<uint64_t>();
     };

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/script.h"
-#include "platform/widgets.h"
+#include "platform/automation/script.h"
+#include "platform/world/widgets.h"
 #include "support/test_engine.h"
 
 using namespace eng;
@@ -80,7 +80,7 @@ TEST(Script, PointerPositionsUpToTenThousandPixelsOffTheScreenAreTaken) {
 }
 
 TEST(Script, CommandsRunAtTheStartOfTheirFrameAndWaitLetsFramesPass) {
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
     std::vector<uint64_t> pressedAt, releasedAt;
     t.open("s", 0, [&](Scene& s) {
         auto& o = s.createWidget("b", {0, 0, 100, 100});
@@ -157,7 +157,7 @@ TEST(ScriptStream, AWaitForInputEndsWhenItIsToldToStop) {
 }
 
 TEST(Script, AStreamedScriptRunsAsItArrivesAndStopsAtAMalformedLine) {
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
     int clicks = 0;
     t.open("s", 0, [&](Scene& s) { s.createWidget("b", {0, 0, 100, 100}).add<Button>().onClick = [&] { ++clicks; }; });
     Pipe pipe;
@@ -190,7 +190,7 @@ TEST(Script, AStreamedScriptRunsAsItArrivesAndStopsAtAMalformedLine) {
 }
 
 TEST(Script, AWaitedStreamMovesTheFramesExactlyAsItsLinesSay) {
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
     t.open("s", 0, [](Scene&) {});
     Pipe pipe;
     ScriptRunner run(std::make_unique<ScriptStream>(pipe.fds[0]), true);

@@ -36,8 +36,9 @@ build() {
   "$CXX" "${FLAGS[@]}" "$@" -o "$OUT/$target"
 }
 
-build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/prefs.cpp" "$ROOT/src/platform/file_out.cpp" "$ROOT/src/platform/log.cpp"
-build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/script.cpp"
+build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/storage/prefs.cpp" "$ROOT/src/platform/storage/file_out.cpp" \
+  "$ROOT/src/platform/core/log.cpp"
+build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/automation/script.cpp"
 build replay_fuzz "$FUZZ/replay_fuzz.cpp" "$ROOT/src/replay/format.cpp"
 
 # target, seed corpus, dictionary, longest input

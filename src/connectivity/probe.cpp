@@ -1,8 +1,8 @@
 #include "connectivity/probe.h"
 
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/web.h"
+#include "platform/net/web.h"
+#include "platform/world/engine.h"
+#include "platform/world/object.h"
 
 namespace connectivity {
 

@@ -3,13 +3,15 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "platform/numbers.h"
-#include "platform/prefs.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
 #include "replay/screens.h"
 #include "replay/state_hash.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
-#include "scenes/scenes.h"
+#include "names/cues.h"
+#include "names/scenes.h"
+#include "save/keys.h"
+#include "stages/stages.h"
 
 namespace replay {
 
@@ -44,9 +46,9 @@ Playback::Playback(Replay r, uint32_t until)
     e.setHeadless(true);
     e.log().setEcho(false);
     e.setReplaying(true);
-    scenes::registerAll(e);
+    stages::registerAll(e);
     e.setSceneWatcher([this](eng::Scene& s, eng::Engine::ScenePhase phase) {
-        if (s.name() != sahneler::oyunsahnesi.ad) return;
+        if (s.name() != scenes::oyunsahnesi.ad) return;
         switch (phase) {
             case eng::Engine::ScenePhase::Building: prepareRun(*engine_, r_); break;
             case eng::Engine::ScenePhase::Built: {
@@ -68,7 +70,7 @@ Playback::Playback(Replay r, uint32_t until)
             runEndHeight_ = c.value;
         }
     });
-    e.openScene(sahneler::oyunsahnesi.ad);
+    e.openScene(scenes::oyunsahnesi.ad);
     if (until_ == 0) finish();
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/world/engine.h"
 #include "replay/format.h"
 #include "replay/tape.h"
 

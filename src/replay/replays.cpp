@@ -5,19 +5,21 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/ads.h"
-#include "platform/canvas.h"
-#include "platform/components.h"
-#include "platform/file_out.h"
-#include "platform/numbers.h"
-#include "platform/prefs.h"
+#include "platform/sdk/ads.h"
+#include "platform/render/canvas.h"
+#include "platform/world/components.h"
+#include "platform/storage/file_out.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
 #include "replay/content.h"
 #include "replay/playback.h"
 #include "replay/screens.h"
 #include "replay/state_hash.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
-#include "scenes/skins.h"
+#include "names/cues.h"
+#include "names/scenes.h"
+#include "save/keys.h"
+#include "stages/skins.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -35,7 +37,7 @@ constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kGhostKey = "ghost";
 constexpr size_t kMaxSettingsBytes = 64 * 1024;
 
-bool isGame(const eng::Scene& s) { return s.name() == sahneler::oyunsahnesi.ad; }
+bool isGame(const eng::Scene& s) { return s.name() == scenes::oyunsahnesi.ad; }
 
 Topkontrolleri* controller(eng::Engine& engine) {
     if (!engine.hasScene()) return nullptr;
@@ -193,7 +195,7 @@ private:
             case Action::Speed4: speed = 4; break;
             case Action::Back:
                 paused = false;
-                owner_.engine_.loadScene(sahneler::anamenü.ad);
+                owner_.engine_.loadScene(scenes::anamenü.ad);
                 break;
         }
     }
@@ -267,7 +269,7 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
     using P = eng::Engine::ScenePhase;
     if (!isGame(scene)) {
         // The menu ends the daily climbs.
-        if (scene.name() == sahneler::anamenü.ad) {
+        if (scene.name() == scenes::anamenü.ad) {
             if (phase == P::Building) daily_ = false;
             if (phase == P::Built) addMenuButtons(scene, *this);
         }
@@ -425,7 +427,7 @@ bool Replays::watch(const Replay& r) {
         return false;
     }
     pendingWatch_ = r;
-    engine_.loadScene(sahneler::oyunsahnesi.ad);
+    engine_.loadScene(scenes::oyunsahnesi.ad);
     if (engine_.timeScale() == 0.0f) engine_.setTimeScale(1.0f);
     return true;
 }
@@ -503,7 +505,7 @@ bool Replays::take(eng::InputEvent& e, bool reachesGame) {
 
 void Replays::startDaily() {
     daily_ = true;
-    engine_.loadScene(sahneler::oyunsahnesi.ad);
+    engine_.loadScene(scenes::oyunsahnesi.ad);
 }
 
 std::string Replays::shareLast() {

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/world/engine.h"
+#include "platform/world/input.h"
 #include "replay/format.h"
 #include "replay/tape.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/numbers.h"
-#include "platform/widgets.h"
+#include "platform/core/numbers.h"
+#include "platform/world/widgets.h"
 #include "replay/replays.h"
-#include "scenes/ui.h"
+#include "stages/ui.h"
 
 namespace replay {
 

@@ -6,7 +6,7 @@
 // The same buttons stand in every engine that plays the game scene, its replays' included (there
 // with owner nullptr: they do nothing), so that a recorded press finds the same thing under it.
 
-#include "platform/scene.h"
+#include "platform/world/scene.h"
 
 namespace replay {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/components.h"
-#include "platform/engine.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 
 namespace replay {

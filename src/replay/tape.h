@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/components.h"
-#include "platform/input.h"
+#include "platform/world/components.h"
+#include "platform/world/input.h"
 #include "replay/format.h"
 
 namespace replay {
