@@ -39,7 +39,7 @@ target_compile_definitions(topkule_platform_storage PUBLIC TOPKULE_ASSET_DIR="/s
 # Link options shared by the game and the bare page it is measured against.
 set(TOPKULE_WEB_LINK
     -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
-    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall']")
+    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall','FS']")
 
 # The page's side of the browser variants: fetch, the preference folder in IndexedDB, the sound.
 set(TOPKULE_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/src/platform/app/browser/library.js)

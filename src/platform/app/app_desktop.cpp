@@ -134,24 +134,30 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         script.setInterrupt([] { return quitSignal != 0; });
         uint64_t last = SDL_GetPerformanceCounter();
         const double freq = double(SDL_GetPerformanceFrequency());
-        while (!run.over() && quitSignal == 0) {
-            script.tick(engine);
-            if (!script.error().empty()) {
-                std::fprintf(stderr, "%s: %s: %s\n", command, opt.script.c_str(), script.error().c_str());
-                status = 2;
-                break;
-            }
-            if (quitSignal != 0) break;
-            // The end of a streamed script is its quit: this frame still runs (and takes its shots).
-            if (script.inputEnded()) engine.quit();
+        bool stopped = false;
+        while (!stopped && !run.over() && quitSignal == 0) {
             const uint64_t now = SDL_GetPerformanceCounter();
-            run.frame(float(double(now - last) / freq), true);
+            const int due = run.framesDue(float(double(now - last) / freq));
             last = now;
-            // A renderer that does not wait for the display: the rest of the frame's period is
-            // slept here, so a window costs what its frames cost and no more.
-            if (const Display* d = engine.display(); d != nullptr && d->paced()) {
-                const double left = d->framePeriod() - double(SDL_GetPerformanceCounter() - now) / freq;
-                if (left > 0.0005) SDL_Delay(Uint32(left * 1000.0));
+            if (due == 0) {
+                SDL_Delay(1);  // no window of 60 Hz or faster needs a frame yet
+                continue;
+            }
+            for (int i = 0; i < due && !run.over(); ++i) {
+                script.tick(engine);
+                if (!script.error().empty()) {
+                    std::fprintf(stderr, "%s: %s: %s\n", command, opt.script.c_str(), script.error().c_str());
+                    status = 2;
+                    stopped = true;
+                    break;
+                }
+                if (quitSignal != 0) {
+                    stopped = true;
+                    break;
+                }
+                // The end of a streamed script is its quit: this frame still runs (and takes its shots).
+                if (script.inputEnded()) engine.quit();
+                run.frame(AppRun::kFrameTime, true);
             }
         }
         const int outputs = run.finish(&script);

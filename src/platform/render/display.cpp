@@ -4,7 +4,6 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
 #include "platform/render/frame_ahead.h"
@@ -44,25 +43,10 @@ std::unique_ptr<Display> Display::createWindow(int w, int h, const std::string& 
         return nullptr;
     }
     SDL_RenderSetLogicalSize(d->renderer_, kLogicalWidth, kLogicalHeight);
-    // A renderer that does not wait for the display is paced by the loop, unless vsync was turned
-    // off on purpose (SDL_RENDER_VSYNC=0: benchmarks). The software renderer claims vsync when
-    // asked for it but never waits: an X11 window's pixels are put to the display at once.
-    SDL_RendererInfo info{};
-    const char* vsync = SDL_GetHint(SDL_HINT_RENDER_VSYNC);
-    d->paced_ = SDL_GetRendererInfo(d->renderer_, &info) == 0 &&
-                ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0) &&
-                !(vsync != nullptr && (std::string_view(vsync) == "0" || std::string_view(vsync) == "false"));
     if (!d->finish(assetDir, error, ahead)) return nullptr;
     return d;
 }
 
-double Display::framePeriod() const {
-    SDL_DisplayMode mode{};
-    const int index = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;
-    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
-        return 1.0 / mode.refresh_rate;
-    return 1.0 / 60.0;
-}
 
 float Display::expectedScale(int w, int h) {
     // As the renderer letterboxes the logical screen: the whole width or the whole height.

@@ -54,11 +54,6 @@ public:
     static Vec2 letterboxToLogical(float wx, float wy, int windowW, int windowH);
 
     bool isWindow() const { return window_ != nullptr; }
-    /// The renderer does not wait for the display when it presents (SDL's software renderer in a
-    /// window): the loop waits out the rest of each frame period itself.
-    bool paced() const { return paced_; }
-    /// Seconds between two refreshes of the window's display (1/60 where it does not say).
-    double framePeriod() const;
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
 
@@ -72,7 +67,6 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
     bool ttfStarted_ = false;
-    bool paced_ = false;
 };
 
 }  // namespace eng

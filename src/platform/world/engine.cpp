@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/audio/audio.h"
+#include "platform/core/pinned_math.h"
 #include "platform/net/web.h"
 #include "platform/render/display.h"
 #include "platform/storage/prefs.h"
@@ -22,6 +23,9 @@ Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
       input_(*this),
       routines_(std::make_unique<RoutineScheduler>(&log_)) {
     addStateSection("sounds", [this] { return audio_->takeStarted(); });
+    // The pinned sine and cosine come with every engine (platform/core/pinned_math.h).
+    static const int pinned = pinnedMathLinked();
+    (void)pinned;
 }
 
 void Engine::openPrefs(std::string dataDir, std::vector<PrefRule> rules) {
@@ -30,9 +34,15 @@ void Engine::openPrefs(std::string dataDir, std::vector<PrefRule> rules) {
     prefs_ = std::make_unique<PrefStore>(std::move(dataDir), log_, folderFiles(), std::move(rules));
 }
 
+std::unique_ptr<PrefStore> Engine::swapPrefs(std::unique_ptr<PrefStore> store) {
+    std::swap(store, prefs_);
+    return store;
+}
+
 std::unique_ptr<PrefFileOps> Engine::folderFiles() const { return folderFiles_ ? folderFiles_() : makePosixFileOps(); }
 
 Engine::~Engine() {
+    if (scene_ && sceneWatcher_) sceneWatcher_(*scene_, ScenePhase::Ending);
     // Routines first (their frames refer to components), then the scene, then the services.
     routines_->clear();
     scene_.reset();
@@ -81,6 +91,7 @@ void Engine::loadScene(std::string_view name) { pendingLoad_ = std::string(name)
 void Engine::loadScene(int buildIndex) { pendingLoad_ = buildIndex; }
 
 void Engine::buildScene(const SceneDef& def) {
+    if (scene_ && sceneWatcher_) sceneWatcher_(*scene_, ScenePhase::Ending);
     // The old scene goes whole: its routines, objects, components and physics world.
     routines_->clear();
     input_.sceneChanged();
@@ -89,7 +100,9 @@ void Engine::buildScene(const SceneDef& def) {
     accumulator_ = 0.0f;
     stepRemainder_ = 0.0f;
     scene_ = std::make_unique<Scene>(*this, def.name, def.buildIndex);
+    if (sceneWatcher_) sceneWatcher_(*scene_, ScenePhase::Building);
     if (def.build) def.build(*scene_);
+    if (sceneWatcher_) sceneWatcher_(*scene_, ScenePhase::Built);
     ++scenesLoaded_;
     scene_->activate();
 }
@@ -355,6 +368,7 @@ nlohmann::json Engine::state(StateObjects which) const {
     j["scene"] = activeSceneName();
     j["buildIndex"] = activeBuildIndex();
     j["timeScale"] = timeScale_;
+    j["seed"] = random_.seed();
     j["prefs"] = prefs_->toJson();
     json texts = json::object(), buttons = json::object(), tags = json::object(), objects = json::array();
     if (scene_) {
