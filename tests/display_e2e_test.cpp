@@ -59,8 +59,8 @@ Outcome runWithEnvironment(const std::vector<std::string>& args,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (ws != -1 && WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
-    o.out = testing_support::readText(outPath);
-    o.err = testing_support::readText(errPath);
+    o.out = testsupport::readText(outPath);
+    o.err = testsupport::readText(errPath);
     return o;
 }
 
@@ -69,7 +69,7 @@ const std::optional<std::string> kRemoved;
 }  // namespace
 
 TEST(NoDisplay, WithoutADisplayTheProgramSaysSoOnceAndExitsOneHavingWrittenNothing) {
-    const std::string dir = testing_support::freshDir("no-display");
+    const std::string dir = testsupport::freshDir("no-display");
     const std::string data = dir + "/data";
     fs::create_directories(data);
     const std::map<std::string, std::optional<std::string>> none = {
@@ -110,7 +110,7 @@ TEST(NoDisplay, WithoutADisplayTheProgramSaysSoOnceAndExitsOneHavingWrittenNothi
 }
 
 TEST(NoDisplay, SdlsOffscreenDriverAndHeadlessRunsAreWhatWasAskedFor) {
-    const std::string dir = testing_support::freshDir("no-display-asked");
+    const std::string dir = testsupport::freshDir("no-display-asked");
     struct Case {
         std::vector<std::string> args;
         std::map<std::string, std::optional<std::string>> env;

@@ -7,7 +7,7 @@ depend on: so a fresh machine has it too. A tool that happens to be on this mach
 The programs are found in what the test command runs: the first word of every shell command of its
 scripts (through exec, env, xvfb-run, timeout, trap, `bash -c` and `runuser -c` strings, and
 `command -v NAME` lookups), the programs the C++ and Python tests start, and the ones that other
-programs run on the tests' behalf (RUN_BY_OTHERS). Prints what it checked; exits 1 naming what is
+programs run on the tests' behalf (the build's find_program, and RUN_BY_OTHERS). Prints what it checked; exits 1 naming what is
 missing.
 
     tools/check_tools.py
@@ -24,6 +24,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The shell scripts of the test command (./test.sh) and of the fresh machine's package check.
 SHELL_FILES = ['test.sh', 'tools/setup.sh', 'tools/web_setup.sh', 'tools/check_format.sh', 'tools/fuzz.sh',
                'packaging/build_deb.sh', 'tests/deb_package_test.sh', 'tests/deb_install_test.sh']
+# The build's own programs (find_program).
+CMAKE_GLOBS = ['CMakeLists.txt', 'cmake/*.cmake', 'web/*.cmake', 'packaging/*.cmake']
 # The tests that start programs of their own.
 SOURCE_GLOBS = ['tests/*.cpp', 'tests/support/*.h', 'tests/browser/*.py', 'tools/check_tools.py']
 # Programs that other programs run for the tests: CMake's compiler and make; CPack's strip, file
@@ -247,6 +249,11 @@ def programs():
                 names += commands_in_shell(shell, {})
             for name in names:
                 found.setdefault(name, rel)
+    for pattern in CMAKE_GLOBS:
+        for path in sorted(glob.glob(os.path.join(ROOT, pattern))):
+            text = open(path, encoding='utf-8').read()
+            for name in re.findall(r'find_program\(\s*\w+\s+(?:NAMES\s+)?([\w.+-]+)', text):
+                found.setdefault(name, os.path.relpath(path, ROOT))
     for name in RUN_BY_OTHERS:
         found.setdefault(name, 'run by another program')
     return found

@@ -8,8 +8,9 @@
 # The libraries' folder is build-webdeps/ (TOPKULE_WEB_DEPS chooses another). It is rebuilt only when
 # the pinned versions or the way they are built change (its stamp file says which).
 
-# dpkg-dev: dpkg-source unpacks the libraries' sources.
-WEB_PACKAGES=(emscripten xz-utils python3 dpkg-dev)
+# dpkg-dev: dpkg-source unpacks the libraries' sources; fonttools cuts the fonts, brotli compresses
+# the site's copies.
+WEB_PACKAGES=(emscripten xz-utils python3 dpkg-dev fonttools brotli)
 BROWSER_PACKAGES=(chromium)
 
 # Pinned: the versions the game is built and tested against.

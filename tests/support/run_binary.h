@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace testsupport {
 
 struct RunResult {
     int status = -1;  ///< exit status, or -1 when it did not exit normally
@@ -67,4 +67,4 @@ inline nlohmann::json readJson(const std::string& path) {
     return nlohmann::json::parse(f, nullptr, false);
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

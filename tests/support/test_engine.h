@@ -12,11 +12,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/widgets.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 
-namespace testing_support {
+namespace testsupport {
 
 /// The test process's own folder in the temporary folder ($TMPDIR or /tmp), made on first use and
 /// removed with everything in it when the process ends; a child the test forked leaves it alone.
@@ -104,4 +104,4 @@ public:
     eng::Engine engine;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport
