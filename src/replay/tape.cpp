@@ -102,8 +102,12 @@ eng::InputEvent toInput(const Event& e) {
     eng::InputEvent in;
     const int64_t id = e.pointer == 0 ? eng::Input::kMouse : kFingerBase + e.pointer;
     switch (e.kind) {
-        case Event::Kind::Down: in = {eng::InputEvent::Kind::Down, id, {fromUnits(e.x), fromUnits(e.y)}, {}, true}; break;
-        case Event::Kind::Move: in = {eng::InputEvent::Kind::Move, id, {fromUnits(e.x), fromUnits(e.y)}, {}, false}; break;
+        case Event::Kind::Down:
+            in = {eng::InputEvent::Kind::Down, id, {fromUnits(e.x), fromUnits(e.y)}, {}, true};
+            break;
+        case Event::Kind::Move:
+            in = {eng::InputEvent::Kind::Move, id, {fromUnits(e.x), fromUnits(e.y)}, {}, false};
+            break;
         case Event::Kind::Up: in = {eng::InputEvent::Kind::Up, id, {fromUnits(e.x), fromUnits(e.y)}, {}, false}; break;
         case Event::Kind::Key: in = {eng::InputEvent::Kind::Key, 0, {}, kKeys[e.key], e.down}; break;
         case Event::Kind::ReleaseAll:

@@ -38,9 +38,9 @@ public:
 struct InputEvent {
     enum class Kind : uint8_t { Down, Move, Up, Key, ReleaseAll };
     Kind kind = Kind::Down;
-    int64_t id = 0;  ///< the pointer (Down, Move, Up)
-    Vec2 at{};       ///< logical pixels (Down, Move, Up)
-    std::string key; ///< Key: "left", "right", "up", "space", "escape"
+    int64_t id = 0;   ///< the pointer (Down, Move, Up)
+    Vec2 at{};        ///< logical pixels (Down, Move, Up)
+    std::string key;  ///< Key: "left", "right", "up", "space", "escape"
     bool down = false;
 };
 
