@@ -271,7 +271,7 @@ if TOPKULE_REPLAY_OUT="$WORK/demo.tkr" "$BUILD/topkule_bench" --benchmark_filter
     --benchmark_out="$WORK/replay.json" --benchmark_out_format=json >/dev/null 2>&1 && [ -s "$WORK/demo.tkr" ]; then
   r() { one_field "$WORK/replay.json" "$1" "$2"; }
   error=$(r ReplayDemoClimb error_message)
-  frames=$(r ReplayDemoClimb frames)
+  frames=$(fmt "$(r ReplayDemoClimb frames)" 0)
   minutes=$(awk -v f="$frames" 'BEGIN { print f / 3600 }')
   per_min=$(r ReplayDemoClimb "bytes per minute")
   if [ -n "$error" ]; then
