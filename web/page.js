@@ -4,6 +4,7 @@
 //
 //   await topkule.ready           the first frame has been drawn
 //   topkule.state()               the state, as the state file of the desktop program has it
+//   topkule.state('view')         its lean form: only the objects in view and those with a tag
 //   await topkule.run(text)       runs script lines as a script file would; resolves when done
 'use strict';
 
@@ -116,7 +117,8 @@
   function download(url, onBytes) {
     return fetch(url).then(function(response) {
       if (!response.ok) throw new Error(url + ': HTTP ' + response.status);
-      var size = Number(response.headers.get('Content-Length')) || 0;
+      // A compressed answer's length is not that of the bytes read: the bar then shows no share.
+      var size = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')) || 0;
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function(all) {
           onBytes(all.byteLength, size || all.byteLength);
@@ -148,9 +150,9 @@
 
   window.topkule = {
     ready: readyPromise,
-    state: function() {
+    state: function(form) {
       if (!window.Module || !Module._topkule_state) return null;
-      var text = Module._topkule_state();
+      var text = Module._topkule_state(form === 'view' ? 1 : 0);
       return text ? JSON.parse(Module.UTF8ToString(text)) : null;
     },
     // The link the last Share made (also handed to the share sheet or the clipboard).

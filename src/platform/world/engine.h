@@ -154,12 +154,16 @@ public:
     void bindKey(KeyBinding binding) { keys_.push_back(std::move(binding)); }
     const std::vector<KeyBinding>& keyBindings() const { return keys_; }
 
+    /// Which objects the state lists: every active one, or (`state FILE view`) only those in the
+    /// main camera's view, the widgets on the screen and the objects with a tag up to a whole
+    /// view above or below it.
+    enum class StateObjects { All, InView };
     /// The automation state dump (see the README).
-    nlohmann::json state() const;
+    nlohmann::json state(StateObjects which = StateObjects::All) const;
     /// The same as JSON text, as the state file has it: one line when indent is -1; a string that
     /// is not UTF-8 is mended rather than thrown on.
-    std::string stateText(int indent) const {
-        return state().dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string stateText(int indent, StateObjects which = StateObjects::All) const {
+        return state(which).dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     /// Adds a section to the state dump (the advert network's).
     void addStateSection(std::string key, std::function<nlohmann::json()> fn) {

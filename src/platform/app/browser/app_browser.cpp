@@ -189,11 +189,13 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
 
 extern "C" {
 
-/// The state as the state file has it, as JSON text; null before the game has started.
-EMSCRIPTEN_KEEPALIVE const char* topkule_state() {
+/// The state as the state file has it, as JSON text; null before the game has started. view: the
+/// lean form of `state FILE view`.
+EMSCRIPTEN_KEEPALIVE const char* topkule_state(int view) {
     using eng::program;
     if (program == nullptr || !program->run || !program->started) return nullptr;
-    program->stateText = program->run->engine().stateText(-1);
+    program->stateText = program->run->engine().stateText(
+        -1, view != 0 ? eng::Engine::StateObjects::InView : eng::Engine::StateObjects::All);
     return program->stateText.c_str();
 }
 
