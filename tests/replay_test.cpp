@@ -40,11 +40,17 @@ replay::Replay sample() {
     r.skin = 3;
     r.frames = 600;
     using K = replay::Event::Kind;
-    r.events = {{0, K::Down, 1, 800, 7000, 0, false},    {3, K::Move, 1, 812, 6990, 0, false},
-                {3, K::Up, 1, 812, 6990, 0, false},      {10, K::Down, 9, 0, 0, 0, false},
-                {10, K::Key, 0, 0, 0, 3, true},          {11, K::Key, 0, 0, 0, 3, false},
-                {200, K::ReleaseAll, 0, 0, 0, 0, false}, {200, K::Up, 9, 0, 0, 0, false},
-                {599, K::Revive, 0, 0, 0, 0, false},     {599, K::Down, 0, -80000, 80000, 0, false}};
+    r.events = {{0, K::Down, 1, 800, 7000, 0, false},
+                {3, K::Move, 1, 812, 6990, 0, false},
+                {3, K::Up, 1, 812, 6990, 0, false},
+                {10, K::Down, 9, 0, 0, 0, false},
+                {10, K::Key, 0, 0, 0, 3, true},
+                {11, K::Key, 0, 0, 0, 3, false},
+                {200, K::ReleaseAll, 0, 0, 0, 0, false},
+                {200, K::Up, 9, 0, 0, 0, false},
+                {250, K::Background, 0, 0, 0, 0, false},
+                {599, K::Revive, 0, 0, 0, 0, false},
+                {599, K::Down, 0, -80000, 80000, 0, false}};
     r.finalHash = 0xfeedfacecafebeefull;
     r.height = 54.25f;
     r.highest = 61.0f;
@@ -450,5 +456,39 @@ TEST(ReplayStore, WhatACrashedSaveOfAReplayLeftIsRemovedAndNothingElse) {
         if (n == "replay-last.tkr") continue;  // the run just recorded replaced it
         EXPECT_EQ(readFile(dir + "/" + n), "keep") << n;
     }
+    fs::remove_all(dir);
+}
+
+TEST(ReplayBackground, TheAppLeavingMidRunIsRecordedWhereItCameAndPlaysBackTheSame) {
+    const std::string dir = testsupport::freshDir("replay-background");
+    uint32_t at = 0;
+    {
+        GhostedRun run(dir, 6);
+        run.replays->setGhostOn(false);
+        for (int f = 0; f < 700; ++f) {
+            // The window loses its focus (or the page is hidden) between two frames, as the app's
+            // event loop sees it.
+            if (f == 400) {
+                at = run.replays->state()["frame"].get<uint32_t>();
+                run.t.engine.enterBackground();
+            }
+            run.frame();
+        }
+        EXPECT_EQ(run.t.engine.input().backgrounds(), 1u);
+    }
+    replay::Replay r;
+    std::string why;
+    ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kLastFile, r, &why)) << why;
+    int backgrounds = 0;
+    for (const replay::Event& e : r.events)
+        if (e.kind == replay::Event::Kind::Background) {
+            ++backgrounds;
+            EXPECT_EQ(e.frame, at);
+        }
+    EXPECT_EQ(backgrounds, 1);
+    replay::Playback p(r);
+    const replay::Outcome o = p.playToEnd();
+    EXPECT_EQ(o.hash, r.finalHash);
+    EXPECT_EQ(p.engine().input().backgrounds(), 1u) << "the replay's run went to the background too";
     fs::remove_all(dir);
 }

@@ -106,11 +106,12 @@ private:
 //   ops 19..28  key (op - 19) / 2 pressed (odd op - 19) or let go
 //   op 29       everything let go
 //   op 30       the rewarded video gave the run back
-// Op 31 is not written. The numbers go through an adaptive binary range coder (below).
+//   op 31       the app went to the background or lost focus The numbers go through an adaptive binary range coder
+//   (below).
 constexpr uint32_t kOpBits = 5;
 constexpr uint32_t kShortPointers = 4, kRecent = 3;
 constexpr uint32_t kOpUp = 12, kOpDownAt = 16, kOpMoveAt = 17, kOpUpAt = 18, kOpKey = 19, kOpReleaseAll = 29,
-                   kOpRevive = 30, kOpNone = 31;
+                   kOpRevive = 30, kOpBackground = 31, kOpNone = 32;
 
 // ---- the range coder ----------------------------------------------------------------------------
 // Each bit is coded with a probability of being 0 in 11 bits, which moves a 32nd of the way
@@ -339,6 +340,7 @@ std::string codeEvents(const std::vector<Event>& events) {
             case Event::Kind::Key: op(kOpKey + e.key * 2u + (e.down ? 1u : 0u)); break;
             case Event::Kind::ReleaseAll: op(kOpReleaseAll); break;
             case Event::Kind::Revive: op(kOpRevive); break;
+            case Event::Kind::Background: op(kOpBackground); break;
         }
     }
     return c.finish();
@@ -476,7 +478,7 @@ bool decode(const std::string& bytes, Replay& out, std::string* error) {
         } else if (op == kOpRevive) {
             e.kind = Event::Kind::Revive;
         } else {
-            return fail("the replay is damaged (an unknown event)");
+            e.kind = Event::Kind::Background;
         }
         x.events.push_back(e);
     }

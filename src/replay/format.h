@@ -35,7 +35,8 @@ inline constexpr const char* kKeys[] = {"left", "right", "up", "space", "escape"
 inline constexpr uint8_t kKeyCount = 5;
 
 struct Event {
-    enum class Kind : uint8_t { Down = 0, Move = 1, Up = 2, Key = 3, ReleaseAll = 4, Revive = 5 };
+    /// Background: the app went to the background or lost focus (everything let go, a run pauses).
+    enum class Kind : uint8_t { Down = 0, Move = 1, Up = 2, Key = 3, ReleaseAll = 4, Revive = 5, Background = 6 };
     uint32_t frame = 0;  ///< frames of the run done before it reached the game
     Kind kind = Kind::Down;
     uint8_t pointer = 0;   ///< Down, Move, Up: 0 the mouse, 1.. a finger
