@@ -48,14 +48,14 @@
 #include <vector>
 
 #include "demo/player.h"
-#include "replay/tape.h"
 #include "platform/core/log.h"
 #include "platform/render/display.h"
 #include "platform/storage/prefs.h"
 #include "platform/world/engine.h"
-#include "save/keys.h"
 #include "replay/playback.h"
 #include "replay/replays.h"
+#include "replay/tape.h"
+#include "save/keys.h"
 #include "support/game_fixture.h"
 #include "support/recorded_climb.h"
 #include "support/scene_like.h"
@@ -542,7 +542,8 @@ struct FedClimb {
     void begin() {
         // How high the climb before got: the events played into this engine make the same climb.
         if (engine.hasScene())
-            if (const eng::Object* ball = engine.scene().stateBall.get()) reached = std::max(reached, ball->position().y);
+            if (const eng::Object* ball = engine.scene().stateBall.get())
+                reached = std::max(reached, ball->position().y);
         replay::prepareRun(engine, run);
         engine.openScene("oyunsahnesi");
         feeder = std::make_unique<replay::Feeder>(&run.events);
