@@ -29,14 +29,15 @@ FrameAhead::~FrameAhead() {
 
 void FrameAhead::note(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
     if (tint.a == 0 || dest.w == 0.0f || dest.h == 0.0f || started_) return;
-    // A window's renderer draws these as meshes: no picture to make.
-    if (drawnAsMesh(sprite, dest, angleDeg, tint)) return;
+    // A GL renderer draws these as meshes, SDL's software renderer as pictures: they are made last,
+    // unless the window's renderer is known by then to draw meshes.
+    std::vector<RasterJob>& list = drawnAsMesh(sprite, dest, angleDeg, tint) ? meshJobs_ : jobs_;
     const RasterSize size =
         pictureSize({std::fabs(dest.w) * scale_, std::fabs(dest.h) * scale_}, kMaxRasterSide, false);
-    const bool have = std::any_of(jobs_.begin(), jobs_.end(), [&](const RasterJob& j) {
+    const bool have = std::any_of(list.begin(), list.end(), [&](const RasterJob& j) {
         return j.sprite->uid == sprite.uid && j.size.width == size.width && j.size.height == size.height;
     });
-    if (!have) jobs_.push_back({&sprite, size, {}});
+    if (!have) list.push_back({&sprite, size, {}});
 }
 
 void FrameAhead::drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
@@ -109,6 +110,8 @@ void FrameAhead::make() {
         l.shadow.reset(SDL_DuplicateSurface(l.surface.get()));
         if (l.shadow && !makeShadow(l.shadow.get(), l.shadowAlpha)) l.shadow.reset();
     }
+    for (RasterJob& j : meshJobs_)
+        if (meshesDrawn_.load(std::memory_order_relaxed) != 1) j.image = rasterise(*j.sprite, j.size, 1);
 }
 
 void FrameAhead::wait() {
@@ -121,8 +124,11 @@ FrameAhead::Made FrameAhead::take() {
     Made made = std::move(made_);
     made_ = Made{scale_, {}, {}, {}};
     made.pictures.reserve(jobs_.size());
-    for (RasterJob& j : jobs_) made.pictures.push_back({j.sprite->uid, std::move(j.image)});
+    for (RasterJob& j : jobs_) made.pictures.push_back({j.sprite->uid, std::move(j.image), false});
+    for (RasterJob& j : meshJobs_)
+        if (j.image.width > 0) made.pictures.push_back({j.sprite->uid, std::move(j.image), true});
     jobs_.clear();
+    meshJobs_.clear();
     return made;
 }
 
