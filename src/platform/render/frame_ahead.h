@@ -80,6 +80,10 @@ public:
 
     /// Makes everything noted so far on a thread of its own; once only, and nothing is noted after.
     void start();
+    /// Where there are no threads (the browser): makes what was noted on the calling thread, a
+    /// piece at a time, for about budgetMs; true once all is made. Nothing is noted after the
+    /// first call; take() then hands over what was made.
+    bool makeSome(double budgetMs);
     /// Whether the window's renderer draws meshes (a GL renderer does, SDL's software renderer
     /// does not): once told it does, the pictures a mesh replaces, made last, are no longer made.
     /// Any thread.
@@ -98,6 +102,8 @@ private:
     void note(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint);
     void noteLine(std::string_view utf8, int sizePx, Color color, bool bold, uint8_t shadowAlpha);
     void make();
+    /// Makes the next piece (a picture or a line) in make()'s order; false when none is left.
+    bool makeNext();
 
     float scale_;
     std::string assetDir_;
@@ -106,6 +112,7 @@ private:
     std::atomic<int> meshesDrawn_{-1};  // -1 not known yet, else 0 or 1
     Made made_;
     bool started_ = false;
+    size_t next_ = 0;  // the pieces made so far, in make()'s order
     bool ttfStarted_ = false;
     SDL_PixelFormat* textFormat_ = nullptr;
     std::thread thread_;
