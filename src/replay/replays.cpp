@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/sdk/ads.h"
-#include "platform/render/canvas.h"
-#include "platform/world/components.h"
-#include "platform/storage/file_out.h"
+#include "names/cues.h"
+#include "names/scenes.h"
 #include "platform/core/numbers.h"
+#include "platform/render/canvas.h"
+#include "platform/sdk/ads.h"
+#include "platform/storage/file_out.h"
 #include "platform/storage/prefs.h"
+#include "platform/world/components.h"
 #include "replay/content.h"
 #include "replay/playback.h"
 #include "replay/screens.h"
 #include "replay/state_hash.h"
 #include "run/topkontrolleri.h"
-#include "names/cues.h"
-#include "names/scenes.h"
 #include "save/keys.h"
 #include "stages/skins.h"
 
@@ -140,8 +140,8 @@ public:
     void draw(eng::Canvas& canvas) override {
         canvas.fillRect(kBar, eng::rgb(0x10152a, 215));
         const uint32_t done = owner_.frames(), all = owner_.watched_ ? owner_.watched_->frames : 0;
-        canvas.drawText(done >= all ? "END" : clock(done), {kBar.x + 6, kBar.y, 84, kBar.h}, 24,
-                        eng::rgb(0xffffff), eng::TextAlign::Center, true);
+        canvas.drawText(done >= all ? "END" : clock(done), {kBar.x + 6, kBar.y, 84, kBar.h}, 24, eng::rgb(0xffffff),
+                        eng::TextAlign::Center, true);
         for (const Control& c : controls()) {
             const bool lit = (c.action == Action::Speed1 && speed == 1) || (c.action == Action::Speed2 && speed == 2) ||
                              (c.action == Action::Speed4 && speed == 4);
@@ -245,6 +245,8 @@ uint32_t Replays::frames() const {
 void Replays::storeOpened() {
     const std::string& dir = engine_.dataDir();
     if (dir.empty()) return;
+    // What a save of these cut short by a crash leaves is the store's to remove.
+    for (const char* name : {kLastFile, kBestFile, kDailyFile, kSettingsFile}) engine_.prefs().keepsBeside(name);
     auto load = [&](const char* name, std::optional<Replay>& into) {
         Replay r;
         std::string why;
@@ -367,13 +369,12 @@ void Replays::setGhostOn(bool on) {
     if (!dir.empty()) {
         nlohmann::json j = readSettings(dir);
         j[kGhostKey] = on;
-        const std::string path = dir + "/" + kSettingsFile;
-        static unsigned counter = 0;
-        auto ops = engine_.folderFiles();
-        if (!ops->makeDirs(dir) ||
-            !eng::replaceFile(*ops, dir, path, j.dump(2) + "\n", [&path] { return eng::tempPathFor(path, ++counter); })
-                 .ok())
-            engine_.log().write("Ghost setting: cannot write " + path + "; the switch holds until the game ends");
+        // Through the store, under its lock, as the replays: of two copies of the game only the one
+        // that saves writes here. (While a replay is watched the engine holds a store of its own.)
+        eng::PrefStore& store = keptStore_ ? *keptStore_ : engine_.prefs();
+        std::string why;
+        if (!store.saveBeside(kSettingsFile, j.dump(2) + "\n", &why) && !why.empty())
+            engine_.log().write("Ghost setting: " + why + "; the switch holds until the game ends");
     }
     if (!on) {
         ghost_.reset();
@@ -402,6 +403,12 @@ void Replays::finishRecording(Ending ending) {
 }
 
 void Replays::keep(const Replay& r) {
+    // A file no reader takes is not written: a run of over an hour, or of more events than a
+    // replay holds, is not kept.
+    if (r.frames > kMaxFrames || r.events.size() > kMaxEvents) {
+        engine_.log().write("Replay not kept: the run is longer than a replay holds (an hour)");
+        return;
+    }
     const std::string bytes = encode(r);
     auto save = [&](const char* name) {
         std::string why;
