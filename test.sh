@@ -87,6 +87,8 @@ if [ -n "$new" ]; then
   echo "new topkule-* in $SYSTEM_TMP or /dev/shm since the start: $(echo "$new" | head -n 10 | paste -sd' ')" >&2
   [ "${CI:-}" != true ] || exit 1
 fi
-echo "temporary folder: nothing left"
+# What the tools the tests run leave there (a browser's, a library's) goes with the run's folder.
+others="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 ! -name 'topkule*' -printf '%f\n' | sort | paste -sd' ')"
+echo "temporary folder: nothing of the tests left${others:+ (removed with it, left by the tools they run: $others)}"
 
 step "all tests passed"

@@ -30,8 +30,10 @@ tmp="$(mktemp -d "${TMPDIR:-/tmp}/topkule-deb.XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
 
 # lintian as Debian's archive would run it, everything shown; it refuses to run as root only with
-# a note on stderr, which is left out.
-if ! lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic \
+# a note on stderr, which is left out. It leaves a file behind in its temporary folder each run:
+# that folder is ours.
+mkdir "$tmp/lintian"
+if ! TMPDIR="$tmp/lintian" lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic \
      "$deb" >"$tmp/lintian.txt" 2> >(grep -v 'running with root privileges' >&2); then
   cat "$tmp/lintian.txt" >&2
   fail "lintian has tags for the package"
