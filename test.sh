@@ -14,6 +14,9 @@ step() { echo "== $* (at ${SECONDS} s)"; }
 step "format (clang-format)"
 "$ROOT/tools/check_format.sh"
 
+step "static analysis (clang-tidy over src/)"
+"$ROOT/tools/tidy.sh"
+
 step "build (release with debug info)"
 build build -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=ON
 step "tests"
@@ -28,6 +31,8 @@ step "tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 
 step "build (ThreadSanitizer)"
 THREADED='Ads|Reklam|Revive|Web|Routine|Connectivity|ConnectionCheck|AudioDevice|OffscreenTheFirstFrameMadeAhead'
+# CMakePresets.json's tsan test preset runs the same ones.
+grep -qF "\"$THREADED\"" "$ROOT/CMakePresets.json" || { echo "CMakePresets.json's tsan filter is not $THREADED" >&2; exit 1; }
 # Only the test files that hold a threaded test (a TEST whose Suite.Name the pattern matches).
 threaded_files=$(for f in "$ROOT"/tests/*.cpp; do
   grep -oE '^(TEST|TEST_F|TEST_P)\(\s*\w+\s*,\s*\w+' "$f" | sed -E 's/^[A-Z_]+\(\s*(\w+)\s*,\s*(\w+)/\1.\2/' |

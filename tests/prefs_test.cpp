@@ -220,8 +220,8 @@ TEST(PrefStore, FileIsReadableTypedJson) {
     std::string text = readBytes(store.path());
     auto doc = nlohmann::json::parse(text);
     EXPECT_EQ(doc["format"], 1);
-    EXPECT_EQ(doc["values"]["altınıkaydet"], nlohmann::json({{"int", 120}}));
-    EXPECT_TRUE(doc["values"]["eskiskor"]["float"].is_number_float());
+    EXPECT_EQ(doc["values"][keys::altınıkaydet], nlohmann::json({{"int", 120}}));
+    EXPECT_TRUE(doc["values"][keys::eskiskor]["float"].is_number_float());
     // The shortest decimal that gives the float back, not its full double expansion.
     EXPECT_NE(text.find("37.9}"), std::string::npos) << text;
     EXPECT_NE(text.find("\"altınıkaydet\""), std::string::npos) << "keys are stored as UTF-8";
@@ -233,10 +233,10 @@ TEST(PrefStore, StateDumpKeepsTheTypes) {
     store.setInt(keys::topalındı, 3);
     store.setFloat(keys::enyüksekskor, 2.0f);
     nlohmann::json dump = store.toJson();
-    EXPECT_TRUE(dump["topalındı"].is_number_integer());
-    EXPECT_EQ(dump["topalındı"], 3);
-    EXPECT_TRUE(dump["enyüksekskor"].is_number_float());
-    EXPECT_EQ(dump["enyüksekskor"], 2.0);
+    EXPECT_TRUE(dump[keys::topalındı].is_number_integer());
+    EXPECT_EQ(dump[keys::topalındı], 3);
+    EXPECT_TRUE(dump[keys::enyüksekskor].is_number_float());
+    EXPECT_EQ(dump[keys::enyüksekskor], 2.0);
     EXPECT_EQ(dump.size(), 2u);
 }
 
@@ -929,7 +929,7 @@ TEST(PrefStoreRules, TwoBadValuesAreNamedEachAndTheFileIsKeptOnce) {
         R"({"format": 1, "values": {"altınıkaydet": {"int": -1}, "eskiskor": {"float": "inf"}, "topalındı": {"int": 3}}})";
     writeBytes(dir / "prefs.json", original);
     eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::rules());
-    EXPECT_EQ(store.toJson(), nlohmann::json({{"topalındı", 3}}));
+    EXPECT_EQ(store.toJson(), nlohmann::json({{keys::topalındı, 3}}));
     EXPECT_EQ(linesContaining(log, "\"altınıkaydet\""), 1);
     EXPECT_EQ(linesContaining(log, "\"eskiskor\""), 1);
     EXPECT_EQ(log.lines().size(), 2u);

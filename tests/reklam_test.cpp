@@ -12,6 +12,7 @@
 #include "platform/storage/prefs.h"
 #include "platform/world/components.h"
 #include "run/topkontrolleri.h"
+#include "save/keys.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 
@@ -302,7 +303,7 @@ protected:
     /// The last life lost in mid-air: the run-end check stops the ball and shows the screen.
     void lose() {
         ctl->başlangıçhakkı = 0;
-        t->prefs().setInt("başlangıçhakkı", 0);
+        t->prefs().setInt(keys::başlangıçhakkı, 0);
         ctl->Ölmeekranı();
     }
     bool screenShown() { return t->scene().find("ölümsonrasıekran")->activeSelf(); }
@@ -349,7 +350,7 @@ TEST_P(ReviveAmount, WatchingToTheRewardGivesTheRunBackWithExactlyOneLife) {
     t->frames(1);  // runs again: the main thread takes the reward first
     EXPECT_FALSE(screenShown());
     EXPECT_EQ(ctl->başlangıçhakkı, 1);
-    EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 1);
+    EXPECT_EQ(t->prefs().getInt(keys::başlangıçhakkı), 1);
     EXPECT_TRUE(body().simulated());
     EXPECT_FALSE(iconButton().interactable);
     EXPECT_FALSE(textButton().interactable);
@@ -367,7 +368,7 @@ TEST_F(Revive, TheRewardRaisedOnTheSdksThreadChangesNothingUntilTheMainThreadRun
     EXPECT_EQ(t->engine.mainThread().size(), 1u) << "the handler did not hand the reward on";
     EXPECT_TRUE(screenShown());
     EXPECT_EQ(ctl->başlangıçhakkı, 0);
-    EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 0);
+    EXPECT_EQ(t->prefs().getInt(keys::başlangıçhakkı), 0);
     EXPECT_FALSE(body().simulated());
     EXPECT_TRUE(textButton().interactable);
 
@@ -391,7 +392,7 @@ TEST_F(Revive, ClosingTheVideoEarlyLeavesTheRunLost) {
     t->frames(400);
     EXPECT_TRUE(screenShown());
     EXPECT_EQ(ctl->başlangıçhakkı, 0);
-    EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 0);
+    EXPECT_EQ(t->prefs().getInt(keys::başlangıçhakkı), 0);
     EXPECT_FALSE(body().simulated());
     EXPECT_EQ(ball->position().y, stoppedAt);
     EXPECT_TRUE(iconButton().interactable);

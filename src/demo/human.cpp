@@ -1,6 +1,7 @@
 #include "demo/human.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -160,7 +161,9 @@ void HumanPlayer::tick(eng::Engine& e) {
     resultSeen_ = false;
     if (auto it = seen.texts.find("haktexti");
         it != seen.texts.end() && it->second.size() > 1 && it->second[0] == 'x') {
-        const int lives = std::atoi(it->second.c_str() + 1);
+        int lives = 0;
+        const std::string& shown = it->second;
+        std::from_chars(shown.data() + 1, shown.data() + shown.size(), lives);
         if (lastLives_ >= 0 && lives < lastLives_) livesLost_ += lastLives_ - lives;
         lastLives_ = lives;
     }

@@ -24,9 +24,7 @@ void prefabyükle::frameUpdate() {
 void prefabyükle::blokyap(const BlockRule& rule) {
     const float h = kamerayüksekliği();
     if (h < rule.low || h > rule.high) return;
-    // Single precision on purpose: a climb of exactly 1.1f passes.
-    const float climb = h - fark;
-    if (climb < level::kSpacing) return;
+    if (!level::climbedEnough(h, fark)) return;
     for (const level::Window& w : rule.windows)
         if (w.lo <= h && h <= w.hi) (this->*w.part)->child(size_t(w.child))->setActive(true);
     // The lane integer is drawn before the float, and only for three-lane rules.

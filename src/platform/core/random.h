@@ -5,6 +5,8 @@
 
 namespace eng {
 
+class StateHash;
+
 class Random {
 public:
     explicit Random(uint64_t seed = 0x853c49e6748fea9bULL) { reseed(seed); }
@@ -18,6 +20,7 @@ public:
 private:
     uint64_t state_ = 0;
     uint64_t inc_ = 0;
+    friend class StateHash;  // hashes where the generator stands
 };
 
 }  // namespace eng

@@ -44,7 +44,8 @@ const CurlLibrary& curl() {
     std::call_once(loaded, [] {
         lib.handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (lib.handle == nullptr) {
-            std::fprintf(stderr, "Cannot load libcurl: %s\n", dlerror());
+            // glibc keeps dlerror's message per thread.
+            std::fprintf(stderr, "Cannot load libcurl: %s\n", dlerror());  // NOLINT(concurrency-mt-unsafe)
             return;
         }
         bind(lib.handle, lib.global_init, "curl_global_init");
@@ -85,7 +86,7 @@ CURLcode curl_easy_setopt(CURL* easy, CURLoption option, ...) {
         result = curl().easy_setopt(easy, option, va_arg(args, void (*)()));
     } else if (option < CURLOPTTYPE_BLOB) {
         result = curl().easy_setopt(easy, option, va_arg(args, curl_off_t));
-    } else {
+    } else {  // NOLINT(bugprone-branch-clone): a blob is passed as a pointer, as an object is
         result = curl().easy_setopt(easy, option, va_arg(args, void*));
     }
     va_end(args);

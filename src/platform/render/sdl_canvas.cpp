@@ -103,7 +103,8 @@ bool drawnAsMesh(const Sprite& sprite, const RectF& dest, float angleDeg, Color 
 }
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
-    : renderer_(renderer), assetDir_(assetDir.empty() ? defaultAssetDir() : std::move(assetDir)) {
+    : renderer_(renderer), assetDir_(std::move(assetDir)) {
+    if (assetDir_.empty()) assetDir_ = defaultAssetDir();
     SDL_RendererInfo info{};
     const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
     softwareRenderer_ = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/audio/audio.h"
+#include "platform/core/assert.h"
 #include "platform/net/web.h"
 #include "platform/render/display.h"
 #include "platform/storage/prefs.h"
@@ -81,6 +82,8 @@ void Engine::loadScene(std::string_view name) { pendingLoad_ = std::string(name)
 void Engine::loadScene(int buildIndex) { pendingLoad_ = buildIndex; }
 
 void Engine::buildScene(const SceneDef& def) {
+    TOPKULE_ASSERT(!inPhysicsStep_, "a scene is built inside a physics step (loadScene defers it to the frame's end)");
+    TOPKULE_ASSERT(!scene_ || !scene_->tearingDown(), "a scene is built while the old one is torn down");
     // The old scene goes whole: its routines, objects, components and physics world.
     routines_->clear();
     input_.sceneChanged();
