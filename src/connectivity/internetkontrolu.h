@@ -12,7 +12,7 @@
 class internetkontrolü : public eng::ComponentOf<internetkontrolü> {
 public:
     /// Written into mesaj by every probe that fails; never cleared.
-    static constexpr const char* kBağlantıyok = "Failed to connect to network";
+    static constexpr const char* kNoConnection = "Failed to connect to network";
 
     internetkontrolü();
 

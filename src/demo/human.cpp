@@ -33,7 +33,7 @@ constexpr int64_t kJumpFinger = 102;
 constexpr int64_t kTapFinger = 103;
 
 bool hurts(std::string_view tag) { return tag == tags::diken || tag == tags::bomba; }
-bool coin(std::string_view tag) { return tags::değeri(tag, tags::altınlar) > 0; }
+bool coin(std::string_view tag) { return tags::worth(tag, tags::coins) > 0; }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ Screen lookAt(eng::Engine& e) {
                 continue;
             }
             // The tower's walls, stone by stone.
-            if (o.parent() && o.parent()->name == "soldüvar") s.wallLeft = t.right;
+            if (o.parent() && o.parent()->name == "solduvar") s.wallLeft = t.right;
             if (o.parent() && o.parent()->name == "sağduvar") s.wallRight = t.left;
             s.things.push_back(std::move(t));
         }

@@ -65,7 +65,7 @@ inline constexpr float kSpacing = 1.1f;
 /// copy's height. In single precision on purpose: a climb of exactly 1.1f passes.
 constexpr bool climbedEnough(float h, float lastCopy) { return h - lastCopy >= kSpacing; }
 /// Depth of every copy.
-inline constexpr float kBlockDepth = sürüklebırak::kBlokDerinliği;
+inline constexpr float kBlockDepth = sürüklebırak::kBlockDepth;
 
 namespace catalogue {
 

@@ -8,9 +8,9 @@ using level::BlockRule;
 using level::Placement;
 namespace catalogue = level::catalogue;
 
-float prefabyükle::kamerayüksekliği() const { return scene().mainCamera()->object().position().y; }
+float prefabyükle::cameraHeight() const { return scene().mainCamera()->object().position().y; }
 
-void prefabyükle::startUp() { fark = kamerayüksekliği(); }
+void prefabyükle::startUp() { fark = cameraHeight(); }
 
 void prefabyükle::frameUpdate() {
     for (const level::Step& step : catalogue::pass) {
@@ -22,7 +22,7 @@ void prefabyükle::frameUpdate() {
 }
 
 void prefabyükle::blokyap(const BlockRule& rule) {
-    const float h = kamerayüksekliği();
+    const float h = cameraHeight();
     if (h < rule.low || h > rule.high) return;
     if (!level::climbedEnough(h, fark)) return;
     for (const level::Window& w : rule.windows)

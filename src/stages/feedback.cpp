@@ -126,7 +126,7 @@ eng::SpriteRef spinner() {
 void RunEffects::startUp() {
     listening_ = engine().cues().listen([this](const eng::Cue& cue) { onCue(cue); });
     if (kalp) heartRect_ = kalp->localRect();
-    flights_.assign(uçanyazılar.size(), Flight{});
+    flights_.assign(floatingTexts.size(), Flight{});
 }
 
 void RunEffects::onCue(const eng::Cue& cue) {
@@ -151,13 +151,13 @@ void RunEffects::onCue(const eng::Cue& cue) {
 }
 
 void RunEffects::fly(float value, eng::Vec3 where) {
-    if (uçanyazılar.empty() || !kamera || !sayaç) return;
+    if (floatingTexts.empty() || !kamera || !coinCounter) return;
     const size_t i = nextFlight_;
-    nextFlight_ = (nextFlight_ + 1) % uçanyazılar.size();
-    eng::Text* t = uçanyazılar[i].get();
+    nextFlight_ = (nextFlight_ + 1) % floatingTexts.size();
+    eng::Text* t = floatingTexts[i].get();
     if (!t) return;
     t->setText("+" + std::to_string(int(value)));
-    const eng::RectF counter = sayaç->screenRect();
+    const eng::RectF counter = coinCounter->screenRect();
     flights_[i] = {kFlySeconds, kamera->worldToScreen({where.x, where.y}), {counter.centerX(), counter.centerY()}};
     const eng::RectF r = t->object().localRect();
     t->object().setRect({flights_[i].from.x - r.w * 0.5f, flights_[i].from.y - r.h * 0.5f, r.w, r.h});
@@ -179,9 +179,9 @@ void RunEffects::frameUpdate() {
 void RunEffects::animateHit(float dt) {
     if (flash_ > 0.0f) {
         flash_ = std::max(0.0f, flash_ - dt);
-        if (kenarparlaması) {
-            kenarparlaması->setActive(flash_ > 0.0f);
-            if (auto* img = kenarparlaması->getComponent<eng::Image>())
+        if (edgeGlow) {
+            edgeGlow->setActive(flash_ > 0.0f);
+            if (auto* img = edgeGlow->getComponent<eng::Image>())
                 img->color = withAlpha(img->color, std::sqrt(flash_ / kFlashSeconds));
         }
     }
@@ -222,7 +222,7 @@ void RunEffects::animateFlights(float dt) {
         Flight& f = flights_[i];
         if (f.left <= 0.0f) continue;
         f.left = std::max(0.0f, f.left - dt);
-        eng::Text* t = uçanyazılar[i].get();
+        eng::Text* t = floatingTexts[i].get();
         if (!t) continue;
         if (f.left == 0.0f) {
             t->object().setActive(false);
@@ -240,16 +240,16 @@ void RunEffects::animateFlights(float dt) {
 }
 
 void RunEffects::checkTop() {
-    if (tepeyeUlaşıldı_ || !top || !kamera || !blokyapıcı) return;
+    if (reachedTop_ || !top || !kamera || !blockMaker) return;
     // Past the last band of the catalogue no block is made any more: the column is complete.
     if (kamera->object().position().y <= level::catalogue::rules.back()->high) return;
     // Standing (the jump is allowed only on ground), above the last block made.
-    const float sonBlok = blokyapıcı->lastCopyHeight() + level::kSpawnerAboveCamera;
+    const float sonBlok = blockMaker->lastCopyHeight() + level::kSpawnerAboveCamera;
     if (!top->zıpla || top->object().position().y <= sonBlok) return;
-    tepeyeUlaşıldı_ = true;
+    reachedTop_ = true;
     topTime_ = 0.0f;
-    if (tepekutlaması) tepekutlaması->setActive(true);
-    if (eng::Object* alt = tepeşeridi ? tepeşeridi->find("tepealtyazısı") : nullptr)
+    if (topCelebration) topCelebration->setActive(true);
+    if (eng::Object* alt = topBanner ? topBanner->find("tepealtyazısı") : nullptr)
         if (auto* t = alt->getComponent<eng::Text>())
             t->setText(std::to_string(int(top->yükseltideğeri)) + " metres up");
     engine().cues().emit(cues::top, top->yükseltideğeri, top->object().position());
@@ -260,18 +260,18 @@ void RunEffects::animateTop(float dt) {
     topTime_ += dt;
     if (topTime_ >= kTopSeconds) {
         topTime_ = -1.0f;
-        if (tepekutlaması) tepekutlaması->setActive(false);
+        if (topCelebration) topCelebration->setActive(false);
         return;
     }
     const float t = topTime_;
     // The banner slides in, stays, and fades out over the last second.
-    if (tepeşeridi) {
+    if (topBanner) {
         const float in = ease(std::min(1.0f, t / 0.35f));
         const float alpha = std::min(1.0f, (kTopSeconds - t) / 1.0f);
-        eng::RectF r = tepeşeridi->localRect();
+        eng::RectF r = topBanner->localRect();
         r.y = 230.0f - 90.0f * (1.0f - in);
-        tepeşeridi->setRect(r);
-        std::vector<eng::Object*> parts{tepeşeridi.get()};
+        topBanner->setRect(r);
+        std::vector<eng::Object*> parts{topBanner.get()};
         while (!parts.empty()) {
             eng::Object* o = parts.back();
             parts.pop_back();
@@ -300,21 +300,22 @@ void RunEffects::animateTop(float dt) {
 }
 
 RunEffects& forRun(eng::Scene& s, const RunParts& parts) {
-    eng::Object& kök = s.createWidget("efektler", kWholeScreen);
+    eng::Object& rootObject = s.createWidget("efektler", kWholeScreen);
 
-    eng::Image& kenar = ui::picture(s, "kenarparlaması", kWholeScreen, edgeGlow(), &kök);
+    eng::Image& kenar = ui::picture(s, "kenarparlaması", kWholeScreen, edgeGlow(), &rootObject);
     kenar.object().setActive(false);
 
-    std::vector<eng::Ref<eng::Text>> yazılar;
+    std::vector<eng::Ref<eng::Text>> labels;
     for (int k = 1; k <= 8; ++k) {
-        eng::Text& t = ui::label(s, "uçanaltın" + std::to_string(k), {0, 0, 160, 48}, "", 36, ui::palette::gold, &kök);
+        eng::Text& t =
+            ui::label(s, "uçanaltın" + std::to_string(k), {0, 0, 160, 48}, "", 36, ui::palette::gold, &rootObject);
         t.shadow = true;
         t.object().setActive(false);
-        yazılar.emplace_back(&t);
+        labels.emplace_back(&t);
     }
 
-    eng::Object& kutlama = s.createWidget("tepekutlaması", kWholeScreen, &kök);
-    std::vector<eng::ObjectRef> parçalar;
+    eng::Object& kutlama = s.createWidget("tepekutlaması", kWholeScreen, &rootObject);
+    std::vector<eng::ObjectRef> pieces;
     constexpr int kPieces = 28;
     for (int k = 0; k < kPieces; ++k) {
         const float size = 14.0f + 10.0f * scatter(uint32_t(k) * 8u + 7u);
@@ -323,26 +324,26 @@ RunEffects& forRun(eng::Scene& s, const RunParts& parts) {
                                     confettiShapes()[shape], &kutlama);
         p.color = kConfettiColours[size_t(k) % kConfettiColours.size()];
         p.object().setActive(false);
-        parçalar.emplace_back(&p.object());
+        pieces.emplace_back(&p.object());
     }
-    eng::Object& şerit = ui::panel(s, "tepeşeridi", {40, 230, 460, 130}, ui::palette::card, &kutlama);
-    şerit.getComponent<eng::Image>()->blocksPointer = false;
-    ui::label(s, "tepeyazısı", {0, 18, 460, 56}, "You reached the top!", 36, ui::palette::gold, &şerit).shadow = true;
-    ui::label(s, "tepealtyazısı", {0, 76, 460, 36}, "", 24, eng::rgb(0xdfe5f7), &şerit);
+    eng::Object& strip = ui::panel(s, "tepeşeridi", {40, 230, 460, 130}, ui::palette::card, &kutlama);
+    strip.getComponent<eng::Image>()->blocksPointer = false;
+    ui::label(s, "tepeyazısı", {0, 18, 460, 56}, "You reached the top!", 36, ui::palette::gold, &strip).shadow = true;
+    ui::label(s, "tepealtyazısı", {0, 76, 460, 36}, "", 24, eng::rgb(0xdfe5f7), &strip);
     kutlama.setActive(false);
 
     auto& fx = s.create("geribildirim").add<RunEffects>();
     fx.top = &parts.controller;
     fx.topResmi = parts.ball.getComponent<eng::SpriteRenderer>();
     fx.kamera = parts.camera.getComponent<eng::Camera>();
-    fx.blokyapıcı = &parts.spawner;
+    fx.blockMaker = &parts.spawner;
     fx.kalp = s.find("canresmi");
-    fx.sayaç = s.find("altınresmi");
-    fx.kenarparlaması = &kenar.object();
-    fx.uçanyazılar = std::move(yazılar);
-    fx.tepekutlaması = &kutlama;
-    fx.tepeşeridi = &şerit;
-    fx.konfeti = std::move(parçalar);
+    fx.coinCounter = s.find("altınresmi");
+    fx.edgeGlow = &kenar.object();
+    fx.floatingTexts = std::move(labels);
+    fx.topCelebration = &kutlama;
+    fx.topBanner = &strip;
+    fx.konfeti = std::move(pieces);
     return fx;
 }
 
@@ -368,16 +369,16 @@ void StoreMarks::refresh() {
     sahip[0] = true;
     for (size_t n = 1; n < sahip.size(); ++n) sahip[n] = prefs.getInt(sahiplik[n]) == int(n);
     for (size_t n = 1; n < sahip.size(); ++n)
-        if (seçdüğmeleri[n]) seçdüğmeleri[n]->setInteractable(sahip[n]);
+        if (selectButtons[n]) selectButtons[n]->setInteractable(sahip[n]);
 
-    const int seçili = prefs.getInt(keys::topdeğişti);
-    const bool göster = seçili >= 0 && seçili < int(sahip.size()) && sahip[size_t(seçili)];
-    if (!seçimişareti) return;
-    seçimişareti->setActive(göster);
-    if (!göster) return;
-    const eng::RectF r = scaledAbout(resimyerleri[size_t(seçili)], 1.12f);
-    seçimişareti->setRect(r);
-    if (eng::Object* rozet = seçimişareti->child(0)) rozet->setRect({r.w - 30.0f, r.h - 30.0f, 34.0f, 34.0f});
+    const int selectedSkin = prefs.getInt(keys::topdeğişti);
+    const bool showMark = selectedSkin >= 0 && selectedSkin < int(sahip.size()) && sahip[size_t(selectedSkin)];
+    if (!selectionMark) return;
+    selectionMark->setActive(showMark);
+    if (!showMark) return;
+    const eng::RectF r = scaledAbout(resimyerleri[size_t(selectedSkin)], 1.12f);
+    selectionMark->setRect(r);
+    if (eng::Object* rozet = selectionMark->child(0)) rozet->setRect({r.w - 30.0f, r.h - 30.0f, 34.0f, 34.0f});
 }
 
 StoreMarks& forStore(eng::Scene& s) {
@@ -393,14 +394,14 @@ StoreMarks& forStore(eng::Scene& s) {
             const float w = r->size.x * cam->pixelsPerUnit(), h = r->size.y * cam->pixelsPerUnit();
             marks.resimyerleri[size_t(n)] = {c.x - w * 0.5f, c.y - h * 0.5f, w, h};
         }
-        const eng::Object* düğme = s.find(n == 0 ? std::string("Topbaşlangıçdeğişim") : "Top" + num + "değişim");
-        if (düğme) marks.seçdüğmeleri[size_t(n)] = düğme->getComponent<eng::Button>();
+        const eng::Object* buttonObject = s.find(n == 0 ? std::string("Topbaşlangıçdeğişim") : "Top" + num + "değişim");
+        if (buttonObject) marks.selectButtons[size_t(n)] = buttonObject->getComponent<eng::Button>();
     }
     eng::Image& halka = ui::picture(s, "seçimişareti", {}, selectionRing());
     eng::Image& rozet = ui::picture(s, "seçimişareti.rozet", {}, checkBadge(), &halka.object());
     ui::label(s, "seçimişareti.tik", {0, 0, 34, 34}, "\u2713", 24, ui::palette::ink, &rozet.object());
     halka.object().setActive(false);
-    marks.seçimişareti = &halka.object();
+    marks.selectionMark = &halka.object();
     return marks;
 }
 
@@ -413,15 +414,17 @@ void ConnectionStatus::frameUpdate() {
     if (mesaj) mesaj->setActive(!checking);
     if (kontroldurumu) kontroldurumu->setActive(checking);
     // Clockwise on screen, in real time.
-    if (checking && dönen)
-        dönen->angle = std::fmod(dönen->angle - kSpinDegreesPerSecond * engine().unscaledDeltaTime(), 360.0f);
+    if (checking && spinnerImage)
+        spinnerImage->angle =
+            std::fmod(spinnerImage->angle - kSpinDegreesPerSecond * engine().unscaledDeltaTime(), 360.0f);
 }
 
 ConnectionStatus& forConnection(eng::Scene& s, eng::Object& mesaj, eng::Object& simge) {
     eng::Object* kart = mesaj.parent();
     eng::Object& durum = s.createWidget(
         "kontroldurumu", {0, 0, kart ? kart->localRect().w : 0.0f, kart ? kart->localRect().h : 0.0f}, kart);
-    eng::Image& dönen = ui::picture(s, "kontroldöneni", scaledAbout(simge.localRect(), 1.18f), spinner(), &durum);
+    eng::Image& spinnerImage =
+        ui::picture(s, "kontroldöneni", scaledAbout(simge.localRect(), 1.18f), spinner(), &durum);
     const eng::Text* m = mesaj.getComponent<eng::Text>();
     ui::label(s, "kontrolyazısı", mesaj.localRect(), ConnectionStatus::kChecking, m ? m->size : 24,
               m ? m->color : ui::palette::ink, &durum);
@@ -429,7 +432,7 @@ ConnectionStatus& forConnection(eng::Scene& s, eng::Object& mesaj, eng::Object& 
     auto& status = s.create("bağlantıdurumu").add<ConnectionStatus>();
     status.mesaj = &mesaj;
     status.kontroldurumu = &durum;
-    status.dönen = &dönen;
+    status.spinnerImage = &spinnerImage;
     return status;
 }
 

@@ -43,22 +43,22 @@ public:
     static constexpr float kTopSeconds = 5.0f;
 
     // --- wired by the scene author ---
-    eng::Ref<Topkontrolleri> top;                  ///< the ball's controller: its jump flag and height
-    eng::Ref<eng::SpriteRenderer> topResmi;        ///< the ball's picture, squashed on landing
-    eng::Ref<eng::Camera> kamera;                  ///< shaken (drawing only); converts a pickup's place
-    eng::Ref<prefabyükle> blokyapıcı;              ///< the spawner: where the last block of the column is
-    eng::ObjectRef kalp;                           ///< the heart of the lives display
-    eng::ObjectRef sayaç;                          ///< the coin counter's icon, where "+N" flies to
-    eng::ObjectRef kenarparlaması;                 ///< the red edge of the screen
-    std::vector<eng::Ref<eng::Text>> uçanyazılar;  ///< the "+N" texts, used in turn
-    eng::ObjectRef tepekutlaması;                  ///< the celebration at the top: confetti and the banner
-    eng::ObjectRef tepeşeridi;                     ///< its banner
+    eng::Ref<Topkontrolleri> top;                    ///< the ball's controller: its jump flag and height
+    eng::Ref<eng::SpriteRenderer> topResmi;          ///< the ball's picture, squashed on landing
+    eng::Ref<eng::Camera> kamera;                    ///< shaken (drawing only); converts a pickup's place
+    eng::Ref<prefabyükle> blockMaker;                ///< the spawner: where the last block of the column is
+    eng::ObjectRef kalp;                             ///< the heart of the lives display
+    eng::ObjectRef coinCounter;                      ///< the coin counter's icon, where "+N" flies to
+    eng::ObjectRef edgeGlow;                         ///< the red edge of the screen
+    std::vector<eng::Ref<eng::Text>> floatingTexts;  ///< the "+N" texts, used in turn
+    eng::ObjectRef topCelebration;                   ///< the celebration at the top: confetti and the banner
+    eng::ObjectRef topBanner;                        ///< its banner
     std::vector<eng::ObjectRef> konfeti;
 
     void startUp() override;
     void frameUpdate() override;
 
-    bool topCelebrated() const { return tepeyeUlaşıldı_; }
+    bool topCelebrated() const { return reachedTop_; }
 
 private:
     struct Flight {
@@ -79,7 +79,7 @@ private:
     float flash_ = 0.0f, shake_ = 0.0f, pop_ = 0.0f, pulse_ = 0.0f, squash_ = 0.0f, squashDepth_ = 0.0f;
     float fallSpeed_ = 0.0f;  // the ball's downward speed at the last frame, for the next landing
     float topTime_ = -1.0f;   // seconds since the top was reached; below 0: not yet
-    bool tepeyeUlaşıldı_ = false;
+    bool reachedTop_ = false;
     eng::RectF heartRect_{};
     std::vector<Flight> flights_;
     size_t nextFlight_ = 0;
@@ -104,11 +104,11 @@ RunEffects& forRun(eng::Scene& s, const RunParts& parts);
 class StoreMarks : public eng::ComponentOf<StoreMarks> {
 public:
     /// The select buttons of skins 0..6.
-    std::array<eng::Ref<eng::Button>, 7> seçdüğmeleri;
+    std::array<eng::Ref<eng::Button>, 7> selectButtons;
     /// Where each skin's picture is on screen, skin 0 first.
     std::array<eng::RectF, 7> resimyerleri{};
     /// The ring and check laid over the selected skin's picture.
-    eng::ObjectRef seçimişareti;
+    eng::ObjectRef selectionMark;
 
     void startUp() override;
     void frameUpdate() override { refresh(); }
@@ -132,9 +132,9 @@ public:
     static constexpr const char* kChecking = "Checking your connection…";
     static constexpr float kSpinDegreesPerSecond = 300.0f;
 
-    eng::ObjectRef mesaj;          ///< the screen's message line, shown while no probe is under way
-    eng::ObjectRef kontroldurumu;  ///< the spinner and kChecking, shown while one is
-    eng::Ref<eng::Image> dönen;    ///< the spinner
+    eng::ObjectRef mesaj;               ///< the screen's message line, shown while no probe is under way
+    eng::ObjectRef kontroldurumu;       ///< the spinner and kChecking, shown while one is
+    eng::Ref<eng::Image> spinnerImage;  ///< the spinner
 
     void frameUpdate() override;
 };
