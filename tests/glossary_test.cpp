@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,7 +76,29 @@ bool hasTurkishLetter(const std::string& w) {
 }
 
 /// A name with every run of digits as '#': `Satınal2butonu` and `Satınal1butonu` are alike.
-std::string numbered(const std::string& w) { return std::regex_replace(w, std::regex("[0-9]+"), "#"); }
+std::string numbered(const std::string& w) {
+    std::string out;
+    for (size_t i = 0; i < w.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(w[i])) != 0;
+        if (!digit)
+            out += w[i];
+        else if (i == 0 || !std::isdigit(static_cast<unsigned char>(w[i - 1])))
+            out += '#';
+    }
+    return out;
+}
+
+/// The texts between each pair of `open` and `close` in s (a backticked name, a quoted one).
+std::vector<std::string> between(const std::string& s, char open, char close) {
+    std::vector<std::string> out;
+    for (size_t a = s.find(open); a != std::string::npos; a = s.find(open, a)) {
+        const size_t b = s.find(close, a + 1);
+        if (b == std::string::npos) break;
+        out.push_back(s.substr(a + 1, b - a - 1));
+        a = b + 1;
+    }
+    return out;
+}
 
 std::set<std::string> codeWords(const std::vector<fs::path>& folders) {
     std::set<std::string> out;
@@ -101,15 +122,13 @@ std::vector<Entry> entries(const std::string& glossary) {
     std::vector<Entry> out;
     std::istringstream lines(glossary);
     std::string line, section;
-    const std::regex ticked("`([^`]+)`");
     while (std::getline(lines, line)) {
         if (line.rfind("## ", 0) == 0) section = line.substr(3);
         if (section.empty() || section == "Word parts that recur" || line.rfind("|", 0) != 0 ||
             line.rfind("|---", 0) == 0)
             continue;
         const std::string cell = line.substr(1, line.find('|', 1) - 1);
-        for (std::sregex_iterator m(cell.begin(), cell.end(), ticked), end; m != end; ++m) {
-            std::string name = (*m)[1];
+        for (std::string name : between(cell, '`', '`')) {
             if (name.size() > 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
             out.push_back({section, name});
         }
@@ -132,7 +151,8 @@ TEST(Glossary, EveryEntryNamesSomethingInTheCode) {
         bool found = true;
         for (const std::string& w : words(e.name)) found = found && pool.count(w) > 0;
         // A numbered name made in the code from its stem ("konfeti" + n), or one of a numbered set.
-        const std::string stem = std::regex_replace(e.name, std::regex("[0-9]+$"), "");
+        std::string stem = e.name;
+        while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) stem.pop_back();
         if (!found && stem != e.name) found = pool.count(stem) > 0 || numberedSrc.count(numbered(e.name)) > 0;
         if (!found) nothing.push_back(e.section + ": " + e.name);
     }
@@ -146,9 +166,12 @@ TEST(Glossary, EveryEntryNamesSomethingInTheCode) {
 TEST(Glossary, EveryTurkishNameOfTheCodeHasAnEntry) {
     const std::string glossary = readAll(kRoot / "docs/glossary.md");
     std::set<std::string> given;
-    const std::regex named("`([^`]+)`|\"([^\"]+)\"");
-    for (std::sregex_iterator m(glossary.begin(), glossary.end(), named), end; m != end; ++m)
-        for (const std::string& w : words((*m)[1].matched ? (*m)[1].str() : (*m)[2].str())) {
+    std::vector<std::string> names = between(glossary, '`', '`');
+    std::istringstream lines(glossary);
+    for (std::string line; std::getline(lines, line);)
+        for (const std::string& quoted : between(line, '"', '"')) names.push_back(quoted);
+    for (const std::string& name : names)
+        for (const std::string& w : words(name)) {
             given.insert(numbered(w));
             // `uçanaltın1` … `uçanaltın8` also gives the stem the code numbers them from.
             if (const std::string n = numbered(w); n.size() > 1 && n.back() == '#')

@@ -155,7 +155,7 @@ TEST_F(Reklam, TwoStoreVisitsMakeTwoBannersAndEachExitHidesTheOneMadeLast) {
     EXPECT_EQ(net().shownBanners(), 0u);
     t.frames(1);
     ASSERT_TRUE(net().isShowingFullScreen());  // the exit's advert holds the input until closed
-    tapAt(t.engine, {kCloseButton.centerX(), kCloseButton.centerY()});
+    tapAt(t.engine, {closeButtonArea().centerX(), closeButtonArea().centerY()});
 
     clickAndFrame("Marketbutonu");
     BannerView* secondBanner = lastBanner();
@@ -220,7 +220,7 @@ TEST_F(Reklam, AnAdvertShownOnceMeetsNotLoadedUntilAnInstanceStartsUpAgain) {
     EXPECT_TRUE(net().isShowingFullScreen());
     EXPECT_EQ(logCount(t.engine, kLogLine), 0);
     EXPECT_EQ(t.engine.scenesLoaded(), loads + 1);  // the restart went on under the advert
-    tapAt(t.engine, {kCloseButton.centerX(), kCloseButton.centerY()});
+    tapAt(t.engine, {closeButtonArea().centerX(), closeButtonArea().centerY()});
     EXPECT_FALSE(net().isShowingFullScreen());
 
     // The game carries no reklam: later restarts meet the advert already shown.
@@ -311,7 +311,7 @@ protected:
     Button& textButton() { return *ctl->reklamizleyazıbutonu; }
     std::string livesText() { return ctl->haktexti->text; }
     RigidBody& body() { return *ball->getComponent<RigidBody>(); }
-    void closeAdvert() { tapAt(t->engine, {kCloseButton.centerX(), kCloseButton.centerY()}); }
+    void closeAdvert() { tapAt(t->engine, {closeButtonArea().centerX(), closeButtonArea().centerY()}); }
 
     /// Starts the run, lets the advert load, loses, and watches the video from the text button.
     void loseAndWatch() {

@@ -606,7 +606,8 @@ TEST_F(TunedForAHand, TheFirstTenMetresAreAWideStaircaseAndTheFloorTeaches) {
     for (const char* name : {"diken", "renklibloktopla"}) {
         const eng::Vec2 at =
             cam.worldToScreen({t.scene().find(name)->position().x, t.scene().find(name)->position().y});
-        EXPECT_TRUE(at.x > 0 && at.x < eng::kLogicalWidth && at.y > 0 && at.y < eng::kLogicalHeight) << name;
+        EXPECT_TRUE(at.x > 0 && at.x < eng::logicalScreen().width && at.y > 0 && at.y < eng::logicalScreen().height)
+            << name;
     }
     // A first press toward the spike, of up to half a second, stops short of it.
     const eng::Vec3 start = ball().position();

@@ -135,7 +135,7 @@ std::vector<eng::Object*> reachableButtons(eng::Engine& e) {
         auto* b = o->getComponent<eng::Button>();
         eng::RectF r = o->screenRect();
         eng::Vec2 c{r.centerX(), r.centerY()};
-        bool onScreen = c.x >= 0 && c.x < eng::kLogicalWidth && c.y >= 0 && c.y < eng::kLogicalHeight;
+        bool onScreen = c.x >= 0 && c.x < eng::logicalScreen().width && c.y >= 0 && c.y < eng::logicalScreen().height;
         if (b->interactable && o->activeInHierarchy() && onScreen && e.input().buttonAt(c) == b) reachable.push_back(o);
     }
     return reachable;
@@ -193,7 +193,7 @@ public:
             // sometimes watched to the end for its reward.
             bool video = eng::ads::AdNetwork::instance().isShowingVideo();
             if (chance(video ? 0.004 : 0.03)) {
-                eng::Vec2 c{eng::ads::kCloseButton.centerX(), eng::ads::kCloseButton.centerY()};
+                eng::Vec2 c{eng::ads::closeButtonArea().centerX(), eng::ads::closeButtonArea().centerY()};
                 e_.input().pointerDown(kCloser, c);
                 e_.input().pointerUp(kCloser, c);
                 closeIgnored_ = closeIgnored_ || advertCovers();
@@ -254,7 +254,7 @@ private:
             eng::RectF r = buttons[pick(buttons.size())]->screenRect();
             return {r.centerX() + coord(16.0f) - 8.0f, r.centerY() + coord(16.0f) - 8.0f};
         }
-        return {coord(float(eng::kLogicalWidth)), coord(float(eng::kLogicalHeight))};
+        return {coord(float(eng::logicalScreen().width)), coord(float(eng::logicalScreen().height))};
     }
 
     void step(Finger& f) {

@@ -136,7 +136,7 @@ void HumanPlayer::tick(eng::Engine& e) {
 
     if (seen.advert) {
         if (current.advert && tapFinger_ == 0) {
-            const eng::RectF c = eng::ads::kCloseButton;
+            const eng::RectF c = eng::ads::closeButtonArea();
             e.input().pointerDown(kTapFinger, {c.centerX(), c.centerY()});
             e.input().pointerUp(kTapFinger, {c.centerX(), c.centerY()});
         }

@@ -20,7 +20,7 @@ namespace feedback {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr eng::RectF kWholeScreen{0.0f, 0.0f, float(eng::kLogicalWidth), float(eng::kLogicalHeight)};
+constexpr eng::RectF kWholeScreen{0.0f, 0.0f, float(ui::kScreen.width), float(ui::kScreen.height)};
 
 /// The effects' own scatter (the shake's direction, the confetti): a hash of a number, 0..1. The
 /// game's one random generator lays out the column, so presentation never draws from it.
@@ -59,7 +59,7 @@ eng::SpriteRef edgeGlow() {
                                     .cornerRadius = 0.05f};
         };
         return eng::makeSprite({band(0.09f, 60), band(0.05f, 90), band(0.02f, 170)},
-                               float(eng::kLogicalWidth) / float(eng::kLogicalHeight), 512);
+                               float(ui::kScreen.width) / float(ui::kScreen.height), 512);
     }();
     return glow;
 }
@@ -286,12 +286,12 @@ void RunEffects::animateTop(float dt) {
         if (!o) continue;
         const auto n = uint32_t(k) * 8u;
         const float delay = 0.9f * scatter(n + 1), speed = 240.0f + 260.0f * scatter(n + 2);
-        const float x0 = float(eng::kLogicalWidth) * scatter(n + 3), sway = 10.0f + 30.0f * scatter(n + 4);
+        const float x0 = float(ui::kScreen.width) * scatter(n + 3), sway = 10.0f + 30.0f * scatter(n + 4);
         const float spin = (scatter(n + 5) - 0.5f) * 720.0f, phase = 2.0f * kPi * scatter(n + 6);
         const float life = t - delay;
         const eng::RectF r = o->localRect();
         const float y = -40.0f + speed * life;
-        o->setActive(life >= 0.0f && y < float(eng::kLogicalHeight) + 40.0f);
+        o->setActive(life >= 0.0f && y < float(ui::kScreen.height) + 40.0f);
         if (!o->activeSelf()) continue;
         const float x = x0 + sway * std::sin(phase + 3.0f * life);
         o->setRect({x - r.w * 0.5f, y - r.h * 0.5f, r.w, r.h});

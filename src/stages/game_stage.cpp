@@ -277,7 +277,7 @@ eng::Object& hap(eng::Scene& s, const std::string& ad, eng::RectF r, eng::Object
 }
 
 void indicators(eng::Scene& s, Topkontrolleri& ctl) {
-    eng::Object& hud = s.createWidget("göstergeler", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)});
+    eng::Object& hud = s.createWidget("göstergeler", {0, 0, float(ui::kScreen.width), float(ui::kScreen.height)});
 
     eng::Object& can = hap(s, "canhapı", {16, 18, 134, 56}, &hud);
     ui::picture(s, "canresmi", {10, 8, 40, 40}, game_art::heart(), &can);
@@ -349,7 +349,7 @@ void kontroller(eng::Scene& s, Topkontrolleri& ctl) {
 
 void resultScreen(eng::Scene& s, Topkontrolleri& ctl) {
     const eng::Ref<Topkontrolleri> c(&ctl);
-    eng::Object& ekran = ui::panel(s, "ölümsonrasıekran", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)},
+    eng::Object& ekran = ui::panel(s, "ölümsonrasıekran", {0, 0, float(ui::kScreen.width), float(ui::kScreen.height)},
                                    ui::palette::dim, nullptr, false);
     ctl.ölümsonrasıekran = &ekran;
     eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 210, 460, 560}, ui::palette::card, &ekran);
@@ -402,8 +402,20 @@ void buildGame(eng::Scene& s) {
     groundItems(s, yer);
 
     eng::Object& b = top(s);
-    // The ball that the automation's state dump reports.
-    s.stateBall = &b;
+    // The ball in the automation's state dump.
+    s.addStateSection("ball", [ball = eng::ObjectRef(&b)] {
+        eng::Object* o = ball.get();
+        if (!o) return nlohmann::json(nlohmann::json::value_t::discarded);
+        const eng::Vec3 p = o->position();
+        nlohmann::json j = {{"x", p.x}, {"y", p.y}, {"vx", 0.0}, {"vy", 0.0}, {"simulated", false}};
+        if (auto* rb = o->getComponent<eng::RigidBody>()) {
+            const eng::Vec2 v = rb->velocity();
+            j["vx"] = v.x;
+            j["vy"] = v.y;
+            j["simulated"] = rb->simulated();
+        }
+        return j;
+    });
     // The camera follows the ball's height: it is drawn from where the ball is drawn.
     cam.drawnWith = &b;
     kamera.add<Kamerakontrolleri>().topkonumu = &b;

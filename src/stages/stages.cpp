@@ -3,6 +3,7 @@
 #include <array>
 
 #include "names/scenes.h"
+#include "stages/ui.h"
 
 namespace stages {
 
@@ -24,6 +25,7 @@ static_assert(kBuilders.size() == scenes::hepsi.size(), "every scene of the buil
 }  // namespace
 
 void registerAll(eng::Engine& engine) {
+    engine.setPressedLook(ui::kPressedLook);
     for (const Builder& y : kBuilders) engine.registerScene({y.sahne.ad, y.sahne.sıra, y.kur});
 }
 

@@ -195,7 +195,7 @@ void pollEvents(Engine& engine) {
     // With a logical size set, SDL's renderer already gives a touch as 0..1 of the letterboxed
     // picture (clamped to its edges), as it gives mouse positions in logical pixels.
     auto finger = [](const SDL_TouchFingerEvent& t) {
-        return Vec2{t.x * float(kLogicalWidth), t.y * float(kLogicalHeight)};
+        return Vec2{t.x * float(logicalScreen().width), t.y * float(logicalScreen().height)};
     };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

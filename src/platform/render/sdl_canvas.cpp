@@ -18,7 +18,7 @@ namespace {
 constexpr int kMaxTextPixels = 512;
 
 std::string fontPath(const std::string& assetDir, bool bold) {
-    return assetDir + (bold ? "/fonts/DejaVuSans-Bold.ttf" : "/fonts/DejaVuSans.ttf");
+    return assetDir + "/" + (bold ? fonts().bold : fonts().regular);
 }
 
 uint32_t packRgb(Color c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
@@ -57,8 +57,8 @@ Hidden hiddenSides(const RectF& dest, const RectF& shown) {
     };
     side(shown.x, h.x0, 0.0f, true, h.x0, h.left);
     side(shown.y, h.y0, 0.0f, true, h.y0, h.top);
-    side(shown.x + shown.w, h.x1, float(kLogicalWidth), false, h.x1, h.right);
-    side(shown.y + shown.h, h.y1, float(kLogicalHeight), false, h.y1, h.bottom);
+    side(shown.x + shown.w, h.x1, float(logicalScreen().width), false, h.x1, h.right);
+    side(shown.y + shown.h, h.y1, float(logicalScreen().height), false, h.y1, h.bottom);
     return h;
 }
 
@@ -214,10 +214,10 @@ void SdlCanvas::clearUnder(const SDL_FRect* opaqueCover) {
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
         const float s = outputScale();
-        if (outW > 0 && outH > 0 && std::fabs(float(kLogicalWidth) * s - float(outW)) < 0.5f &&
-            std::fabs(float(kLogicalHeight) * s - float(outH)) < 0.5f && opaqueCover->x <= 0.0f &&
-            opaqueCover->y <= 0.0f && opaqueCover->x + opaqueCover->w >= float(kLogicalWidth) &&
-            opaqueCover->y + opaqueCover->h >= float(kLogicalHeight)) {
+        if (outW > 0 && outH > 0 && std::fabs(float(logicalScreen().width) * s - float(outW)) < 0.5f &&
+            std::fabs(float(logicalScreen().height) * s - float(outH)) < 0.5f && opaqueCover->x <= 0.0f &&
+            opaqueCover->y <= 0.0f && opaqueCover->x + opaqueCover->w >= float(logicalScreen().width) &&
+            opaqueCover->y + opaqueCover->h >= float(logicalScreen().height)) {
             clearPending_ = false;
             return;
         }

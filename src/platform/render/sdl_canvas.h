@@ -36,7 +36,7 @@ class FrameAhead;
 
 /// The font's pixel size for text of sizePx logical pixels at the output scale.
 int textPixels(int sizePx, float scale);
-/// The program's font (DejaVu Sans, or Bold) at pixelSize, lightly hinted; null and *error when
+/// The program's font (regular or bold, storage/assets.h) at pixelSize, lightly hinted; null and *error when
 /// it cannot be opened.
 TTF_Font* openFont(const std::string& assetDir, int pixelSize, bool bold, std::string* error);
 /// Turns a rendered line (ARGB8888) into its shadow in place: black, its coverage times alpha.
@@ -60,7 +60,7 @@ public:
     static constexpr size_t kSizesPerSprite = 4;
     static constexpr uint64_t kResizeFrames = 15;
 
-    /// assetDir holds fonts/DejaVuSans.ttf and fonts/DejaVuSans-Bold.ttf; empty means the
+    /// assetDir holds the program's fonts (storage/assets.h); empty means the
     /// program's own (defaultAssetDir()). TTF must be initialised. The renderer must outlive the canvas.
     explicit SdlCanvas(SDL_Renderer* renderer, std::string assetDir = {});
     ~SdlCanvas() override;

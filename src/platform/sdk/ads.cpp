@@ -63,7 +63,7 @@ struct AdState {
 
     bool bannerOnScreen() const { return kind == Kind::Banner && wantShown && loaded; }
     RectF bannerRect() const {
-        RectF r = kBannerRect;
+        RectF r = bannerArea();
         if (position == AdPosition::Top) r.y = 0.0f;
         return r;
     }
@@ -82,10 +82,10 @@ struct AdNetwork::Impl {
         bool pausesApp() const override { return impl_.fullScreen != nullptr; }
         void tick(float realDt) override { impl_.tick(realDt); }
         void pointerDown(Vec2 p) override {
-            impl_.closePressed = impl_.closeShows() && kCloseButton.contains(p.x, p.y);
+            impl_.closePressed = impl_.closeShows() && closeButtonArea().contains(p.x, p.y);
         }
         void pointerUp(Vec2 p) override {
-            bool close = impl_.closePressed && impl_.closeShows() && kCloseButton.contains(p.x, p.y);
+            bool close = impl_.closePressed && impl_.closeShows() && closeButtonArea().contains(p.x, p.y);
             impl_.closePressed = false;
             if (close) impl_.close();
         }
@@ -139,6 +139,7 @@ struct AdNetwork::Impl {
 
     Fill fill = Fill::Fill;
     double rewardAmount = 1.0;
+    std::string rewardType;
     float closeDelay = 0.0f;
     Engine* engine = nullptr;
     std::vector<std::shared_ptr<AdState>> ads;  // in the order made
@@ -159,7 +160,7 @@ AdNetwork::Impl::Impl() {
     l.pattern = Pattern::Stripes;
     l.patternColor = rgb(0x9b4dff, 150);
     l.patternScale = 5.0f;
-    bannerBack = makeSprite(l, kBannerRect.w / kBannerRect.h, 512);
+    bannerBack = makeSprite(l, bannerArea().w / bannerArea().h, 512);
 
     SpriteLayer b;
     b.shape = Shape::RoundedBox;
@@ -185,7 +186,7 @@ AdNetwork::Impl::Impl() {
     dots.pattern = Pattern::Sparkles;
     dots.patternColor = rgb(0xffffff, 90);
     dots.patternScale = 6.0f;
-    interstitialBack = makeSprite({i, dots}, float(kLogicalWidth) / float(kLogicalHeight), 256);
+    interstitialBack = makeSprite({i, dots}, float(logicalScreen().width) / float(logicalScreen().height), 256);
 
     SpriteLayer v = i;
     v.fill = rgb(0xdd2476);
@@ -194,7 +195,7 @@ AdNetwork::Impl::Impl() {
     vdots.pattern = Pattern::Dots;
     vdots.patternColor = rgb(0xffffff, 45);
     vdots.patternScale = 10.0f;
-    videoBack = makeSprite({v, vdots}, float(kLogicalWidth) / float(kLogicalHeight), 256);
+    videoBack = makeSprite({v, vdots}, float(logicalScreen().width) / float(logicalScreen().height), 256);
 
     SpriteLayer s;
     s.shape = Shape::Star;
@@ -261,7 +262,7 @@ void AdNetwork::Impl::raiseReward(AdState& s) {
     if (!s.owner || !s.handler) return;
     RewardedAd::RewardHandler handler = s.handler;
     RewardedAd* sender = s.owner;
-    Reward reward{"coins", rewardAmount};
+    Reward reward{rewardType, rewardAmount};
     rewardRaises.raise([handler = std::move(handler), sender, reward] { handler(sender, reward); });
     // Headless runs wait for the raise, so that the frame at which a reward reaches the game's
     // main-thread queue is the same on every run. The handler still runs on the SDK's thread.
@@ -290,7 +291,7 @@ void AdNetwork::Impl::drawBanner(Canvas& canvas, RectF r) const {
 
 void AdNetwork::Impl::drawFullScreen(Canvas& canvas, const AdState& s) const {
     const Color white = rgb(0xffffff);
-    const RectF screenRect{0.0f, 0.0f, float(kLogicalWidth), float(kLogicalHeight)};
+    const RectF screenRect{0.0f, 0.0f, float(logicalScreen().width), float(logicalScreen().height)};
     bool video = s.kind == Kind::Rewarded;
     canvas.drawSprite(video ? *videoBack : *interstitialBack, screenRect, 0.0f, white);
 
@@ -325,13 +326,13 @@ void AdNetwork::Impl::drawFullScreen(Canvas& canvas, const AdState& s) const {
 
     if (s.closeInUs > 0) {
         // Until the close button shows, the seconds left stand faintly in its place.
-        canvas.drawSprite(*closeDisc, kCloseButton, 0.0f, rgb(0xffffff, 90));
+        canvas.drawSprite(*closeDisc, closeButtonArea(), 0.0f, rgb(0xffffff, 90));
         const int secs = int(std::ceil(double(s.closeInUs) / 1e6));
-        canvas.drawText(std::to_string(secs), kCloseButton, 30, rgb(0xffffff, 160), TextAlign::Center, true);
+        canvas.drawText(std::to_string(secs), closeButtonArea(), 30, rgb(0xffffff, 160), TextAlign::Center, true);
         return;
     }
-    canvas.drawSprite(*closeDisc, kCloseButton, 0.0f, white);
-    canvas.drawText("\xC3\x97", kCloseButton, 52, white, TextAlign::Center, true);  // U+00D7
+    canvas.drawSprite(*closeDisc, closeButtonArea(), 0.0f, white);
+    canvas.drawText("\xC3\x97", closeButtonArea(), 52, white, TextAlign::Center, true);  // U+00D7
 }
 
 AdNetwork::AdNetwork() : impl_(std::make_unique<Impl>()) {}
@@ -356,6 +357,7 @@ bool AdNetwork::parseFill(const std::string& text, Fill& out) {
     return false;
 }
 
+void AdNetwork::setRewardType(std::string type) { impl_->rewardType = std::move(type); }
 void AdNetwork::setRewardAmount(double amount) { impl_->rewardAmount = amount; }
 double AdNetwork::rewardAmount() const { return impl_->rewardAmount; }
 void AdNetwork::setCloseDelay(float seconds) { impl_->closeDelay = std::max(0.0f, seconds); }
@@ -443,7 +445,7 @@ nlohmann::json AdNetwork::state() const {
         j["fullScreen"] = {{"kind", kindName(f->kind)},
                            {"countdown", f->kind == Kind::Rewarded ? countdownLeft() : 0.0f},
                            {"rewardEarned", f->earned},
-                           {"close", rectJson(kCloseButton)},
+                           {"close", rectJson(closeButtonArea())},
                            {"closeShown", f->closeInUs <= 0}};
     } else {
         j["fullScreen"] = nullptr;

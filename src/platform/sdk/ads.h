@@ -69,9 +69,9 @@ inline constexpr float kFillSeconds = 1.0f;
 inline constexpr float kSlowSeconds = 10.0f;
 inline constexpr float kVideoSeconds = 5.0f;
 /// The banner strip along the bottom of the screen (full width).
-inline constexpr RectF kBannerRect{0.0f, float(kLogicalHeight) - 80.0f, float(kLogicalWidth), 80.0f};
+inline RectF bannerArea() { return {0.0f, float(logicalScreen().height) - 80.0f, float(logicalScreen().width), 80.0f}; }
 /// The close button of a full-screen advert or video, top right.
-inline constexpr RectF kCloseButton{float(kLogicalWidth) - 88.0f, 16.0f, 72.0f, 72.0f};
+inline RectF closeButtonArea() { return {float(logicalScreen().width) - 88.0f, 16.0f, 72.0f, 72.0f}; }
 
 struct AdState;  // shared between a handle and the network
 
@@ -148,6 +148,9 @@ public:
     Fill fill() const;
     /// Parses "fill", "nofill" or "slow" (the --ads option); false on anything else.
     static bool parseFill(const std::string& text, Fill& out);
+    /// What a watched video rewards, as the program names it (the reward's type; "" until set).
+    /// A setting of the program's: reset() keeps it.
+    void setRewardType(std::string type);
     /// Reward amount the simulated video reports (tests set odd values). Default 1.
     void setRewardAmount(double amount);
     double rewardAmount() const;

@@ -22,15 +22,15 @@ Vec2 Camera::worldToScreen(Vec2 world) const {
 
 Vec2 Camera::worldToScreen(Vec2 world, Vec2 centre) const {
     float ppu = pixelsPerUnit();
-    return {float(kLogicalWidth) * 0.5f + (world.x - centre.x) * ppu,
-            float(kLogicalHeight) * 0.5f - (world.y - centre.y) * ppu};
+    return {float(logicalScreen().width) * 0.5f + (world.x - centre.x) * ppu,
+            float(logicalScreen().height) * 0.5f - (world.y - centre.y) * ppu};
 }
 
 Vec3 Camera::screenToWorld(Vec3 screen) const {
     Vec3 c = object().position();
     float ppu = pixelsPerUnit();
-    return {c.x + (screen.x - float(kLogicalWidth) * 0.5f) / ppu, c.y - (screen.y - float(kLogicalHeight) * 0.5f) / ppu,
-            c.z + screen.z};
+    return {c.x + (screen.x - float(logicalScreen().width) * 0.5f) / ppu,
+            c.y - (screen.y - float(logicalScreen().height) * 0.5f) / ppu, c.z + screen.z};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,8 +24,8 @@ public:
     /// jitter against it. The camera's own position stays what the game set.
     ObjectRef drawnWith;
 
-    float pixelsPerUnit() const { return float(kLogicalHeight) / (2.0f * halfHeight); }
-    float halfWidth() const { return halfHeight * float(kLogicalWidth) / float(kLogicalHeight); }
+    float pixelsPerUnit() const { return float(logicalScreen().height) / (2.0f * halfHeight); }
+    float halfWidth() const { return halfHeight * float(logicalScreen().width) / float(logicalScreen().height); }
     /// Logical screen pixels of a world point (y up in the world, down on the screen).
     Vec2 worldToScreen(Vec2 world) const;
     /// The same with the view centred on centre rather than on the camera's position.

@@ -180,26 +180,25 @@ Color dimmed(Color c, bool dim) {
 }
 
 // How a widget and everything on it is drawn: dimmed (a button that does not answer), or pressed
-// (a button held down: darker and a little smaller about its centre).
+// (a button held down, drawn in the program's pressed look about its centre).
 struct WidgetLook {
     bool dim = false;
     bool pressed = false;
-    float scale = 1.0f;
+    PressedLook style;
     float cx = 0.0f, cy = 0.0f;
-
-    static constexpr float kPressedScale = 0.93f;
-    static constexpr float kPressedShade = 0.78f;
 
     RectF place(RectF r) const {
         if (!pressed) return r;
-        return {cx + (r.x - cx) * scale, cy + (r.y - cy) * scale, r.w * scale, r.h * scale};
+        const float k = style.scale;
+        return {cx + (r.x - cx) * k, cy + (r.y - cy) * k, r.w * k, r.h * k};
     }
     Color colour(Color c) const {
         c = dimmed(c, dim);
         if (!pressed) return c;
-        return Color{uint8_t(c.r * kPressedShade), uint8_t(c.g * kPressedShade), uint8_t(c.b * kPressedShade), c.a};
+        const float k = style.shade;
+        return Color{uint8_t(c.r * k), uint8_t(c.g * k), uint8_t(c.b * k), c.a};
     }
-    int textSize(int size) const { return pressed ? int(std::lround(float(size) * scale)) : size; }
+    int textSize(int size) const { return pressed ? int(std::lround(float(size) * style.scale)) : size; }
 };
 
 void drawWidget(Canvas& canvas, const Object& o, WidgetLook look) {
@@ -210,7 +209,6 @@ void drawWidget(Canvas& canvas, const Object& o, WidgetLook look) {
             if (b->interactable && b->held() && !look.pressed) {
                 const RectF r = o.screenRect();
                 look.pressed = true;
-                look.scale = WidgetLook::kPressedScale;
                 look.cx = r.centerX();
                 look.cy = r.centerY();
             }
@@ -333,15 +331,18 @@ void Engine::drawFrame(Canvas& canvas, bool ahead) {
             for (const Object* root : scene_->widgetRoots()) widgetSprites(*root, all);
             canvas.prepare(all);
         }
-        const std::vector<RectF> shown = shownParts(
-            drawnWorld_, RectF{0.0f, 0.0f, float(kLogicalWidth), float(kLogicalHeight)}, 1.0f / canvas.outputScale());
+        const std::vector<RectF> shown =
+            shownParts(drawnWorld_, RectF{0.0f, 0.0f, float(logicalScreen().width), float(logicalScreen().height)},
+                       1.0f / canvas.outputScale());
         for (size_t i = 0; i < worldDraws_.size(); ++i)
             canvas.drawSpritePart(*worldDraws_[i].sprite, worldDraws_[i].dest, shown[i], drawAngles_[i],
                                   visible[i]->tint);
         worldDraws_.clear();
         drawAngles_.clear();
         drawnWorld_.clear();
-        for (const Object* root : scene_->widgetRoots()) drawWidget(canvas, *root, {});
+        WidgetLook look;
+        look.style = pressedLook_;
+        for (const Object* root : scene_->widgetRoots()) drawWidget(canvas, *root, look);
     } else {
         canvas.clear(Color{0, 0, 0, 255});
     }
@@ -397,17 +398,8 @@ nlohmann::json Engine::state() const {
         };
         for (const auto& r : scene_->roots())
             if (!r->isTemplateRoot()) walk(*r);
-        if (Object* ball = scene_->stateBall.get()) {
-            Vec3 p = ball->position();
-            json b = {{"x", p.x}, {"y", p.y}, {"vx", 0.0}, {"vy", 0.0}, {"simulated", false}};
-            if (auto* rb = ball->getComponent<RigidBody>()) {
-                Vec2 v = rb->velocity();
-                b["vx"] = v.x;
-                b["vy"] = v.y;
-                b["simulated"] = rb->simulated();
-            }
-            j["ball"] = b;
-        }
+        for (const auto& [key, fn] : scene_->stateSections())
+            if (json v = fn(); !v.is_discarded()) j[key] = std::move(v);
         if (Camera* cam = scene_->mainCamera()) {
             Vec3 c = cam->object().position();
             j["camera"] = {{"x", c.x}, {"y", c.y}};

@@ -24,6 +24,7 @@
 #include "platform/render/cover.h"
 #include "platform/world/input.h"
 #include "platform/world/scene.h"
+#include "platform/world/widgets.h"
 
 namespace eng {
 
@@ -115,6 +116,9 @@ public:
     RoutineScheduler& routines() { return *routines_; }
 
     // --- drawing ---
+    /// How a held button is drawn (the program's look; none by default).
+    void setPressedLook(PressedLook look) { pressedLook_ = look; }
+    const PressedLook& pressedLook() const { return pressedLook_; }
     void setDisplay(std::unique_ptr<Display> display);
     Display* display() { return display_.get(); }
     /// Headless mode draws only the frames a screenshot asks for.
@@ -186,6 +190,7 @@ private:
     std::vector<KeyBinding> keys_;
     std::vector<std::string> screenshots_;
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> stateSections_;
+    PressedLook pressedLook_;
     float timeScale_ = 1.0f;
     float accumulator_ = 0.0f;
     float stepRemainder_ = 0.0f;
