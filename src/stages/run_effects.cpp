@@ -1,4 +1,4 @@
-#include "stages/feedback.h"
+#include "stages/run_effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,39 +13,14 @@
 #include "platform/world/routine.h"
 #include "run/topkontrolleri.h"
 #include "save/keys.h"
+#include "stages/feedback_common.h"
 #include "stages/ui.h"
 
 namespace feedback {
 
+using namespace detail;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-constexpr eng::RectF kWholeScreen{0.0f, 0.0f, float(ui::kScreen.width), float(ui::kScreen.height)};
-
-/// The effects' own scatter (the shake's direction, the confetti): a hash of a number, 0..1. The
-/// game's one random generator lays out the column, so presentation never draws from it.
-float scatter(uint32_t n) {
-    n ^= n >> 16;
-    n *= 0x7feb352dU;
-    n ^= n >> 15;
-    n *= 0x846ca68bU;
-    n ^= n >> 16;
-    return float(n & 0xffffffU) / float(0xffffffU);
-}
-
-eng::RectF scaledAbout(eng::RectF r, float k) {
-    return {r.centerX() - r.w * k * 0.5f, r.centerY() - r.h * k * 0.5f, r.w * k, r.h * k};
-}
-
-eng::Color withAlpha(eng::Color c, float a) {
-    c.a = uint8_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f));
-    return c;
-}
-
-/// Smooth start and end of a move, u in 0..1.
-float ease(float u) { return u * u * (3.0f - 2.0f * u); }
-
-// ---- pictures, each built once -------------------------------------------------------------
 
 /// A red glow along the four edges of the screen, clear in the middle: three bands inside the
 /// edge, the outer ones fainter, so the red fades toward the centre.
@@ -79,49 +54,7 @@ const std::array<eng::SpriteRef, 3>& confettiShapes() {
 constexpr std::array<eng::Color, 5> kConfettiColours = {eng::rgb(0xffc93c), eng::rgb(0xff5c8a), eng::rgb(0x4cd964),
                                                         eng::rgb(0x5ac8fa), eng::rgb(0xb388ff)};
 
-/// A gold ring, for the store's selected skin.
-eng::SpriteRef selectionRing() {
-    static const eng::SpriteRef ring = eng::makeSprite(
-        eng::SpriteLayer{.shape = eng::Shape::Ring, .fill = ui::palette::gold, .cornerRadius = 0.07f}, 1.0f, 256);
-    return ring;
-}
-
-eng::SpriteRef checkBadge() {
-    static const eng::SpriteRef badge = eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::Circle,
-                                                                         .fill = ui::palette::play,
-                                                                         .outline = eng::rgb(0xffffff),
-                                                                         .outlineWidth = 0.1f},
-                                                        1.0f, 96);
-    return badge;
-}
-
-/// A ring of twelve dots, larger and brighter toward the head: it turns while a check is under way.
-eng::SpriteRef spinner() {
-    static const eng::SpriteRef s = [] {
-        std::vector<eng::SpriteLayer> dots;
-        constexpr int n = 12;
-        constexpr float radius = 0.45f;
-        for (int k = 0; k < n; ++k) {
-            const float a = 2.0f * kPi * float(k) / float(n);
-            // The head leads clockwise; counter-clockwise behind it the dots shrink and fade.
-            const int nearHead = n - 1 - k;
-            const float size = 0.035f + 0.045f * float(nearHead) / float(n - 1);
-            dots.push_back({.shape = eng::Shape::Circle,
-                            .x = 0.5f + radius * std::cos(a) - size * 0.5f,
-                            .y = 0.5f - radius * std::sin(a) - size * 0.5f,
-                            .w = size,
-                            .h = size,
-                            .fill = eng::rgb(0x9cc4ff, uint8_t(40 + 215 * nearHead / (n - 1)))});
-        }
-        return eng::makeSprite(dots, 1.0f, 256);
-    }();
-    return s;
-}
-
 }  // namespace
-
-// =============================================================================================
-// The run
 
 void RunEffects::startUp() {
     listening_ = engine().cues().listen([this](const eng::Cue& cue) { onCue(cue); });
@@ -345,95 +278,6 @@ RunEffects& forRun(eng::Scene& s, const RunParts& parts) {
     fx.topBanner = &strip;
     fx.konfeti = std::move(pieces);
     return fx;
-}
-
-// =============================================================================================
-// The store
-
-void StoreMarks::startUp() {
-    // A skin bought can be selected, and a selection is marked, at once: a second tap in the same
-    // frame finds its button ready.
-    listening_ = engine().cues().listen([this](const eng::Cue& cue) {
-        if (isActive() && (cue.name == cues::purchase || cue.name == cues::select)) refresh();
-    });
-    refresh();
-}
-
-void StoreMarks::refresh() {
-    eng::PrefStore& prefs = engine().prefs();
-    static constexpr std::array<const char*, 7> sahiplik = {nullptr,          keys::top1alındı, keys::top2alındı,
-                                                            keys::top3alındı, keys::top4alındı, keys::top5alındı,
-                                                            keys::top6alındı};
-    // The starting ball is always there; a store skin once its marker holds its own number.
-    std::array<bool, 7> sahip{};
-    sahip[0] = true;
-    for (size_t n = 1; n < sahip.size(); ++n) sahip[n] = prefs.getInt(sahiplik[n]) == int(n);
-    for (size_t n = 1; n < sahip.size(); ++n)
-        if (selectButtons[n]) selectButtons[n]->setInteractable(sahip[n]);
-
-    const int selectedSkin = prefs.getInt(keys::topdeğişti);
-    const bool showMark = selectedSkin >= 0 && selectedSkin < int(sahip.size()) && sahip[size_t(selectedSkin)];
-    if (!selectionMark) return;
-    selectionMark->setActive(showMark);
-    if (!showMark) return;
-    const eng::RectF r = scaledAbout(resimyerleri[size_t(selectedSkin)], 1.12f);
-    selectionMark->setRect(r);
-    if (eng::Object* rozet = selectionMark->child(0)) rozet->setRect({r.w - 30.0f, r.h - 30.0f, 34.0f, 34.0f});
-}
-
-StoreMarks& forStore(eng::Scene& s) {
-    auto& marks = s.create("marketişaretleri").add<StoreMarks>();
-    const eng::Camera* cam = s.mainCamera();
-    for (int n = 0; n < 7; ++n) {
-        const std::string num = std::to_string(n);
-        const eng::Object* resim = s.find(n == 0 ? std::string("başlangıçtopu") : "markettopresimkilit" + num);
-        const eng::SpriteRenderer* r = resim ? resim->getComponent<eng::SpriteRenderer>() : nullptr;
-        if (r && cam) {
-            const eng::Vec3 p = resim->position();
-            const eng::Vec2 c = cam->worldToScreen({p.x, p.y});
-            const float w = r->size.x * cam->pixelsPerUnit(), h = r->size.y * cam->pixelsPerUnit();
-            marks.resimyerleri[size_t(n)] = {c.x - w * 0.5f, c.y - h * 0.5f, w, h};
-        }
-        const eng::Object* buttonObject = s.find(n == 0 ? std::string("Topbaşlangıçdeğişim") : "Top" + num + "değişim");
-        if (buttonObject) marks.selectButtons[size_t(n)] = buttonObject->getComponent<eng::Button>();
-    }
-    eng::Image& halka = ui::picture(s, "seçimişareti", {}, selectionRing());
-    eng::Image& rozet = ui::picture(s, "seçimişareti.rozet", {}, checkBadge(), &halka.object());
-    ui::label(s, "seçimişareti.tik", {0, 0, 34, 34}, "\u2713", 24, ui::palette::ink, &rozet.object());
-    halka.object().setActive(false);
-    marks.selectionMark = &halka.object();
-    return marks;
-}
-
-// =============================================================================================
-// The connection check
-
-void ConnectionStatus::frameUpdate() {
-    // On this screen every routine is a probe.
-    const bool checking = engine().routines().pending() > 0;
-    if (mesaj) mesaj->setActive(!checking);
-    if (kontroldurumu) kontroldurumu->setActive(checking);
-    // Clockwise on screen, in real time.
-    if (checking && spinnerImage)
-        spinnerImage->angle =
-            std::fmod(spinnerImage->angle - kSpinDegreesPerSecond * engine().unscaledDeltaTime(), 360.0f);
-}
-
-ConnectionStatus& forConnection(eng::Scene& s, eng::Object& mesaj, eng::Object& simge) {
-    eng::Object* kart = mesaj.parent();
-    eng::Object& durum = s.createWidget(
-        "kontroldurumu", {0, 0, kart ? kart->localRect().w : 0.0f, kart ? kart->localRect().h : 0.0f}, kart);
-    eng::Image& spinnerImage =
-        ui::picture(s, "kontroldöneni", scaledAbout(simge.localRect(), 1.18f), spinner(), &durum);
-    const eng::Text* m = mesaj.getComponent<eng::Text>();
-    ui::label(s, "kontrolyazısı", mesaj.localRect(), ConnectionStatus::kChecking, m ? m->size : 24,
-              m ? m->color : ui::palette::ink, &durum);
-
-    auto& status = s.create("bağlantıdurumu").add<ConnectionStatus>();
-    status.mesaj = &mesaj;
-    status.kontroldurumu = &durum;
-    status.spinnerImage = &spinnerImage;
-    return status;
 }
 
 }  // namespace feedback
