@@ -1,6 +1,7 @@
 // The engine semantics the game relies on: frame order, deferred loads and destruction, template
 // copies, contacts after the step, the time scale, and the pointer model.
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -118,6 +119,47 @@ TEST_F(EngineTest, DestructionIsDeferredButHandlesAndCallsStopAtOnce) {
     t.frames(1);
     EXPECT_EQ(count("victim:update"), 0);
     EXPECT_EQ(t.scene().objectCount(), before - 1);
+}
+
+TEST_F(EngineTest, ACopiedBodyAndColliderKeepEverySettingAndNoneOfTheWorldsState) {
+    Object* tmpl = nullptr;
+    BodySettings body;
+    body.mass = 2.5f;
+    body.linearDamping = 0.3f;
+    body.angularDamping = 0.7f;
+    body.gravityScale = 0.5f;
+    body.fixedRotation = true;
+    body.bullet = true;
+    ColliderSettings shape;
+    shape.offset = {0.25f, -0.5f};
+    shape.isTrigger = true;
+    shape.ignoreRaycast = true;
+    shape.friction = 0.9f;
+    shape.restitution = 0.2f;
+    shape.density = 3.0f;
+    t.open("s", 0, [&](Scene& s) {
+        tmpl = &s.createTemplate("ball");
+        static_cast<BodySettings&>(tmpl->add<RigidBody>()) = body;
+        auto& c = tmpl->add<CircleCollider>();
+        static_cast<ColliderSettings&>(c) = shape;
+        c.radius = 0.75f;
+    });
+    ASSERT_NE(body, BodySettings{});
+    ASSERT_NE(shape, ColliderSettings{});
+    Object& copy = t.scene().copy(*tmpl, {0, 3, 0});
+    t.frames(1);
+    auto* rb = copy.getComponent<RigidBody>();
+    auto* c = copy.getComponent<CircleCollider>();
+    ASSERT_NE(rb, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(static_cast<const BodySettings&>(*rb), body);
+    EXPECT_EQ(static_cast<const ColliderSettings&>(*c), shape);
+    EXPECT_EQ(c->radius, 0.75f);
+    // The copy has a world body and fixture of its own, the template none.
+    ASSERT_NE(rb->body(), nullptr);
+    EXPECT_NE(c->fixture(), nullptr);
+    EXPECT_EQ(tmpl->getComponent<RigidBody>()->body(), nullptr);
+    EXPECT_FLOAT_EQ(rb->body()->GetMass(), 2.5f);
 }
 
 TEST_F(EngineTest, TemplateCopyTakesChildStateAndRemapsInternalReferences) {

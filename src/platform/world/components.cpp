@@ -97,14 +97,7 @@ void Animator::frameUpdate() {
 // RigidBody
 
 RigidBody::RigidBody(const RigidBody& other)
-    : ComponentOf<RigidBody>(other),
-      mass(other.mass),
-      linearDamping(other.linearDamping),
-      angularDamping(other.angularDamping),
-      gravityScale(other.gravityScale),
-      fixedRotation(other.fixedRotation),
-      bullet(other.bullet),
-      simulated_(other.simulated_) {}
+    : ComponentOf<RigidBody>(other), BodySettings(other), simulated_(other.simulated_) {}
 
 RigidBody::~RigidBody() = default;
 
@@ -232,14 +225,7 @@ void RigidBody::syncToObject() {
 // ---------------------------------------------------------------------------------------------
 // Colliders
 
-Collider::Collider(const Collider& other)
-    : Component(other),
-      offset(other.offset),
-      isTrigger(other.isTrigger),
-      ignoreRaycast(other.ignoreRaycast),
-      friction(other.friction),
-      restitution(other.restitution),
-      density(other.density) {}
+Collider::Collider(const Collider& other) : Component(other), ColliderSettings(other) {}
 
 Collider::~Collider() = default;
 
