@@ -144,6 +144,16 @@ TEST_F(OutsidePlayer, FramesAdvanceExactlyAsAskedAndPressesAct) {
     ASSERT_TRUE(s.is_object()) << game.err();
     EXPECT_EQ(s["frame"], 42);
     EXPECT_GT(s["ball"]["x"].get<double>(), x0 + 0.2);
+    // The lean form: the same ball and frame, a fraction of the objects (the stars of the whole
+    // column are left out).
+    game.send("state -\nstate - view\n");
+    std::optional<std::string> fullLine = game.line(), leanLine = game.line();
+    ASSERT_TRUE(fullLine && leanLine) << game.err();
+    const nlohmann::json full = nlohmann::json::parse(*fullLine), lean = nlohmann::json::parse(*leanLine);
+    EXPECT_EQ(lean["ball"], full["ball"]);
+    EXPECT_EQ(lean["frame"], 42);
+    EXPECT_LT(leanLine->size() * 10, fullLine->size()) << leanLine->size() << " of " << fullLine->size();
+    EXPECT_LT(lean["objects"].size() * 10, full["objects"].size());
     game.send("click Oyunudurdurvedeametbutonu\nwait 2\nstate -\n");
     s = game.state();
     EXPECT_EQ(s["timeScale"], 0.0) << "the pause button answered";

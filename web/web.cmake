@@ -39,13 +39,20 @@ target_compile_definitions(topkule_platform_storage PUBLIC TOPKULE_ASSET_DIR="/s
 # Link options shared by the game and the bare page it is measured against.
 set(TOPKULE_WEB_LINK
     -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
-    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall']")
+    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall','FS']")
 
 # The page's side of the browser variants: fetch, the preference folder in IndexedDB, the sound.
 set(TOPKULE_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/src/platform/app/browser/library.js)
+# The fonts go into the download cut down to the characters the game draws.
+include(${CMAKE_SOURCE_DIR}/web/fonts.cmake)
+set(TOPKULE_CUT_FONTS ${CMAKE_BINARY_DIR}/fonts)
+topkule_cut_fonts(${TOPKULE_CUT_FONTS})
+add_dependencies(topkule topkule_fonts)
 target_link_options(topkule PRIVATE ${TOPKULE_WEB_LINK} -lidbfs.js --js-library ${TOPKULE_WEB_LIBRARY}
-                    --preload-file ${CMAKE_SOURCE_DIR}/assets@/share/topkule)
-set_property(TARGET topkule APPEND PROPERTY LINK_DEPENDS ${TOPKULE_WEB_LIBRARY})
+                    "SHELL:--preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans.ttf@/share/topkule/fonts/DejaVuSans.ttf"
+                    "SHELL:--preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans-Bold.ttf@/share/topkule/fonts/DejaVuSans-Bold.ttf")
+set_property(TARGET topkule APPEND PROPERTY LINK_DEPENDS ${TOPKULE_WEB_LIBRARY} ${TOPKULE_CUT_FONTS}/DejaVuSans.ttf
+                                                         ${TOPKULE_CUT_FONTS}/DejaVuSans-Bold.ttf)
 set_target_properties(topkule PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE})
 
 # The page around the game, and the service worker with the list of files it keeps and a version
@@ -62,7 +69,19 @@ add_custom_command(OUTPUT ${SITE}/sw.js
                    DEPENDS ${TOPKULE_PAGE_PATHS} ${CMAKE_SOURCE_DIR}/web/sw.js.in
                            ${CMAKE_SOURCE_DIR}/web/service_worker.cmake $<TARGET_FILE:topkule>
                    VERBATIM)
-add_custom_target(topkule_site ALL DEPENDS ${SITE}/sw.js)
+# Beside each file a host may serve, its compressed copies (NAME.br, NAME.gz) for hosts that
+# serve those to a browser that asks for them (see the README's hosting notes).
+set(TOPKULE_COMPRESSED ${TOPKULE_PAGE_FILES} topkule.js topkule.wasm topkule.data sw.js)
+list(FILTER TOPKULE_COMPRESSED EXCLUDE REGEX "\\.png$")  # PNG is compressed already
+find_program(TOPKULE_BROTLI brotli REQUIRED)
+find_program(TOPKULE_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${SITE}/compressed.stamp
+                   COMMAND ${CMAKE_COMMAND} -DSITE=${SITE} "-DFILES=${TOPKULE_COMPRESSED}" -DBROTLI=${TOPKULE_BROTLI}
+                           -DGZIP=${TOPKULE_GZIP} -P ${CMAKE_SOURCE_DIR}/web/compress.cmake
+                   COMMAND ${CMAKE_COMMAND} -E touch ${SITE}/compressed.stamp
+                   DEPENDS ${SITE}/sw.js ${CMAKE_SOURCE_DIR}/web/compress.cmake
+                   VERBATIM)
+add_custom_target(topkule_site ALL DEPENDS ${SITE}/sw.js ${SITE}/compressed.stamp)
 add_dependencies(topkule_site topkule)
 
 if(TOPKULE_BENCH)

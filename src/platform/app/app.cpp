@@ -75,7 +75,8 @@ std::vector<OptionDef> runnerOptions(AppOptions& o) {
          "--scene takes a scene name"},
         {"--headless", "", "no window; frames run back to back, each exactly 1/60 s", flag(o.headless), ""},
         {"--frames", "N", "quit after N frames", frames, "--frames takes a whole number of frames"},
-        {"--seed", "N", "seed of the random generator", seed, "--seed takes a whole number"},
+        {"--seed", "N", "seed of the random generator (default: a new one from the system each launch)", seed,
+         "--seed takes a whole number"},
         {"--script", "FILE", "run an automation script; - reads it from standard input (see the README)",
          text(o.script), "--script takes a file"},
         {"--window", "WxH", "window size in pixels, each side 100 to 8192 (default 540x960)", window,
@@ -239,7 +240,8 @@ AppRun::AppRun(const AppHooks& hooks, const AppOptions& opt)
     : hooks_(hooks), opt_(opt), engine_(std::make_unique<Engine>()) {
     engine_->setUserAgent(hooks_.title);
     engine_->setHeadless(opt_.headless);
-    if (opt_.seedGiven) engine_->random().reseed(opt_.seed);
+    // A new tower every launch, unless a seed is asked for; the state shows the one in use.
+    engine_->random().reseed(opt_.seedGiven ? opt_.seed : Random::systemSeed());
     if (hooks_.setup) hooks_.setup(*engine_);
 }
 
@@ -262,6 +264,20 @@ void AppRun::begin(const std::string& dataDir) {
 
 bool AppRun::over() const {
     return engine_->quitRequested() || (opt_.frames >= 0 && long(engine_->frameCount()) >= opt_.frames);
+}
+
+int AppRun::framesDue(float realDt) {
+    if (opt_.headless) return 1;
+    constexpr double kSlack = 0.002;
+    owed_ += std::clamp(double(realDt), 0.0, double(Engine::kMaxFrameTime));
+    int due = int((owed_ + kSlack) / double(kFrameTime));
+    if (due > kMaxFramesDue) {
+        due = kMaxFramesDue;
+        owed_ = 0.0;
+        return due;
+    }
+    owed_ = std::max(owed_ - due * double(kFrameTime), -kSlack);
+    return due;
 }
 
 void AppRun::frame(float dt, bool soundMayStart) {

@@ -137,19 +137,31 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         script.setInterrupt([] { return quitSignal != 0; });
         uint64_t last = SDL_GetPerformanceCounter();
         const double freq = double(SDL_GetPerformanceFrequency());
-        while (!run.over() && quitSignal == 0) {
-            script.tick(engine);
-            if (!script.error().empty()) {
-                std::fprintf(stderr, "%s: %s: %s\n", command, opt.script.c_str(), script.error().c_str());
-                status = 2;
-                break;
-            }
-            if (quitSignal != 0) break;
-            // The end of a streamed script is its quit: this frame still runs (and takes its shots).
-            if (script.inputEnded()) engine.quit();
+        bool stopped = false;
+        while (!stopped && !run.over() && quitSignal == 0) {
             const uint64_t now = SDL_GetPerformanceCounter();
-            run.frame(float(double(now - last) / freq), true);
+            const int due = run.framesDue(float(double(now - last) / freq));
             last = now;
+            if (due == 0) {
+                SDL_Delay(1);  // no window of 60 Hz or faster needs a frame yet
+                continue;
+            }
+            for (int i = 0; i < due && !run.over(); ++i) {
+                script.tick(engine);
+                if (!script.error().empty()) {
+                    std::fprintf(stderr, "%s: %s: %s\n", command, opt.script.c_str(), script.error().c_str());
+                    status = 2;
+                    stopped = true;
+                    break;
+                }
+                if (quitSignal != 0) {
+                    stopped = true;
+                    break;
+                }
+                // The end of a streamed script is its quit: this frame still runs (and takes its shots).
+                if (script.inputEnded()) engine.quit();
+                run.frame(AppRun::kFrameTime, true);
+            }
         }
         const int outputs = run.finish(&script);
         if (status == 0) status = outputs;

@@ -35,6 +35,15 @@ public:
 
     /// The run is over before the next frame: a quit was asked for, or --frames are done.
     bool over() const;
+    /// How many frames are due after realDt seconds of real time. Every frame of the game is
+    /// exactly 1/60 s, in a window as headless, so that what a player does in a window plays back
+    /// the same anywhere (a replay): a window runs as many frames as real time has made due (0 on
+    /// a screen faster than 60 Hz between two of them, 2 after a late one; at most kMaxFramesDue,
+    /// so a stall slows the game instead of spiralling). A frame within 2 ms of due counts as due,
+    /// so a 60 Hz screen's jitter gives one frame each time. Headless: always 1.
+    int framesDue(float realDt);
+    static constexpr int kMaxFramesDue = 4;
+    static constexpr float kFrameTime = 1.0f / 60.0f;
     /// One frame, after the script's commands of it: the sound device once it may open (never
     /// headless, never before the first frame is up), the program's beforeFrame, the window's
     /// events, then the engine's frame of dt seconds.
@@ -51,6 +60,7 @@ private:
     AppOptions opt_;
     std::unique_ptr<Engine> engine_;
     bool soundTried_ = false;
+    double owed_ = 0.0;  // real time not yet run as frames, in seconds
     bool tornDown_ = false;
 };
 

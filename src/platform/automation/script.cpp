@@ -93,10 +93,17 @@ bool parseScriptLine(const std::string& line, int lineNo, ScriptCommand& c, bool
         c.kind = ScriptCommand::Kind::Key;
         c.text = w[1];
         c.down = w[2] == "down";
-    } else if (cmd == "shot" || cmd == "state") {
-        if (!args(1)) return fail(cmd + " takes one file name");
-        c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::State;
+    } else if (cmd == "shot") {
+        if (!args(1)) return fail("shot takes one file name");
+        c.kind = ScriptCommand::Kind::Shot;
         c.text = w[1];
+    } else if (cmd == "state") {
+        // "state FILE view": the lean form, only what the camera sees and what has a tag.
+        if (!args(1) && !(args(2) && w[2] == "view"))
+            return fail("state takes one file name, and view for the lean form");
+        c.kind = ScriptCommand::Kind::State;
+        c.text = w[1];
+        c.view = args(2);
     } else if (cmd == "quit") {
         if (!args(0)) return fail("quit takes nothing");
         c.kind = ScriptCommand::Kind::Quit;
@@ -220,11 +227,12 @@ void ScriptRunner::tick(Engine& engine) {
 void ScriptRunner::writeState(Engine& engine, const ScriptCommand& c) {
     std::string why;
     bool ok = false;
+    const auto which = c.view ? Engine::StateObjects::InView : Engine::StateObjects::All;
     if (c.text == "-") {
         // One line, straight to the descriptor: the driver on the other end reads it at once.
-        ok = writeAll(1, engine.stateText(-1) + "\n", &why);
+        ok = writeAll(1, engine.stateText(-1, which) + "\n", &why);
     } else {
-        ok = writeWholeFile(c.text, engine.stateText(2) + "\n", &why);
+        ok = writeWholeFile(c.text, engine.stateText(2, which) + "\n", &why);
     }
     if (ok) return;
     ++failedOutputs_;

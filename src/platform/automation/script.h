@@ -13,6 +13,7 @@
 //   key NAME down|up  a key (left, right, up, space, escape)
 //   shot FILE         a PNG of this frame (headless too)
 //   state FILE        the state dump as JSON; "state -" writes it as one line to standard output
+//   state FILE view   the same, its objects only those in the camera's view, on the screen or tagged
 //   quit              end the program after this frame
 //
 // A script comes whole from a file, or line by line as it arrives on a stream (standard input).
@@ -34,6 +35,7 @@ struct ScriptCommand {
     std::string text;  ///< button name, key name, file
     float x = 0.0f, y = 0.0f;
     bool down = false;  ///< key
+    bool view = false;  ///< state: the lean form
 };
 
 /// The farthest a pointer command may reach outside the 540 x 960 screen, in logical pixels.

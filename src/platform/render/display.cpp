@@ -8,6 +8,7 @@
 
 #include "platform/render/frame_ahead.h"
 #include "platform/render/png.h"
+#include "platform/render/renderer_pick.h"
 #include "platform/render/sdl_canvas.h"
 
 namespace eng {
@@ -33,11 +34,10 @@ std::unique_ptr<Display> Display::createWindow(int w, int h, const std::string& 
         setError(error, std::string("cannot open a window: ") + SDL_GetError());
         return nullptr;
     }
-    d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (d->renderer_ == nullptr) {
-        // No GPU renderer (a bare X server, a virtual display): the software one still works.
-        d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
-    }
+    std::string note;
+    const RendererChoice choice = rendererChoiceFromEnvironment(&note);
+    if (!note.empty()) SDL_Log("%s", note.c_str());
+    d->renderer_ = createWindowRenderer(d->window_, choice, true);
     if (d->renderer_ == nullptr) {
         setError(error, std::string("cannot make a renderer: ") + SDL_GetError());
         return nullptr;

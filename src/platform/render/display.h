@@ -19,7 +19,8 @@ class FrameAhead;
 
 class Display {
 public:
-    /// SDL video must already be initialised by the caller. Resizable, vsync on, letterboxed.
+    /// SDL video must already be initialised by the caller. Resizable, vsync on, letterboxed; the
+    /// renderer as platform/renderer_pick.h chooses it.
     /// assetDir as for SdlCanvas (empty: the project's assets). Null and *error on failure,
     /// including a missing font.
     /// ahead: the first frame's pictures and texts, made meanwhile (taken by the window's canvas).

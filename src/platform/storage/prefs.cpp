@@ -593,6 +593,28 @@ bool PrefStore::flush() {
 
 bool PrefStore::flushIfDirty() { return !dirty_ || flush(); }
 
+bool PrefStore::saveBeside(const std::string& name, const std::string& bytes, std::string* why) {
+    auto fail = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    // Said once already, when the store opened.
+    if (backing_ != Backing::File) return fail("");
+    if (name.empty() || name.find('/') != std::string::npos || name == kFileName || name == kLockName)
+        return fail("not a name for a file beside the preferences");
+    errno = 0;
+    if (!ops_->makeDirs(dir_)) return fail("cannot create the folder: " + errorText(errno));
+    if (!lock()) {
+        backing_ = Backing::Refused;  // the line is written
+        return fail("");
+    }
+    const std::string path = (fs::path(dir_) / name).string();
+    const ReplaceResult replaced =
+        replaceFile(*ops_, dir_, path, bytes, [this, &path] { return tempPathFor(path, ++tempCounter_); });
+    if (replaced.ok()) return true;
+    return fail("cannot write " + path + ": " + errorText(replaced.err));
+}
+
 bool PrefStore::failFlush(const char* step, int err) {
     if (!flushFailureLogged_) {
         log_->write("prefs: cannot save " + path_ + " (" + step + ": " + errorText(err) +

@@ -120,6 +120,12 @@ public:
     bool flush();
     /// Flush only when a value changed since the last successful flush; true when nothing had to be done.
     bool flushIfDirty();
+    /// Puts a file of the program's own (a plain name, no folder) beside the preference file whole,
+    /// by the same crash-safe replace as a flush, and only while this store holds the folder's
+    /// lock: of two copies of the game, only the one that saves the preferences writes beside them.
+    /// False when this store saves nowhere (in memory, refused, another copy holds the lock: why
+    /// is then empty, the store has said so once) or a step fails (why says which).
+    bool saveBeside(const std::string& name, const std::string& bytes, std::string* why);
     bool dirty() const { return dirty_; }
     /// Full path of the file ("" in memory mode).
     std::string path() const { return path_; }

@@ -6,6 +6,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/assert.h"
+#include "platform/core/pinned_math.h"
 #include "platform/net/web.h"
 #include "platform/render/display.h"
 #include "platform/storage/prefs.h"
@@ -23,6 +24,9 @@ Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
       input_(*this),
       routines_(std::make_unique<RoutineScheduler>(&log_)) {
     addStateSection("sounds", [this] { return audio_->takeStarted(); });
+    // The pinned sine and cosine come with every engine (platform/core/pinned_math.h).
+    static const int pinned = pinnedMathLinked();
+    (void)pinned;
 }
 
 void Engine::openPrefs(std::string dataDir, std::vector<PrefRule> rules) {
@@ -31,9 +35,15 @@ void Engine::openPrefs(std::string dataDir, std::vector<PrefRule> rules) {
     prefs_ = std::make_unique<PrefStore>(std::move(dataDir), log_, folderFiles(), std::move(rules));
 }
 
+std::unique_ptr<PrefStore> Engine::swapPrefs(std::unique_ptr<PrefStore> store) {
+    std::swap(store, prefs_);
+    return store;
+}
+
 std::unique_ptr<PrefFileOps> Engine::folderFiles() const { return folderFiles_ ? folderFiles_() : makePosixFileOps(); }
 
 Engine::~Engine() {
+    if (scene_ && sceneWatcher_) sceneWatcher_(*scene_, ScenePhase::Ending);
     // Routines first (their frames refer to components), then the scene, then the services.
     routines_->clear();
     scene_.reset();
@@ -84,6 +94,7 @@ void Engine::loadScene(int buildIndex) { pendingLoad_ = buildIndex; }
 void Engine::buildScene(const SceneDef& def) {
     TOPKULE_ASSERT(!inPhysicsStep_, "a scene is built inside a physics step (loadScene defers it to the frame's end)");
     TOPKULE_ASSERT(!scene_ || !scene_->tearingDown(), "a scene is built while the old one is torn down");
+    if (scene_ && sceneWatcher_) sceneWatcher_(*scene_, ScenePhase::Ending);
     // The old scene goes whole: its routines, objects, components and physics world.
     routines_->clear();
     input_.sceneChanged();
@@ -92,7 +103,9 @@ void Engine::buildScene(const SceneDef& def) {
     accumulator_ = 0.0f;
     stepRemainder_ = 0.0f;
     scene_ = std::make_unique<Scene>(*this, def.name, def.buildIndex);
+    if (sceneWatcher_) sceneWatcher_(*scene_, ScenePhase::Building);
     if (def.build) def.build(*scene_);
+    if (sceneWatcher_) sceneWatcher_(*scene_, ScenePhase::Built);
     ++scenesLoaded_;
     scene_->activate();
 }
@@ -352,16 +365,48 @@ void Engine::drawFrame(Canvas& canvas, bool ahead) {
 // ---------------------------------------------------------------------------------------------
 // The state dump
 
-nlohmann::json Engine::state() const {
+nlohmann::json Engine::state(StateObjects which) const {
     using nlohmann::json;
     json j;
     j["frame"] = frames_;
     j["scene"] = activeSceneName();
     j["buildIndex"] = activeBuildIndex();
     j["timeScale"] = timeScale_;
+    j["seed"] = random_.seed();
     j["prefs"] = prefs_->toJson();
     json texts = json::object(), buttons = json::object(), tags = json::object(), objects = json::array();
     if (scene_) {
+        // The lean form's test: the view of the main camera, in world units, and the screen.
+        const Camera* viewCam = which == StateObjects::InView ? scene_->mainCamera() : nullptr;
+        RectF view{};
+        if (viewCam) {
+            const Vec3 c = viewCam->object().position();
+            const float hw = viewCam->halfWidth(), hh = viewCam->halfHeight;
+            view = {c.x - hw, c.y - hh, 2.0f * hw, 2.0f * hh};
+        }
+        const RectF screen{0.0f, 0.0f, float(logicalScreen().width), float(logicalScreen().height)};
+        auto overlaps = [](const RectF& a, float x0, float y0, float x1, float y1) {
+            return x1 >= a.x && x0 <= a.x + a.w && y1 >= a.y && y0 <= a.y + a.h;
+        };
+        // Tagged objects (blocks, pickups, hazards) are listed a whole view above and below it
+        // too, where the next jumps go; the climbed column's hundreds of blocks are not.
+        const RectF near{-1e30f, view.y - view.h, 2e30f, 3.0f * view.h};
+        auto listed = [&](const Object& o) {
+            if (which == StateObjects::All) return true;
+            if (o.isWidget()) {
+                const RectF r = o.screenRect();
+                return overlaps(screen, r.x, r.y, r.x + r.w, r.y + r.h);
+            }
+            if (!viewCam) return false;
+            const RectF& area = o.tag.empty() ? view : near;
+            if (auto* r = o.getComponent<SpriteRenderer>(); r && r->sprite) {
+                float x0, y0, x1, y1;
+                r->bounds(x0, y0, x1, y1);
+                return overlaps(area, x0, y0, x1, y1);
+            }
+            const Vec3 p = o.position();
+            return overlaps(area, p.x, p.y, p.x, p.y);
+        };
         std::function<void(const Object&)> walk = [&](const Object& o) {
             bool active = o.activeInHierarchy();
             if (auto* b = o.getComponent<Button>()) {
@@ -373,6 +418,8 @@ nlohmann::json Engine::state() const {
             if (active) {
                 if (auto* t = o.getComponent<Text>()) texts[o.name] = t->text;
                 if (!o.tag.empty()) tags[o.tag] = tags.value(o.tag, 0) + 1;
+            }
+            if (active && listed(o)) {
                 json e = {{"name", o.name}, {"tag", o.tag}};
                 if (o.isWidget()) {
                     RectF r = o.screenRect();

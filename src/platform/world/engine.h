@@ -66,6 +66,17 @@ public:
     std::string activeSceneName() const { return scene_ ? scene_->name() : std::string(); }
     size_t scenesLoaded() const { return scenesLoaded_; }
 
+    /// Told about each scene as it is built: before the author's build (at), after it, before its
+    /// objects start (Built), and as it ends, its last frame done and nothing of it gone yet
+    /// (Ending; also when the engine goes). A replay starts and ends its recording here.
+    enum class ScenePhase { Building, Built, Ending };
+    void setSceneWatcher(std::function<void(Scene&, ScenePhase)> watcher) { sceneWatcher_ = std::move(watcher); }
+
+    /// The engine plays a recorded run: the outside world is taken as it was then (the
+    /// connectivity probe asks nothing; the run was online while it was recorded).
+    void setReplaying(bool on) { replaying_ = on; }
+    bool replaying() const { return replaying_; }
+
     // --- the frame ---
     /// Runs one frame after the events; realDt is the measured frame time (clamped here).
     void frame(float realDt);
@@ -96,6 +107,9 @@ public:
     /// before the first scene opens (the runner opens the folder only once the command line has
     /// proved good).
     void openPrefs(std::string dataDir, std::vector<PrefRule> rules);
+    /// Puts another store in this one's place and hands back the one it held (a replay is watched
+    /// on a store in memory while the player's stays aside, its lock held).
+    std::unique_ptr<PrefStore> swapPrefs(std::unique_ptr<PrefStore> store);
     /// The folder of the preference file, for the game's other small files beside it ("" in memory).
     const std::string& dataDir() const { return dataDir_; }
     /// File operations on the data folder, for the store and the files beside it: the plain ones,
@@ -144,12 +158,16 @@ public:
     void bindKey(KeyBinding binding) { keys_.push_back(std::move(binding)); }
     const std::vector<KeyBinding>& keyBindings() const { return keys_; }
 
+    /// Which objects the state lists: every active one, or (`state FILE view`) only those in the
+    /// main camera's view, the widgets on the screen and the objects with a tag up to a whole
+    /// view above or below it.
+    enum class StateObjects { All, InView };
     /// The automation state dump (see the README).
-    nlohmann::json state() const;
+    nlohmann::json state(StateObjects which = StateObjects::All) const;
     /// The same as JSON text, as the state file has it: one line when indent is -1; a string that
     /// is not UTF-8 is mended rather than thrown on.
-    std::string stateText(int indent) const {
-        return state().dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string stateText(int indent, StateObjects which = StateObjects::All) const {
+        return state(which).dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     /// Adds a section to the state dump (the advert network's).
     void addStateSection(std::string key, std::function<nlohmann::json()> fn) {
@@ -185,6 +203,8 @@ private:
     std::unique_ptr<Display> display_;
     std::vector<SceneDef> defs_;
     std::unique_ptr<Scene> scene_;
+    std::function<void(Scene&, ScenePhase)> sceneWatcher_;
+    bool replaying_ = false;
     std::optional<std::variant<std::string, int>> pendingLoad_;
     std::vector<Overlay*> overlays_;
     std::vector<KeyBinding> keys_;

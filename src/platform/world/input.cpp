@@ -13,14 +13,80 @@ Input::Pointer* Input::find(int64_t id) {
     return nullptr;
 }
 
+const Input::Pointer* Input::find(int64_t id) const {
+    for (const auto& p : pointers_)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+bool Input::tapped(InputEvent& e) {
+    if (!tap_) return true;
+    bool reaches = true;
+    switch (e.kind) {
+        case InputEvent::Kind::Down:
+        case InputEvent::Kind::Key: reaches = inputOverlay() == nullptr; break;
+        case InputEvent::Kind::Move:
+        case InputEvent::Kind::Up: {
+            const Pointer* p = find(e.id);
+            reaches = p != nullptr && !p->toOverlay;
+            break;
+        }
+        case InputEvent::Kind::ReleaseAll: break;
+    }
+    return tap_->take(e, reaches);
+}
+
+bool Input::moveMatters(int64_t id) const {
+    const Pointer* p = find(id);
+    if (!p || p->toOverlay) return false;
+    if (primaryDown_ && id == primaryId_) return true;
+    const Button* b = p->button.get();
+    return b != nullptr && bool(b->onDrag);
+}
+
+void Input::apply(const InputEvent& e) {
+    switch (e.kind) {
+        case InputEvent::Kind::Down: down(e.id, e.at); break;
+        case InputEvent::Kind::Move: moved(e.id, e.at); break;
+        case InputEvent::Kind::Up: up(e.id, e.at); break;
+        case InputEvent::Kind::Key: key(e.key, e.down); break;
+        case InputEvent::Kind::ReleaseAll: released(); break;
+    }
+}
+
+void Input::pointerDown(int64_t id, Vec2 logical) {
+    InputEvent e{InputEvent::Kind::Down, id, logical, {}, true};
+    if (tapped(e)) apply(e);
+}
+
+void Input::pointerMove(int64_t id, Vec2 logical) {
+    InputEvent e{InputEvent::Kind::Move, id, logical, {}, false};
+    if (tapped(e)) apply(e);
+}
+
+void Input::pointerUp(int64_t id, Vec2 logical) {
+    InputEvent e{InputEvent::Kind::Up, id, logical, {}, false};
+    if (tapped(e)) apply(e);
+}
+
+void Input::releaseAll() {
+    InputEvent e{InputEvent::Kind::ReleaseAll, 0, {}, {}, false};
+    if (tapped(e)) apply(e);
+}
+
+void Input::keyEvent(const std::string& name, bool isDown) {
+    InputEvent e{InputEvent::Kind::Key, 0, {}, name, isDown};
+    if (tapped(e)) apply(e);
+}
+
 Overlay* Input::inputOverlay() const {
     for (Overlay* o : engine_.overlays())
         if (o->holdsInput()) return o;
     return nullptr;
 }
 
-void Input::pointerDown(int64_t id, Vec2 logical) {
-    if (find(id)) pointerUp(id, logical);  // a lost up: end the old press first
+void Input::down(int64_t id, Vec2 logical) {
+    if (find(id)) up(id, logical);  // a lost up: end the old press first
     if (!primaryDown_) {
         primaryDown_ = true;
         primaryId_ = id;
@@ -38,7 +104,7 @@ void Input::pointerDown(int64_t id, Vec2 logical) {
     }
 }
 
-void Input::pointerMove(int64_t id, Vec2 logical) {
+void Input::moved(int64_t id, Vec2 logical) {
     if (id == primaryId_ && primaryDown_) primaryPos_ = logical;
     Pointer* p = find(id);
     if (!p) {
@@ -49,7 +115,7 @@ void Input::pointerMove(int64_t id, Vec2 logical) {
     if (Button* b = p->button.get()) b->drag();
 }
 
-void Input::pointerUp(int64_t id, Vec2 logical) {
+void Input::up(int64_t id, Vec2 logical) {
     auto it = std::find_if(pointers_.begin(), pointers_.end(), [id](const Pointer& p) { return p.id == id; });
     if (it == pointers_.end()) return;
     Pointer p = *it;
@@ -65,7 +131,7 @@ void Input::pointerUp(int64_t id, Vec2 logical) {
     if (Button* b = p.button.get()) b->release(buttonAt(logical) == b);
 }
 
-void Input::releaseAll() {
+void Input::released() {
     auto held = std::move(pointers_);
     pointers_.clear();
     primaryDown_ = false;
@@ -114,7 +180,7 @@ Button* Input::buttonAt(Vec2 logical) const {
     return nullptr;
 }
 
-void Input::keyEvent(const std::string& key, bool down) {
+void Input::key(const std::string& key, bool down) {
     if (Overlay* o = inputOverlay()) {
         o->keyEvent(key, down);
         return;

@@ -34,6 +34,26 @@ public:
     virtual void draw(class Canvas& canvas) = 0;
 };
 
+/// One event on its way to the game, as the Input receives it.
+struct InputEvent {
+    enum class Kind : uint8_t { Down, Move, Up, Key, ReleaseAll };
+    Kind kind = Kind::Down;
+    int64_t id = 0;   ///< the pointer (Down, Move, Up)
+    Vec2 at{};        ///< logical pixels (Down, Move, Up)
+    std::string key;  ///< Key: "left", "right", "up", "space", "escape"
+    bool down = false;
+};
+
+/// Sees every event before the game does (a replay's recorder, or its player keeping a watcher's
+/// fingers out of a replay). It may change the event (its position) or hold it back.
+class InputTap {
+public:
+    virtual ~InputTap() = default;
+    /// reachesGame: the event would reach the game's widgets rather than an overlay that holds
+    /// the input (an advert). False keeps the event from the game.
+    virtual bool take(InputEvent& event, bool reachesGame) = 0;
+};
+
 class Input {
 public:
     static constexpr int64_t kMouse = -1;
@@ -59,6 +79,15 @@ public:
     /// Key bindings: a key holds or clicks the button of that object name.
     void keyEvent(const std::string& key, bool down);
 
+    /// Every event above goes to the tap first (nullptr: none).
+    void setTap(InputTap* tap) { tap_ = tap; }
+    InputTap* tap() const { return tap_; }
+    /// Delivers an event past the tap, exactly as the calls above do (a replay's own events).
+    void apply(const InputEvent& event);
+    /// The pointer holds a button whose drag handler does something, or it is the primary pointer
+    /// held down: a move of it can change the game.
+    bool moveMatters(int64_t id) const;
+
 private:
     struct Pointer {
         int64_t id;
@@ -67,7 +96,15 @@ private:
         bool toOverlay = false;
     };
     Pointer* find(int64_t id);
+    const Pointer* find(int64_t id) const;
     Overlay* inputOverlay() const;
+    /// Hands the event to the tap; false when it is held back.
+    bool tapped(InputEvent& event);
+    void down(int64_t id, Vec2 logical);
+    void moved(int64_t id, Vec2 logical);
+    void up(int64_t id, Vec2 logical);
+    void released();
+    void key(const std::string& key, bool down);
 
     Engine& engine_;
     std::vector<Pointer> pointers_;
@@ -75,6 +112,7 @@ private:
     bool primaryDown_ = false;
     Vec2 primaryPos_{};
     std::vector<std::pair<std::string, Ref<Button>>> heldKeys_;
+    InputTap* tap_ = nullptr;
 };
 
 }  // namespace eng

@@ -20,9 +20,9 @@ void StateHash::addBody(const RigidBody& rb) {
 }
 
 void StateHash::addRandom(Engine& engine) {
-    const Random& r = engine.random();
-    add(int64_t(r.state_));
-    add(int64_t(r.inc_));
+    const Random::State r = engine.random().snapshot();
+    add(int64_t(r.state));
+    add(int64_t(r.inc));
 }
 
 namespace {

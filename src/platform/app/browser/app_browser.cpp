@@ -1,7 +1,7 @@
 // The program in the browser. The page hands over its address's parameters, which are read through
 // the same option table as a command line; the preference folder is loaded from IndexedDB; then
-// the browser's animation frames drive the same run as the desktop loop (measured time, fixed steps
-// through the engine's accumulator). The page reaches the running game through window.topkule
+// the browser's animation frames drive the same run as the desktop loop (frames of exactly 1/60 s,
+// as many as real time has made due). The page reaches the running game through window.topkule
 // (web/page.js): the state as JSON and automation scripts, which run exactly as a script file does.
 //
 // What the desktop's runner has and a page has not: no signals (a closed tab is a page hidden and
@@ -99,18 +99,23 @@ void frame() {
         end();
         return;
     }
-    if (!p.scripts.empty()) {
-        Script& s = p.scripts.front();
-        s.runner.tick(run.engine());
-        if (s.runner.finished()) {
-            const int id = s.id;
-            p.scripts.pop_front();
-            page_script_finished(id);
-        }
-    }
     const double now = emscripten_get_now();
-    run.frame(float((now - p.lastMs) / 1000.0), topkule_sound_allowed() != 0);
+    const int due = run.framesDue(float((now - p.lastMs) / 1000.0));
     p.lastMs = now;
+    // A screen faster than 60 Hz: this animation frame keeps the last picture.
+    for (int i = 0; i < due && !run.over(); ++i) {
+        if (!p.scripts.empty()) {
+            Script& s = p.scripts.front();
+            s.runner.tick(run.engine());
+            if (s.runner.finished()) {
+                const int id = s.id;
+                p.scripts.pop_front();
+                page_script_finished(id);
+            }
+        }
+        run.frame(AppRun::kFrameTime, topkule_sound_allowed() != 0);
+    }
+    if (due == 0) return;
     if (!p.started) {
         p.started = true;
         page_started();
@@ -184,11 +189,13 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
 
 extern "C" {
 
-/// The state as the state file has it, as JSON text; null before the game has started.
-EMSCRIPTEN_KEEPALIVE const char* topkule_state() {
+/// The state as the state file has it, as JSON text; null before the game has started. view: the
+/// lean form of `state FILE view`.
+EMSCRIPTEN_KEEPALIVE const char* topkule_state(int view) {
     using eng::program;
     if (program == nullptr || !program->run || !program->started) return nullptr;
-    program->stateText = program->run->engine().stateText(-1);
+    program->stateText = program->run->engine().stateText(
+        -1, view != 0 ? eng::Engine::StateObjects::InView : eng::Engine::StateObjects::All);
     return program->stateText.c_str();
 }
 
