@@ -1,5 +1,6 @@
 #pragma once
-// The engine: the frame loop, scenes and the services that outlive them.
+// The engine: the frame loop, scenes and the services that outlive them. The loop and the scenes
+// are engine.cpp, drawing a frame engine_draw.cpp, the automation's state dump engine_state.cpp.
 //
 // One frame, in this order: events (done by the caller: pointer and key events, automation
 // commands), the main-thread queue, fixed physics steps, frame updates, routines, drawing, and the
@@ -222,9 +223,16 @@ private:
     size_t scenesLoaded_ = 0;
     size_t failedScreenshots_ = 0;
     size_t preparedLoads_ = 0;  // the scene load whose pictures were last prepared
-    std::vector<SpriteDraw> worldDraws_;
-    std::vector<float> drawAngles_;
-    std::vector<Drawn> drawnWorld_;
+    /// A picture of the world this frame draws, in drawing order.
+    struct WorldDraw {
+        SpriteDraw picture;
+        float angle = 0.0f;
+        Color tint{};
+        bool hides = false;  ///< opaque and unturned: what it covers is left undrawn
+        RectF shown{};       ///< the part of it left to draw
+    };
+    std::vector<WorldDraw> world_;
+    std::vector<Drawn> coverWork_;
 
     friend class Scene;
 };
