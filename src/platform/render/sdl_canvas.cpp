@@ -405,9 +405,10 @@ SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite, int wid
         }
     }
     // A sprite drawn at several sizes in one frame gets each; one whose size changes from frame
-    // to frame gets a new one now and then, and the nearest it has meanwhile.
-    // (Frame 0 is before the first: pictures made ahead do not hold a new size back.)
-    const bool mayMake = nearest == nullptr || entry.lastMade == frame_ || entry.lastMade == 0 ||
+    // to frame gets a new one now and then, and the nearest it has meanwhile. Pictures made ahead
+    // of the first frame hold no new size back.
+    const bool lastMadeAhead = entry.lastMade == kBeforeFirstFrame;
+    const bool mayMake = nearest == nullptr || entry.lastMade == frame_ || lastMadeAhead ||
                          frame_ - entry.lastMade >= kResizeFrames;
     if (!mayMake) return nearest;
     CachedTexture made;

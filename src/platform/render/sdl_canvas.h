@@ -59,6 +59,8 @@ public:
     /// a new size at most once in kResizeFrames frames, and the nearest size it has in between.
     static constexpr size_t kSizesPerSprite = 4;
     static constexpr uint64_t kResizeFrames = 15;
+    /// frame_ before the first frame begins: what is made then is made ahead of it.
+    static constexpr uint64_t kBeforeFirstFrame = 0;
 
     /// assetDir holds the program's fonts (storage/assets.h); empty means the
     /// program's own (defaultAssetDir()). TTF must be initialised. The renderer must outlive the canvas.
@@ -235,7 +237,7 @@ private:
     SDL_Renderer* renderer_;
     std::string assetDir_;
     std::string error_;
-    uint64_t frame_ = 0;
+    uint64_t frame_ = kBeforeFirstFrame;
     uint64_t rasteriseCount_ = 0;
     uint64_t textRenderCount_ = 0;
     uint64_t clearCount_ = 0;
