@@ -10,7 +10,8 @@
 namespace eng {
 
 RendererChoice rendererChoiceFromEnvironment(std::string* note) {
-    const char* v = std::getenv("TOPKULE_RENDERER");
+    // Read on the main thread at the start, before any thread that could change the environment.
+    const char* v = std::getenv("TOPKULE_RENDERER");  // NOLINT(concurrency-mt-unsafe)
     const std::string value = v ? v : "";
     if (value == "software") return RendererChoice::Software;
     if (value == "gpu") return RendererChoice::Gpu;

@@ -408,8 +408,8 @@ SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite, int wid
     // to frame gets a new one now and then, and the nearest it has meanwhile. Pictures made ahead
     // of the first frame hold no new size back.
     const bool lastMadeAhead = entry.lastMade == kBeforeFirstFrame;
-    const bool mayMake = nearest == nullptr || entry.lastMade == frame_ || lastMadeAhead ||
-                         frame_ - entry.lastMade >= kResizeFrames;
+    const bool mayMake =
+        nearest == nullptr || entry.lastMade == frame_ || lastMadeAhead || frame_ - entry.lastMade >= kResizeFrames;
     if (!mayMake) return nearest;
     CachedTexture made;
     if (!makeSpriteTexture(rasterise(sprite, RasterSize{width, height}), made)) return nullptr;
