@@ -163,7 +163,7 @@ public:
     /// main camera's view, the widgets on the screen and the objects with a tag up to a whole
     /// view above or below it.
     enum class StateObjects { All, InView };
-    /// The automation state dump (see the README).
+    /// The automation state dump (docs/automation.md).
     nlohmann::json state(StateObjects which = StateObjects::All) const;
     /// The same as JSON text, as the state file has it: one line when indent is -1; a string that
     /// is not UTF-8 is mended rather than thrown on.
