@@ -1,5 +1,7 @@
 #pragma once
-// The canvas over an SDL renderer whose logical size is 540 x 960. A sprite is rasterised at the
+// The canvas over an SDL renderer of the logical screen's size (core/types.h). Its files:
+// sdl_canvas.cpp (frames, fills, pictures), sdl_canvas_cache.cpp (the texture cache),
+// sdl_canvas_batch.cpp (the shared texture and its batches), sdl_canvas_text.cpp (text). A sprite is rasterised at the
 // pixel size it is drawn at on this output (logical size x the renderer's scale), into a texture
 // kept per (sprite uid, pixel size), so a large window is sharp and a picture drawn at its own
 // size is copied pixel for pixel, without filtering; opaque pictures are copied without blending.
