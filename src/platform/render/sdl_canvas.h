@@ -1,10 +1,11 @@
 #pragma once
 // The canvas over an SDL renderer of the logical screen's size (core/types.h). Its files:
 // sdl_canvas.cpp (frames, fills, pictures), sdl_canvas_cache.cpp (the texture cache),
-// sdl_canvas_batch.cpp (the shared texture and its batches), sdl_canvas_text.cpp (text). A sprite is rasterised at the
-// pixel size it is drawn at on this output (logical size x the renderer's scale), into a texture
-// kept per (sprite uid, pixel size), so a large window is sharp and a picture drawn at its own
-// size is copied pixel for pixel, without filtering; opaque pictures are copied without blending.
+// sdl_canvas_batch.cpp (the shared texture and its batches), sdl_canvas_text.cpp (text).
+// A sprite is rasterised at the pixel size it is drawn at on this output (logical size x the
+// renderer's scale), into a texture kept per (sprite uid, pixel size), so a large window is sharp
+// and a picture drawn at its own size is copied pixel for pixel, without filtering; opaque
+// pictures are copied without blending.
 // Rendered texts are kept per (text, size, colour, bold). Both caches drop what has not been drawn
 // for a while, counted in frames (beginFrame), and everything when the output's scale changes.
 // A dest with a negative width or height mirrors.
