@@ -288,7 +288,7 @@ TEST(PrefStore, KeysThatCouldNotBeLoadedAgainAreRefused) {
 // Dirty tracking
 
 /// Forwards to the real operations and counts the calls.
-class CountingOps : public eng::PrefFileOps {
+class CountingOps : public eng::FileOps {
 public:
     explicit CountingOps(int& calls) : calls_(calls) {}
     bool makeDirs(const std::string& d) override {
@@ -322,7 +322,7 @@ public:
 
 private:
     int& calls_;
-    std::unique_ptr<eng::PrefFileOps> real_ = eng::makePosixFileOps();
+    std::unique_ptr<eng::FileOps> real_ = eng::makePosixFileOps();
 };
 
 TEST(PrefStore, FlushIfDirtyWritesOnlyAfterAChange) {
@@ -707,7 +707,7 @@ enum class Fault {
 };
 
 /// Real operations, with one fault at the operation numbered `at` (0 = the first call).
-class FaultyOps : public eng::PrefFileOps {
+class FaultyOps : public eng::FileOps {
 public:
     FaultyOps(Fault fault, int at, std::vector<std::string>& names) : fault_(fault), at_(at), names_(names) {}
 
@@ -756,7 +756,7 @@ private:
     int at_;
     int calls_ = 0;
     std::vector<std::string>& names_;
-    std::unique_ptr<eng::PrefFileOps> real_ = eng::makePosixFileOps();
+    std::unique_ptr<eng::FileOps> real_ = eng::makePosixFileOps();
 };
 
 /// The operations of one clean flush, in order.

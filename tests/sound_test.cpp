@@ -311,7 +311,7 @@ TEST(SoundSetting, WritingReplacesTheFileWholeKeepsOtherKeysAndSaysWhenItCannot)
 }
 
 /// The real file operations, noting the name of every file a save writes.
-class NotingFiles : public eng::PrefFileOps {
+class NotingFiles : public eng::FileOps {
 public:
     bool makeDirs(const std::string& d) override { return real_->makeDirs(d); }
     bool writeFile(const std::string& p, const std::string& b) override {
@@ -327,7 +327,7 @@ public:
     std::vector<std::string> written;
 
 private:
-    std::unique_ptr<eng::PrefFileOps> real_ = eng::makePosixFileOps();
+    std::unique_ptr<eng::FileOps> real_ = eng::makePosixFileOps();
 };
 
 TEST(SoundSetting, ATempFileACrashLeftNeitherBlocksTheSwitchNorIsRemoved) {

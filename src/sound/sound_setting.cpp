@@ -54,7 +54,7 @@ bool loadSoundOn(const std::string& dir, eng::Log& log) {
     return j[kSoundKey].get<bool>();
 }
 
-bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files) {
+bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::FileOps* files) {
     if (dir.empty()) return true;
     const std::string path = pathIn(dir);
     bool exists = false;
@@ -64,7 +64,7 @@ bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOp
     const std::string bytes = j.dump(2) + "\n";
 
     const auto plain = files ? nullptr : eng::makePosixFileOps();
-    eng::PrefFileOps* ops = files ? files : plain.get();
+    eng::FileOps* ops = files ? files : plain.get();
     // Temp names of this process's own; one a crash left taken is skipped, and left where it is.
     static std::atomic<unsigned> tempCounter{0};
     const char* step = nullptr;

@@ -7,7 +7,7 @@
 #include "platform/core/log.h"
 
 namespace eng {
-class PrefFileOps;
+class FileOps;
 }
 
 namespace sound {
@@ -24,6 +24,6 @@ bool loadSoundOn(const std::string& dir, eng::Log& log);
 /// readable file are kept. False, logged, when it cannot be written; the switch still holds for
 /// this launch. Nothing is written without a folder (dir ""). files: the folder's file operations
 /// (the engine's folderFiles()); nullptr, the plain ones.
-bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files = nullptr);
+bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::FileOps* files = nullptr);
 
 }  // namespace sound

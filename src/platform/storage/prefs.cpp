@@ -1,3 +1,6 @@
+// The preference store's rules: loading, the keys' rules, the lock, flushing, the copies kept
+// beside the file.
+
 #include "platform/storage/prefs.h"
 
 #include <dirent.h>
@@ -5,7 +8,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -18,7 +20,6 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
-
 #include "platform/storage/file_out.h"
 
 namespace eng {
@@ -27,63 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
 // std::strerror may share one buffer between threads; the category's message does not.
 std::string errorText(int err) { return err != 0 ? std::generic_category().message(err) : "unknown error"; }
-
-class PosixFileOps final : public PrefFileOps {
-public:
-    bool makeDirs(const std::string& dir) override {
-        std::error_code made;
-        fs::create_directories(dir, made);
-        std::error_code probe;
-        if (fs::is_directory(dir, probe)) return true;
-        errno = made ? made.value() : ENOTDIR;
-        return false;
-    }
-
-    bool writeFile(const std::string& path, const std::string& bytes) override {
-        // Exclusive: a link, a pipe or a file put at the name is never written through or waited on.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        if (fd < 0) return false;
-        if (!writeAll(fd, bytes, nullptr)) return closeAfterFailure(fd);
-        // close() is where some file systems report a failed write (NFS, quotas).
-        return ::close(fd) == 0;
-    }
-
-    bool fsyncFile(const std::string& path) override {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        if (::fsync(fd) != 0) return closeAfterFailure(fd);
-        return ::close(fd) == 0;
-    }
-
-    bool renameFile(const std::string& from, const std::string& to) override {
-        return std::rename(from.c_str(), to.c_str()) == 0;
-    }
-
-    bool fsyncDir(const std::string& dir) override {
-        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        // EINVAL: the file system cannot sync a folder at all, so there is nothing more to wait for.
-        if (::fsync(fd) != 0 && errno != EINVAL) return closeAfterFailure(fd);
-        ::close(fd);
-        return true;
-    }
-
-    bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
-
-    bool linkFile(const std::string& existing, const std::string& name) override {
-        return ::link(existing.c_str(), name.c_str()) == 0;
-    }
-
-private:
-    static bool closeAfterFailure(int fd) {
-        int err = errno;
-        ::close(fd);
-        errno = err;
-        return false;
-    }
-};
 
 /// Rename that never replaces an existing file; 0 or the errno of the failure (EEXIST when taken).
 int renameNoReplace(const std::string& from, const std::string& to) {
@@ -130,12 +82,6 @@ void syncFolder(const std::string& dir) {
     ::close(fd);
 }
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
-
 /// Why a value breaks its rule; "" when it keeps it.
 std::string ruleProblem(const PrefRule& rule, bool isInt, int i, float f) {
     const bool wantInt = rule.kind == PrefRule::Kind::Int;
@@ -144,61 +90,6 @@ std::string ruleProblem(const PrefRule& rule, bool isInt, int i, float f) {
     if (std::isfinite(v) && v >= rule.min && v <= rule.max) return "";
     return "holds " + (isInt ? std::to_string(i) : number(v)) + ", outside " + number(rule.min) + " to " +
            number(rule.max);
-}
-
-/// A float as JSON that reads back bit-identical: the shortest decimal ("37.9", not
-/// 37.900001525878906) when it leads back to the same float through a double, else the exact value.
-/// Non-finite floats, which JSON has no numbers for, are the strings "inf", "-inf" and "nan".
-nlohmann::json floatToJson(float v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buf[32];
-    auto written = std::to_chars(buf, buf + sizeof buf, v);
-    double shortest = 0.0;
-    auto parsed = std::from_chars(buf, written.ptr, shortest);
-    if (written.ec == std::errc() && parsed.ec == std::errc() &&
-        std::fabs(shortest) <= double(std::numeric_limits<float>::max()) && float(shortest) == v) {
-        return shortest;
-    }
-    return double(v);
-}
-
-/// The value of one entry, {"int": n} or {"float": x}; an error text when it is neither.
-std::string valueFromJson(const nlohmann::json& entry, int& i, float& f, bool& isInt) {
-    if (!entry.is_object() || entry.size() != 1) return "a value is not an object with one member";
-    if (auto it = entry.find("int"); it != entry.end()) {
-        isInt = true;
-        if (!it->is_number_integer()) return "an \"int\" value is not an integer";
-        bool fits = it->is_number_unsigned() ? it->get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
-                                             : it->get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                                   it->get<int64_t>() <= std::numeric_limits<int>::max();
-        if (!fits) return "an \"int\" value is out of range";
-        i = int(it->get<int64_t>());
-        return "";
-    }
-    if (auto it = entry.find("float"); it != entry.end()) {
-        isInt = false;
-        if (it->is_string()) {
-            const auto& s = it->get_ref<const std::string&>();
-            if (s == "inf")
-                f = std::numeric_limits<float>::infinity();
-            else if (s == "-inf")
-                f = -std::numeric_limits<float>::infinity();
-            else if (s == "nan")
-                f = std::numeric_limits<float>::quiet_NaN();
-            else
-                return "a \"float\" value is a string other than inf, -inf or nan";
-            return "";
-        }
-        if (!it->is_number()) return "a \"float\" value is not a number";
-        double d = it->get<double>();
-        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max())) {
-            return "a \"float\" value is out of range";
-        }
-        f = float(d);
-        return "";
-    }
-    return "a value is neither \"int\" nor \"float\"";
 }
 
 /// Only keys the loader takes back may be written, or one bad key would cost the whole file.
@@ -214,62 +105,7 @@ bool storableKey(std::string_view key) {
 
 }  // namespace
 
-std::unique_ptr<PrefFileOps> makePosixFileOps() { return std::make_unique<PosixFileOps>(); }
-
-ReplaceResult replaceFile(PrefFileOps& ops, const std::string& dir, const std::string& path, const std::string& bytes,
-                          const std::function<std::string()>& nextTempName) {
-    std::string temp = nextTempName();
-    auto dropTemp = [&ops, &temp](ReplaceStep step) {
-        int err = errno;
-        ops.removeFile(temp);
-        return ReplaceResult{step, err};
-    };
-    errno = 0;
-    bool written = ops.writeFile(temp, bytes);
-    for (int retry = 0; !written && errno == EEXIST && retry < 8; ++retry) {
-        temp = nextTempName();  // something sits at that name: never written through, never removed
-        errno = 0;
-        written = ops.writeFile(temp, bytes);
-    }
-    if (!written) return errno == EEXIST ? ReplaceResult{ReplaceStep::Write, EEXIST} : dropTemp(ReplaceStep::Write);
-    errno = 0;
-    if (!ops.fsyncFile(temp)) return dropTemp(ReplaceStep::SyncFile);
-    errno = 0;
-    if (!ops.renameFile(temp, path)) return dropTemp(ReplaceStep::Rename);
-    errno = 0;
-    if (!ops.fsyncDir(dir)) return ReplaceResult{ReplaceStep::SyncFolder, errno};
-    return {};
-}
-
-std::string tempPathFor(const std::string& path, unsigned n) {
-    return path + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp";
-}
-
-bool readBoundedFile(const std::string& path, size_t limit, std::string& out, int& err, bool* opened) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (opened) *opened = fd >= 0;
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
-    out.clear();
-    char buf[16384];
-    while (out.size() <= limit) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return true;
-}
-
-PrefStore::PrefStore(std::string dir, Log& log, std::unique_ptr<PrefFileOps> ops, std::vector<PrefRule> rules)
+PrefStore::PrefStore(std::string dir, Log& log, std::unique_ptr<FileOps> ops, std::vector<PrefRule> rules)
     : dir_(std::move(dir)), log_(&log), ops_(std::move(ops)), rules_(std::move(rules)) {
     if (dir_.empty()) return;
     path_ = (fs::path(dir_) / kFileName).string();
@@ -317,30 +153,6 @@ void PrefStore::set(std::string_view key, Value value) {
     if (same) return;
     old = value;
     dirty_ = true;
-}
-
-nlohmann::json PrefStore::toJson() const {
-    nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, value] : values_) {
-        if (value.type == Type::Int)
-            out[key] = value.i;
-        else
-            out[key] = double(value.f);
-    }
-    return out;
-}
-
-std::string PrefStore::serialize() const {
-    nlohmann::json values = nlohmann::json::object();
-    for (const auto& [key, value] : values_) {
-        if (value.type == Type::Int)
-            values[key] = {{"int", value.i}};
-        else
-            values[key] = {{"float", floatToJson(value.f)}};
-    }
-    nlohmann::json doc = {{"format", 1}, {"values", std::move(values)}};
-    // Compact, so that a file that loaded within the bound is saved within it too.
-    return doc.dump() + "\n";
 }
 
 void PrefStore::load() {
@@ -397,26 +209,6 @@ void PrefStore::load() {
         dirty_ = false;
         moveAside("its values would not be saved again within " + std::to_string(kMaxFileBytes) + " bytes");
     }
-}
-
-std::string PrefStore::parse(const std::string& bytes, Values& out) const {
-    if (bytes.size() > kMaxFileBytes) return "larger than " + std::to_string(kMaxFileBytes) + " bytes";
-    nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return bytes.empty() ? "empty" : "not valid JSON, or cut short";
-    auto format = doc.is_object() ? doc.find("format") : doc.end();
-    if (!doc.is_object() || format == doc.end() || *format != 1) return "not an object with \"format\": 1";
-    auto values = doc.find("values");
-    if (values == doc.end() || !values->is_object()) return "no \"values\" object";
-    for (const auto& [key, entry] : values->items()) {
-        if (key.size() > kMaxKeyBytes) return "a key is longer than " + std::to_string(kMaxKeyBytes) + " bytes";
-        Value value{Type::Int, 0, 0.0f};
-        bool isInt = true;
-        std::string problem = valueFromJson(entry, value.i, value.f, isInt);
-        if (!problem.empty()) return problem + " (key \"" + key + "\")";
-        value.type = isInt ? Type::Int : Type::Float;
-        out.emplace(key, value);
-    }
-    return "";
 }
 
 void PrefStore::checkRules(Values& values) {
