@@ -416,8 +416,8 @@ void buildGame(eng::Scene& s) {
         }
         return j;
     });
-    // The camera follows the ball's height: it is drawn from where the ball is drawn.
-    cam.drawnWith = &b;
+    // The camera follows the ball's height, and while it does it is drawn from where the ball is
+    // drawn (Kamerakontrolleri sets the camera's drawnWith).
     kamera.add<Kamerakontrolleri>().topkonumu = &b;
 
     Topkontrolleri& ctl = b.add<Topkontrolleri>();

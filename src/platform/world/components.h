@@ -19,9 +19,10 @@ public:
     /// Drawing only: the world is drawn this many logical pixels aside (a shake). The camera's
     /// position, and so the conversions below, stay where they are.
     Vec2 drawOffset{};
-    /// A body the camera follows up and down: while the camera stands at that body's height, the
-    /// view is drawn at the body's drawn height (see RigidBody::drawnPosition), or the body would
-    /// jitter against it. The camera's own position stays what the game set.
+    /// The body the camera follows up and down this frame, set by whatever moves the camera: the
+    /// view is then drawn at the body's drawn height (see RigidBody::drawnPosition), or the body
+    /// would jitter against it; none, and it is drawn at the camera's own. The camera's position
+    /// stays what the game set.
     ObjectRef drawnWith;
 
     float pixelsPerUnit() const { return float(logicalScreen().height) / (2.0f * halfHeight); }

@@ -136,10 +136,8 @@ void Engine::drawFrame(Canvas& canvas, bool ahead) {
         if (cam) {
             // Only what is in view, found through the render index.
             Vec3 c = cam->object().position();
-            if (Object* body = cam->drawnWith.get()) {
-                if (auto* rb = body->getComponent<RigidBody>(); rb && body->position().y == c.y)
-                    c.y = rb->drawnPosition(stepRemainder_).y;
-            }
+            if (Object* body = cam->drawnWith.get())
+                if (auto* rb = body->getComponent<RigidBody>()) c.y = rb->drawnPosition(stepRemainder_).y;
             float hh = cam->halfHeight, hw = cam->halfWidth();
             scene_->renderIndex().query(c.y - hh, c.y + hh, visible);
             visible.erase(std::remove_if(visible.begin(), visible.end(),
