@@ -25,8 +25,6 @@ namespace eng {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 /// A float as JSON that reads back bit-identical: the shortest decimal ("37.9", not
 /// 37.900001525878906) when it leads back to the same float through a double, else the exact value.
 /// Non-finite floats, which JSON has no numbers for, are the strings "inf", "-inf" and "nan".
