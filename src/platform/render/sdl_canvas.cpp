@@ -66,6 +66,7 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetDir)
     maxTextureSide_ = kMaxRasterSide;
     if (known && info.max_texture_width > 0)
         maxTextureSide_ = std::min({maxTextureSide_, info.max_texture_width, info.max_texture_height});
+    choosePaths();
 }
 
 SdlCanvas::~SdlCanvas() {
@@ -73,13 +74,29 @@ SdlCanvas::~SdlCanvas() {
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
 }
 
+void SdlCanvas::choosePaths() {
+    const bool quick = !plain_;
+    paths_.doubleSize = plain_;
+    paths_.clearOnlyUncovered = quick && softwareRenderer_;
+    paths_.meshes = quick && !softwareRenderer_;
+    paths_.cutHiddenParts = quick && !softwareRenderer_;
+    paths_.exactCopies = quick;
+    paths_.wholePixelCopies = plain_;
+    paths_.opaqueUnblended = quick;
+    paths_.paddedOpaqueRows = quick && softwareRenderer_;
+    paths_.adoptAhead = quick;
+    paths_.gpuCopies = quick && !softwareRenderer_ && !ownCopies_;
+}
+
 void SdlCanvas::drawPlainly(bool plain) {
     plain_ = plain;
+    choosePaths();
     dropCaches();
 }
 
 void SdlCanvas::copyAsRendererCopies(bool own) {
     ownCopies_ = own;
+    choosePaths();
     dropCaches();
 }
 
@@ -120,7 +137,7 @@ void SdlCanvas::clearUnder(const SDL_FRect* opaqueCover) {
     // that covers them all. A GPU renderer clears always: its clear costs next to nothing and tells
     // it the last frame need not be kept (Mesa's llvmpipe spends a millisecond more a frame
     // without it).
-    if (opaqueCover != nullptr && softwareRenderer_ && !plain_) {
+    if (opaqueCover != nullptr && paths_.clearOnlyUncovered) {
         // The letterbox bars lie outside the logical screen: they need the clear too.
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -172,13 +189,13 @@ Vec2 SdlCanvas::outputSize(const RectF& dest) const {
 }
 
 void SdlCanvas::pixelSize(Vec2 outputPixels, int& width, int& height) const {
-    const RasterSize size = pictureSize(outputPixels, maxTextureSide_, plain_);
+    const RasterSize size = pictureSize(outputPixels, maxTextureSide_, paths_.doubleSize);
     width = size.width;
     height = size.height;
 }
 
 bool SdlCanvas::meshed(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) const {
-    return !plain_ && !softwareRenderer_ && drawnAsMesh(sprite, dest, angleDeg, tint);
+    return paths_.meshes && drawnAsMesh(sprite, dest, angleDeg, tint);
 }
 
 void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect, const RectF* clip) {
@@ -280,7 +297,7 @@ void SdlCanvas::drawSpritePart(const Sprite& sprite, const RectF& dest, const Re
     // The plain way draws every picture whole, and so does the software renderer, which skips the
     // clear only under a picture that covers the whole screen (the sky, uncut): with cuts its
     // drawn start frame took 1.6 times the scene-like frame, whole 1.1 (measured).
-    drawPicture(sprite, dest, plain_ || softwareRenderer_ ? nullptr : &shown, angleDeg, tint);
+    drawPicture(sprite, dest, paths_.cutHiddenParts ? &shown : nullptr, angleDeg, tint);
 }
 
 void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF* shown, float angleDeg, Color tint) {
@@ -307,7 +324,7 @@ void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF
     SDL_FRect rect{std::min(dest.x, dest.x + dest.w), std::min(dest.y, dest.y + dest.h), std::fabs(dest.w),
                    std::fabs(dest.h)};
     const bool turned = std::fmod(angleDeg, 360.0f) != 0.0f;
-    const bool oneToOne = !plain_ && !turned && t->width == width && t->height == height &&
+    const bool oneToOne = paths_.exactCopies && !turned && t->width == width && t->height == height &&
                           width == int(std::lround(want.x)) && height == int(std::lround(want.y));
     if (oneToOne) {
         // Whole output pixels, the picture's own size: a straight copy, pixel for pixel.
@@ -315,7 +332,7 @@ void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF
         rect.y = std::round(rect.y * sy) / sy;
         rect.w = float(t->width) / sx;
         rect.h = float(t->height) / sy;
-    } else if (plain_ && !turned) {
+    } else if (paths_.wholePixelCopies && !turned) {
         // On the same whole pixels as the quick way, so that only the picture and its filtering differ.
         rect.x = std::round(rect.x * sx) / sx;
         rect.y = std::round(rect.y * sy) / sy;
@@ -345,7 +362,7 @@ void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF
         source = {left - x0, top - y0, right - left, bottom - top};
         rect = {float(left) / sx, float(top) / sy, float(right - left) / sx, float(bottom - top) / sy};
     }
-    const bool opaque = t->opaque && tint.a == 255 && !plain_;
+    const bool opaque = t->opaque && tint.a == 255 && paths_.opaqueUnblended;
     if (t->atlased) {
         clearUnder(opaque ? &rect : nullptr);
         batchCopy(*t, source, rect, !opaque, tint);

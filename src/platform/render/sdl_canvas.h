@@ -205,7 +205,7 @@ private:
     /// Copies source (of the texture) to rect, its colours times tint.
     void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& rect, Color tint);
     /// Small pictures in the atlas and copies as vertices: on a GPU renderer, unless told not to.
-    bool gpuCopies() const { return !plain_ && !softwareRenderer_ && !ownCopies_; }
+    bool gpuCopies() const { return paths_.gpuCopies; }
     /// Draws the queued copies.
     void flushBatch();
     /// Keeps a new texture of the sprite, in place of the one drawn longest ago if it has too many.
@@ -248,6 +248,22 @@ private:
     bool softwareRenderer_ = false;
     bool plain_ = false;
     bool ownCopies_ = false;
+    /// Which of the quick ways this canvas takes, decided once from the renderer and the modes
+    /// above (choosePaths), so that the drawing path reads a decision, not a test's mode.
+    struct Paths {
+        bool doubleSize = false;          ///< pictures made at twice the size they are drawn at
+        bool clearOnlyUncovered = false;  ///< the clear leaves out what an opaque picture covers
+        bool meshes = false;              ///< smooth unturned pictures drawn as meshes
+        bool cutHiddenParts = false;      ///< a picture's hidden bands left undrawn
+        bool exactCopies = false;         ///< a picture at its own size copied pixel for pixel
+        bool wholePixelCopies = false;    ///< other unturned copies put on whole output pixels
+        bool opaqueUnblended = false;     ///< opaque pictures copied without blending
+        bool paddedOpaqueRows = false;    ///< opaque textures stored a column wider (software renderer)
+        bool adoptAhead = false;          ///< pictures made ahead of the first frame are taken over
+        bool gpuCopies = false;           ///< see gpuCopies()
+    };
+    Paths paths_;
+    void choosePaths();
     int maxTextureSide_ = 0;
     bool clearPending_ = false;
     Color clearColor_{0, 0, 0, 255};

@@ -22,7 +22,7 @@ void SdlCanvas::adopt(FrameAhead& ahead) {
     for (auto& [key, f] : made.fonts)
         if (!fonts_.emplace(key, f).second) TTF_CloseFont(f);
     const float scale = outputScale();
-    if (plain_ || std::fabs(made.scale - scale) > 1e-4f * scale) return;
+    if (!paths_.adoptAhead || std::fabs(made.scale - scale) > 1e-4f * scale) return;
     scale_ = scale;  // what beginFrame checks the caches against
     for (FrameAhead::Picture& p : made.pictures) {
         CachedTexture t;
@@ -70,7 +70,7 @@ bool SdlCanvas::makeSpriteTexture(const RasterImage& img, CachedTexture& out, bo
         out.opaque = opaque;
         return true;
     }
-    const int stored = opaque && softwareRenderer_ && !plain_ ? img.width + 1 : img.width;
+    const int stored = opaque && paths_.paddedOpaqueRows ? img.width + 1 : img.width;
     SDL_Texture* tex =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, stored, img.height);
     if (tex == nullptr) {
