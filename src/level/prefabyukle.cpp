@@ -13,16 +13,18 @@ float prefabyükle::cameraHeight() const { return scene().mainCamera()->object()
 void prefabyükle::startUp() { fark = cameraHeight(); }
 
 void prefabyükle::frameUpdate() {
+    // The camera height is read once for the pass: nothing in it moves the camera (a copy is a
+    // new root after the camera's, the windows and resets switch template parts).
+    const float h = cameraHeight();
     for (const level::Step& step : catalogue::pass) {
         if (step.rule)
-            blokyap(*step.rule);
+            blokyap(*step.rule, h);
         else
             kapat(this->*step.reset.part, step.reset.child);
     }
 }
 
-void prefabyükle::blokyap(const BlockRule& rule) {
-    const float h = cameraHeight();
+void prefabyükle::blokyap(const BlockRule& rule, float h) {
     if (h < rule.low || h > rule.high) return;
     if (!level::climbedEnough(h, fark)) return;
     for (const level::Window& w : rule.windows)
