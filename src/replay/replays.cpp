@@ -245,6 +245,8 @@ uint32_t Replays::frames() const {
 void Replays::storeOpened() {
     const std::string& dir = engine_.dataDir();
     if (dir.empty()) return;
+    // What a save of these cut short by a crash leaves is the store's to remove.
+    for (const char* name : {kLastFile, kBestFile, kDailyFile, kSettingsFile}) engine_.prefs().keepsBeside(name);
     auto load = [&](const char* name, std::optional<Replay>& into) {
         Replay r;
         std::string why;
@@ -367,13 +369,12 @@ void Replays::setGhostOn(bool on) {
     if (!dir.empty()) {
         nlohmann::json j = readSettings(dir);
         j[kGhostKey] = on;
-        const std::string path = dir + "/" + kSettingsFile;
-        static unsigned counter = 0;
-        auto ops = engine_.folderFiles();
-        if (!ops->makeDirs(dir) || !eng::replaceFile(*ops, dir, path, j.dump(2) + "\n", [&path] {
-                                        return eng::tempPathFor(path, ++counter);
-                                    }).ok())
-            engine_.log().write("Ghost setting: cannot write " + path + "; the switch holds until the game ends");
+        // Through the store, under its lock, as the replays: of two copies of the game only the one
+        // that saves writes here. (While a replay is watched the engine holds a store of its own.)
+        eng::PrefStore& store = keptStore_ ? *keptStore_ : engine_.prefs();
+        std::string why;
+        if (!store.saveBeside(kSettingsFile, j.dump(2) + "\n", &why) && !why.empty())
+            engine_.log().write("Ghost setting: " + why + "; the switch holds until the game ends");
     }
     if (!on) {
         ghost_.reset();
@@ -402,6 +403,12 @@ void Replays::finishRecording(Ending ending) {
 }
 
 void Replays::keep(const Replay& r) {
+    // A file no reader takes is not written: a run of over an hour, or of more events than a
+    // replay holds, is not kept.
+    if (r.frames > kMaxFrames || r.events.size() > kMaxEvents) {
+        engine_.log().write("Replay not kept: the run is longer than a replay holds (an hour)");
+        return;
+    }
     const std::string bytes = encode(r);
     auto save = [&](const char* name) {
         std::string why;
@@ -548,9 +555,8 @@ int Replays::verify(const std::string& path) {
     Playback p(r);
     const Outcome o = p.playToEnd();
     ads.setFill(fill);
-    // The verdict is the exit status; the line is for a person.
-    (void)std::printf("%s\n", verdictLine(path, r, o).c_str());
-    (void)std::fflush(stdout);
+    std::printf("%s\n", verdictLine(path, r, o).c_str());
+    std::fflush(stdout);
     return o.hash == r.finalHash && o.frames == r.frames ? 0 : 1;
 }
 

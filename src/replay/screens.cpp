@@ -37,11 +37,12 @@ void addRunButtons(eng::Scene& s, Replays* owner) {
             };
         }
     }
-    // The pause panel: the ghost switch, kept in the settings file.
+    // The pause panel: the ghost switch, kept in the settings file. It sits in the sound button's
+    // row under the card (236..304), to its right, clear of the steering buttons below (from 800).
     if (eng::Object* panel = s.find("durdurmaekranı")) {
         const bool on = owner ? owner->ghostOn() : true;
         eng::Button& ghost =
-            ui::button(s, "Hayaletbutonu", {150, 760, 240, 64}, ghostCaption(on), ui::palette::neutral, panel, 26);
+            ui::button(s, "Hayaletbutonu", {318, 664, 152, 68}, ghostCaption(on), ui::palette::neutral, panel, 20);
         if (owner)
             ghost.onClick = [owner, &s] {
                 owner->setGhostOn(!owner->ghostOn());

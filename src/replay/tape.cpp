@@ -77,7 +77,8 @@ void Recorder::take(eng::InputEvent& e, bool reachesGame, const eng::Input& inpu
             break;
         }
         case K::ReleaseAll:
-            out.kind = Event::Kind::ReleaseAll;
+        case K::Background:
+            out.kind = e.kind == K::ReleaseAll ? Event::Kind::ReleaseAll : Event::Kind::Background;
             held_.fill(false);
             break;
     }
@@ -112,6 +113,7 @@ eng::InputEvent toInput(const Event& e) {
         case Event::Kind::Key: in = {eng::InputEvent::Kind::Key, 0, {}, kKeys[e.key], e.down}; break;
         case Event::Kind::ReleaseAll:
         case Event::Kind::Revive: in.kind = eng::InputEvent::Kind::ReleaseAll; break;
+        case Event::Kind::Background: in.kind = eng::InputEvent::Kind::Background; break;
     }
     return in;
 }

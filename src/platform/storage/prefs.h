@@ -78,6 +78,10 @@ public:
     /// False when this store saves nowhere (in memory, refused, another copy holds the lock: why
     /// is then empty, the store has said so once) or a step fails (why says which).
     bool saveBeside(const std::string& name, const std::string& bytes, std::string* why);
+    /// Names a file the program saves beside the preferences: what an unfinished save of it left
+    /// ("<name>.<pid>.<n>.tmp") is removed as the preference file's own is, now if this store
+    /// holds the folder's lock, else when it takes it.
+    void keepsBeside(const std::string& name);
     bool dirty() const { return dirty_; }
     /// Full path of the file ("" in memory mode).
     std::string path() const { return path_; }
@@ -108,7 +112,8 @@ private:
     /// Takes the folder's lock, once; false when another store holds it (then nothing is saved).
     /// Without a folder to lock in yet it returns true and is asked again at the next flush.
     bool lock();
-    /// Removes what unfinished saves left and sets aside whatever sits at a temp name.
+    /// Removes what unfinished saves (of the preferences and the files beside them) left and sets
+    /// aside whatever sits at a temp name.
     void clearLeftovers();
     /// Move an unusable file out of the way under a name that is not taken yet; "" on failure.
     std::string moveAside(const std::string& reason);
@@ -120,6 +125,7 @@ private:
     bool failFlush(const char* step, int err);
 
     std::string dir_;
+    std::vector<std::string> beside_;  ///< the files kept beside (keepsBeside)
     std::string path_;
     Log* log_;
     std::unique_ptr<FileOps> ops_;
