@@ -555,8 +555,9 @@ int Replays::verify(const std::string& path) {
     Playback p(r);
     const Outcome o = p.playToEnd();
     ads.setFill(fill);
-    std::printf("%s\n", verdictLine(path, r, o).c_str());
-    std::fflush(stdout);
+    // The verdict is the exit status; the line is for a person.
+    (void)std::printf("%s\n", verdictLine(path, r, o).c_str());
+    (void)std::fflush(stdout);
     return o.hash == r.finalHash && o.frames == r.frames ? 0 : 1;
 }
 
