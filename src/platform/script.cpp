@@ -95,6 +95,8 @@ bool parseScriptLine(const std::string& line, int lineNo, ScriptCommand& c, bool
         c.down = w[2] == "down";
     } else if (cmd == "shot" || cmd == "state") {
         if (!args(1)) return fail(cmd + " takes one file name");
+        // The system would take the name only up to the NUL, and write somewhere else.
+        if (w[1].find('\0') != std::string::npos) return fail(cmd + " takes a file name without a NUL byte");
         c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::State;
         c.text = w[1];
     } else if (cmd == "quit") {
@@ -203,6 +205,8 @@ void ScriptRunner::tick(Engine& engine) {
     }
     pendingClicks_.clear();
     while (true) {
+        // Asked before every command, so that a flood of them in one frame keeps no signal waiting.
+        if (interrupted_ && interrupted_()) return;
         if (waitLeft_ > 0) {
             --waitLeft_;
             return;
@@ -221,8 +225,17 @@ void ScriptRunner::writeState(Engine& engine, const ScriptCommand& c) {
     std::string why;
     bool ok = false;
     if (c.text == "-") {
-        // One line, straight to the descriptor: the driver on the other end reads it at once.
-        ok = writeAll(1, engine.stateText(-1) + "\n", &why);
+        // One line, straight to the descriptor: the driver on the other end reads it at once. A
+        // driver that stops reading holds the game only so long, and once a line could not go out
+        // whole the stream is broken for good.
+        if (stdoutClosed_) {
+            why = "it was closed when the game started";
+        } else if (stdoutBroken_) {
+            why = "an earlier state could not be written to it whole";
+        } else {
+            ok = writeWithin(1, engine.stateText(-1) + "\n", stdoutWait_, interrupted_, &why);
+            stdoutBroken_ = !ok;
+        }
     } else {
         ok = writeWholeFile(c.text, engine.stateText(2) + "\n", &why);
     }
@@ -259,7 +272,10 @@ void ScriptRunner::run(Engine& engine, const ScriptCommand& c) {
         case K::Click:
             if (buttonCentre(c.text, at)) {
                 in.pointerDown(scriptFingerFor(c.text), at);
-                pendingClicks_.push_back(c.text);
+                // One finger per name: a second click of it in the frame has ended the first press,
+                // and one release next frame ends them all.
+                if (std::find(pendingClicks_.begin(), pendingClicks_.end(), c.text) == pendingClicks_.end())
+                    pendingClicks_.push_back(c.text);
             }
             break;
         case K::Down: in.pointerDown(Input::kMouse, {c.x, c.y}); break;

@@ -20,6 +20,7 @@ struct Link {
     bool closed = false;                            // guarded by mutex
     std::vector<std::shared_ptr<Progress>> begun;   // guarded by mutex
     std::vector<std::shared_ptr<Progress>> cancel;  // guarded by mutex
+    std::atomic<size_t>* pending = nullptr;         // the Web's count; used under the mutex while not closed
 };
 
 using Clock = std::chrono::steady_clock;
@@ -81,6 +82,15 @@ WebRequest::~WebRequest() {
     if (done() || !link_) return;
     std::lock_guard lock(link_->mutex);
     if (link_->closed) return;
+    // Not taken by the worker yet: it is never begun. So requests made and dropped faster than
+    // the worker takes them (a flood of clicks) leave nothing behind.
+    auto& begun = link_->begun;
+    for (auto it = begun.rbegin(); it != begun.rend(); ++it) {
+        if (*it != progress_) continue;
+        begun.erase(std::next(it).base());
+        link_->pending->fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
     link_->cancel.push_back(progress_);
     if (link_->multi) curl_multi_wakeup(link_->multi);
 }
@@ -91,6 +101,7 @@ WebRequest::~WebRequest() {
 Web::Web(std::string userAgent, WebLimits limits, bool startNow)
     : userAgent_(std::move(userAgent)), limits_(limits), link_(std::make_shared<web_detail::Link>()) {
     link_->startAllowed = startNow;
+    link_->pending = &pending_;
     worker_ = std::thread([this] { run(); });
 }
 
@@ -155,7 +166,14 @@ void Web::run() {
             begun.swap(link_->begun);
             cancelled.swap(link_->cancel);
         }
-        for (const auto& progress : begun) begin(progress);
+        for (const auto& progress : begun) {
+            // Cancelled in the same breath: never begun, so it opens no connection.
+            if (std::find(cancelled.begin(), cancelled.end(), progress) != cancelled.end()) {
+                pending_.fetch_sub(1, std::memory_order_acq_rel);
+                continue;
+            }
+            begin(progress);
+        }
         for (const auto& progress : cancelled) cancel(progress);
 
         int running = 0;
@@ -203,6 +221,9 @@ void Web::begin(const ProgressRef& progress) {
     curl_easy_setopt(easy, CURLOPT_URL, progress->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer cancelled during its name lookup is let go at once, not waited for until the
+    // lookup ends (which a name server that does not answer makes tens of seconds).
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_read.h"
 #include "platform/prefs.h"
 
 namespace sound {
@@ -17,15 +18,64 @@ constexpr size_t kMaxBytes = 64 * 1024;
 
 std::string pathIn(const std::string& dir) { return dir + "/" + kSettingsFile; }
 
-/// The file's JSON object; discarded (not an object) when it is missing, too large or unreadable.
-/// exists: the file could be opened.
-nlohmann::json readObject(const std::string& path, bool& exists) {
+/// The file as the reader takes it: its object, or why it is not one. Missing, too large, not
+/// JSON, nested too deep, not an object, or "sound" given twice all count as damaged.
+struct Setting {
+    bool exists = false;  // the file could be opened
+    nlohmann::json object = nlohmann::json::object();
+    std::string problem;  // "" when object is the file's
+};
+
+Setting readSetting(const std::string& bytes) {
+    Setting s;
+    s.exists = true;
+    if (bytes.size() > kMaxBytes) {
+        s.problem = "larger than " + std::to_string(kMaxBytes) + " bytes";
+        return s;
+    }
+    eng::JsonRead read = eng::readJson(bytes);
+    if (!read.ok()) {
+        s.problem = read.problem;
+        return s;
+    }
+    if (!read.value.is_object()) {
+        s.problem = "not a JSON object";
+        return s;
+    }
+    for (const auto& path : read.duplicates)
+        if (path.size() == 1 && path[0] == kSoundKey) s.problem = "\"sound\" stands twice";
+    if (s.problem.empty() && read.value.contains(kSoundKey) && !read.value[kSoundKey].is_boolean())
+        s.problem = "\"sound\" is not true or false";
+    s.object = std::move(read.value);
+    return s;
+}
+
+Setting readFile(const std::string& path) {
     std::string bytes;
     int err = 0;
-    const bool read = eng::readBoundedFile(path, kMaxBytes, bytes, err, &exists);
-    if (!read || bytes.size() > kMaxBytes) return nlohmann::json(nlohmann::json::value_t::discarded);
-    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-    return j.is_object() ? j : nlohmann::json(nlohmann::json::value_t::discarded);
+    bool opened = false;
+    if (!eng::readBoundedFile(path, kMaxBytes, bytes, err, &opened)) {
+        Setting s;
+        s.exists = opened;
+        s.problem = "cannot be read (" + std::generic_category().message(err) + ")";
+        return s;
+    }
+    return readSetting(bytes);
+}
+
+/// The bytes a save writes: the file's other keys kept with the switch, when the reader takes
+/// them back as they are; else the switch alone. Nothing is written that the reader would refuse.
+std::string bytesToSave(const Setting& old, bool on, bool& othersDropped) {
+    othersDropped = false;
+    if (old.problem.empty()) {
+        nlohmann::json j = old.object;
+        j[kSoundKey] = on;
+        const std::string bytes = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        const Setting back = readSetting(bytes);
+        if (back.problem.empty() && back.object == j) return bytes;
+        othersDropped = true;
+    }
+    return nlohmann::json{{kSoundKey, on}}.dump(2) + "\n";
 }
 
 /// Why a save stopped, as the log line says it.
@@ -42,26 +92,30 @@ const char* stepText(eng::ReplaceStep step) {
 
 }  // namespace
 
+bool soundOnIn(const std::string& bytes, std::string* problem) {
+    const Setting s = readSetting(bytes);
+    if (problem) *problem = s.problem;
+    if (!s.problem.empty() || !s.object.contains(kSoundKey)) return true;
+    return s.object[kSoundKey].get<bool>();
+}
+
 bool loadSoundOn(const std::string& dir, eng::Log& log) {
     if (dir.empty()) return true;
-    bool exists = false;
-    const nlohmann::json j = readObject(pathIn(dir), exists);
-    if (!exists) return true;
-    if (!j.is_object() || !j.contains(kSoundKey) || !j[kSoundKey].is_boolean()) {
-        log.write("Sound setting " + pathIn(dir) + " is damaged; sound is on");
-        return true;
-    }
-    return j[kSoundKey].get<bool>();
+    const Setting s = readFile(pathIn(dir));
+    if (!s.exists) return true;
+    if (s.problem.empty() && s.object.contains(kSoundKey)) return s.object[kSoundKey].get<bool>();
+    log.write("Sound setting " + pathIn(dir) + " is damaged (" +
+              (s.problem.empty() ? std::string("no \"sound\"") : s.problem) + "); sound is on");
+    return true;
 }
 
 bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files) {
     if (dir.empty()) return true;
     const std::string path = pathIn(dir);
-    bool exists = false;
-    nlohmann::json j = readObject(path, exists);
-    if (!j.is_object()) j = nlohmann::json::object();
-    j[kSoundKey] = on;
-    const std::string bytes = j.dump(2) + "\n";
+    bool othersDropped = false;
+    const std::string bytes = bytesToSave(readFile(path), on, othersDropped);
+    if (othersDropped)
+        log.write("Sound setting " + path + ": its other keys would not be read back as they are; only \"sound\" is kept");
 
     const auto plain = files ? nullptr : eng::makePosixFileOps();
     eng::PrefFileOps* ops = files ? files : plain.get();
@@ -80,8 +134,11 @@ bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOp
         err = replaced.err;
     }
     if (!step) return true;
-    log.write(std::string("Sound setting: cannot ") + step + " " + path + " (" +
-              (err ? std::generic_category().message(err) : "unknown error") +
+    // A rename refused over anything but a regular file: a folder, a link or a pipe stays where it is.
+    const std::string why = err == EEXIST && step == std::string("rename")
+                                ? std::string("something that is not a regular file is at its name")
+                                : (err ? std::generic_category().message(err) : "unknown error");
+    log.write(std::string("Sound setting: cannot ") + step + " " + path + " (" + why +
               "); the switch holds until the game ends");
     return false;
 }
