@@ -71,6 +71,16 @@ TEST(Script, MalformedLinesAreRefusedWithTheirLineNumber) {
     }
 }
 
+TEST(Script, AFileNameWithANulByteIsRefusedNotCutShort) {
+    // The system would take the name only up to the NUL: "state /tmp/a" would be written.
+    for (const std::string cmd : {"state", "shot"}) {
+        std::vector<ScriptCommand> c;
+        std::string err;
+        EXPECT_FALSE(parseScript("wait 1\n" + cmd + " /tmp/a" + std::string(1, '\0') + "b\n", c, &err)) << cmd;
+        EXPECT_EQ(err, "script line 2: " + cmd + " takes a file name without a NUL byte");
+    }
+}
+
 TEST(Script, PointerPositionsUpToTenThousandPixelsOffTheScreenAreTaken) {
     std::vector<ScriptCommand> c;
     std::string err;

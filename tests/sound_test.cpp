@@ -263,6 +263,8 @@ TEST(SoundSetting, AMissingOrDamagedFileMeansSoundOn) {
         bool logged;
     };
     const std::string big = "{\"sound\": false, \"pad\": \"" + std::string(70000, 'x') + "\"}";
+    // Under the size bound, and a few gigabytes of memory and output once parsed and saved again.
+    const std::string nested = "{\"sound\": false, \"a\": " + std::string(32748, '[') + std::string(32748, ']') + "}";
     const Case cases[] = {
         {"missing", nullptr, true, false},
         {"off", R"({"sound": false})", false, false},
@@ -273,6 +275,8 @@ TEST(SoundSetting, AMissingOrDamagedFileMeansSoundOn) {
         {"a number", R"({"sound": 0})", true, true},
         {"no key", R"({"volume": 3})", true, true},
         {"too large", big.c_str(), true, true},
+        {"\"sound\" given twice", R"({"sound": false, "sound": false})", true, true},
+        {"nested past the reader's depth", nested.c_str(), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -305,6 +309,39 @@ TEST(SoundSetting, WritingReplacesTheFileWholeKeepsOtherKeysAndSaysWhenItCannot)
     EXPECT_FALSE(sound::saveSoundOn(blocked + "/file", false, log));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("/file/settings.json"), std::string::npos) << log.lines()[0];
+}
+
+TEST(SoundSetting, NothingIsWrittenThatTheReaderWouldRefuse) {
+    eng::Log log;
+    log.setEcho(false);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        json after;  // what the file holds once the switch is turned off
+    };
+    // Within 64 KiB as it is, past it once written with the file's indentation.
+    std::string wide = "{\"sound\": true, \"list\": [";
+    for (int i = 0; i < 15000; ++i) wide += std::string(i ? "," : "") + "[1]";
+    wide += "]}";
+    const Case cases[] = {
+        {"deeply nested", "{\"a\": " + std::string(32748, '[') + std::string(32748, ']') + "}", json{{"sound", false}}},
+        {"nested as deep as it may be", "{\"a\": " + std::string(15, '[') + std::string(15, ']') + "}",
+         json{{"a", json::parse(std::string(15, '[') + std::string(15, ']'))}, {"sound", false}}},
+        {"wider once indented", wide, json{{"sound", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string dir = freshDir("setting-bound"), path = dir + "/" + sound::kSettingsFile;
+        writeFile(path, c.bytes);
+        ASSERT_TRUE(sound::saveSoundOn(dir, false, log));
+        EXPECT_LE(fs::file_size(path), 64u * 1024u);
+        EXPECT_EQ(readJson(path), c.after);
+        eng::Log again;
+        again.setEcho(false);
+        EXPECT_FALSE(sound::loadSoundOn(dir, again));
+        EXPECT_TRUE(again.lines().empty()) << testing::PrintToString(again.lines());
+        fs::remove_all(dir);
+    }
 }
 
 /// The real file operations, noting the name of every file a save writes.

@@ -61,7 +61,8 @@ bool writeWithin(int fd, const std::string& bytes, std::chrono::milliseconds lim
             return false;
         }
         if (polled <= 0) continue;
-        if ((ready.revents & (POLLERR | POLLNVAL)) != 0 && (ready.revents & POLLOUT) == 0) {
+        // A pipe whose reader has gone says so here, before a write would raise SIGPIPE.
+        if ((ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             setError(error, ready.revents & POLLNVAL ? "it is not open" : "the reader has gone");
             return false;
         }

@@ -104,8 +104,8 @@ bool loadSoundOn(const std::string& dir, eng::Log& log) {
     const Setting s = readFile(pathIn(dir));
     if (!s.exists) return true;
     if (s.problem.empty() && s.object.contains(kSoundKey)) return s.object[kSoundKey].get<bool>();
-    log.write("Sound setting " + pathIn(dir) + " is damaged (" +
-              (s.problem.empty() ? std::string("no \"sound\"") : s.problem) + "); sound is on");
+    log.write("Sound setting " + pathIn(dir) + " is damaged; sound is on (" +
+              (s.problem.empty() ? std::string("no \"sound\"") : s.problem) + ")");
     return true;
 }
 
