@@ -70,12 +70,13 @@ eng::Routine probe(eng::Component& owner, std::string url, std::function<void(bo
     // and this routine ends at once. So one owner never has more than one request out, however
     // often it is started.
     if (auto flight = inFlight(me)) {
-        flight->istek = web.get(url);
+        flight->istek = web.get(url, 1);
         flight->decide = std::move(decide);
         flight->until = Clock::now() + deadline();
         co_return;
     }
-    auto flight = std::make_shared<Flight>(Flight{me, web.get(url), std::move(decide), Clock::now() + deadline()});
+    // One body byte is the whole verdict: the request stops reading there.
+    auto flight = std::make_shared<Flight>(Flight{me, web.get(url, 1), std::move(decide), Clock::now() + deadline()});
     flights().push_back(flight);
     // Looked at once a frame. The first body byte is all the verdict needs, and the deadline ends
     // a probe whatever the server does (a header line or a byte every few seconds, a body that

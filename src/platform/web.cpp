@@ -32,6 +32,7 @@ struct Transfer {
     Clock::duration idleLimit{};
     Clock::time_point started{};
     Clock::time_point lastByte{};
+    bool enoughCame = false;  // the body was cut off on purpose once it had enough bytes
 };
 
 }  // namespace web_detail
@@ -47,8 +48,13 @@ CURLM* asMulti(void* multi) { return static_cast<CURLM*>(multi); }
 // Counts body bytes and throws them away: the game only needs to know how many arrived.
 size_t countBody(char*, size_t size, size_t count, void* userdata) {
     auto* transfer = static_cast<Transfer*>(userdata);
-    transfer->progress->bytes.fetch_add(size * count, std::memory_order_acq_rel);
+    const size_t now = transfer->progress->bytes.fetch_add(size * count, std::memory_order_acq_rel) + size * count;
     transfer->lastByte = Clock::now();
+    // Taking fewer bytes than offered ends the transfer: nothing more is read.
+    if (now >= transfer->progress->enough) {
+        transfer->enoughCame = true;
+        return 0;
+    }
     return size * count;
 }
 
@@ -125,8 +131,8 @@ void Web::start() {
     link_->startAllowedChanged.notify_all();
 }
 
-WebRequestRef Web::get(const std::string& url) {
-    auto progress = std::make_shared<Progress>(url);
+WebRequestRef Web::get(const std::string& url, size_t enough) {
+    auto progress = std::make_shared<Progress>(url, std::max<size_t>(enough, 1));
     auto request = std::make_shared<WebRequest>(WebRequest::Key{}, link_, progress);
     pending_.fetch_add(1, std::memory_order_acq_rel);
     std::unique_lock lock(link_->mutex);
@@ -255,9 +261,10 @@ void Web::finish(Transfer* transfer, int curlCode) {
     const ProgressRef progress = transfer->progress;
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool cutOffWithEnough = transfer->enoughCame && curlCode == CURLE_WRITE_ERROR;
     drop(transfer);
     progress->status.store(status, std::memory_order_release);
-    settle(*progress, curlCode == CURLE_OK);
+    settle(*progress, curlCode == CURLE_OK || cutOffWithEnough);
 }
 
 void Web::cancel(const ProgressRef& progress) {
