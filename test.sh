@@ -50,7 +50,7 @@ web_build
 step "browser tests (headless Chromium)"
 python3 "$ROOT/tests/browser/browser_test.py"
 
-step "fuzzing (libFuzzer: preference file reader, script parser; ${FUZZ_SECONDS:-20} s each)"
+step "fuzzing (libFuzzer: preference file reader, sound switch's file, script parser; ${FUZZ_SECONDS:-20} s each)"
 "$ROOT/tools/fuzz.sh" "${FUZZ_SECONDS:-20}"
 
 step "all tests passed"
