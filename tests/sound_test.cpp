@@ -4,6 +4,7 @@
 // and a window run whose device really plays the menu's tune (SDL's disk driver records it).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -342,6 +344,36 @@ TEST(SoundSetting, NothingIsWrittenThatTheReaderWouldRefuse) {
         EXPECT_TRUE(again.lines().empty()) << testing::PrintToString(again.lines());
         fs::remove_all(dir);
     }
+}
+
+TEST(SoundSetting, ALinkOrAPipeAtItsNameIsNeitherReadThroughNorReplaced) {
+    const std::string outside = freshDir("setting-outside") + "/theirs.json";
+    writeFile(outside, R"({"sound": false})");
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a link to a file", [&](const std::string& p) { fs::create_symlink(outside, p); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string dir = freshDir("setting-thing"), path = dir + "/" + sound::kSettingsFile;
+        c.make(path);
+        eng::Log log;
+        log.setEcho(false);
+        EXPECT_TRUE(sound::loadSoundOn(dir, log)) << "read as damaged: sound on";
+        EXPECT_FALSE(sound::saveSoundOn(dir, false, log));
+        ASSERT_EQ(log.lines().size(), 2u) << testing::PrintToString(log.lines());
+        EXPECT_NE(log.lines()[0].find("not a regular file"), std::string::npos) << log.lines()[0];
+        EXPECT_NE(log.lines()[1].find("cannot rename"), std::string::npos) << log.lines()[1];
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(path))) << "left where it was";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "nothing left beside it";
+        fs::remove_all(dir);
+    }
+    EXPECT_EQ(readText(outside), R"({"sound": false})");
+    fs::remove_all(fs::path(outside).parent_path());
 }
 
 /// The real file operations, noting the name of every file a save writes.

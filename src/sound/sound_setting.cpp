@@ -1,11 +1,14 @@
 #include "sound/sound_setting.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/file_out.h"
 #include "platform/json_read.h"
 #include "platform/prefs.h"
 
@@ -51,6 +54,14 @@ Setting readSetting(const std::string& bytes) {
 }
 
 Setting readFile(const std::string& path) {
+    // Read only as the regular file it is: what a link points to, or a pipe, is not the game's.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        Setting s;
+        s.exists = true;
+        s.problem = "it is " + eng::kindOfFile(st.st_mode) + ", not a regular file";
+        return s;
+    }
     std::string bytes;
     int err = 0;
     bool opened = false;
