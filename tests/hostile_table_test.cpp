@@ -615,6 +615,9 @@ const Row kRows[] = {
     {"AKeyGivenTwiceInTheSoundSwitchsFile", aKeyGivenTwiceInTheSoundSwitchsFile},
 };
 
+// The row's name is what the test's name shows.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class HostileInput : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HostileInput, GetsWhatTheRobustnessPageSays) { GetParam().body(); }
