@@ -226,8 +226,8 @@ TEST_F(HostileServers, TheFirstBodyByteIsTheVerdictAndNothingMoreIsRead) {
         const char* name;
         Way way;
     };
-    for (const Case& c : {Case{"a byte every 300 ms of a megabyte", Way::BodyDrip},
-                          Case{"a body that never ends", Way::Endless}}) {
+    for (const Case& c :
+         {Case{"a byte every 300 ms of a megabyte", Way::BodyDrip}, Case{"a body that never ends", Way::Endless}}) {
         SCOPED_TRACE(c.name);
         testsupport::HostileHttpServer server(c.way, std::chrono::milliseconds(300), 100);
         Sonda& p = addProbe(c.name, server.url());

@@ -250,8 +250,8 @@ TEST_F(BadFolderRun, ADamagedFileIsMovedAsideWithItsBytesAndTheGameStartsAfresh)
         {"not JSON", "altınıkaydet=120\n"},
         {"JSON of the wrong type", "[120]"},
         {"of another shape", R"({"format": 1, "values": [{"altınıkaydet": {"int": 120}}]})"},
-        {"nested past the reader's depth", "{\"format\": 1, \"values\": {\"a\": " + std::string(30000, '[') +
-                                               std::string(30000, ']') + "}}"},
+        {"nested past the reader's depth",
+         "{\"format\": 1, \"values\": {\"a\": " + std::string(30000, '[') + std::string(30000, ']') + "}}"},
         {"a key of 1 MB", R"({"format": 1, "values": {")" + std::string(1000000, 'k') + R"(": {"int": 1}}})"},
     };
     for (const auto& c : cases) {

@@ -79,7 +79,8 @@ TEST(StateFile, AnythingButARegularFileIsLeftAsItIsAndSaidWhatItIs) {
     const Case cases[] = {
         {"a FIFO nobody reads", [](const std::string& p, const std::string&) { return ::mkfifo(p.c_str(), 0644) == 0; },
          "it is a FIFO"},
-        {"a link to a file", [](const std::string& p, const std::string& outside) {
+        {"a link to a file",
+         [](const std::string& p, const std::string& outside) {
              std::ofstream(outside) << "not yours";
              return ::symlink(outside.c_str(), p.c_str()) == 0;
          },
@@ -87,7 +88,8 @@ TEST(StateFile, AnythingButARegularFileIsLeftAsItIsAndSaidWhatItIs) {
         {"a folder", [](const std::string& p, const std::string&) { return ::mkdir(p.c_str(), 0755) == 0; },
          "it is a folder"},
         // A private copy of /dev/full: a failed write used to unlink the node.
-        {"a device", [](const std::string& p, const std::string&) {
+        {"a device",
+         [](const std::string& p, const std::string&) {
              return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
          },
          "it is a device"},
@@ -166,7 +168,8 @@ TEST(StandardOutput, BeingToldToEndCutsTheWaitShort) {
     pipe.fill();
     std::string why;
     int asked = 0;
-    EXPECT_FALSE(eng::writeWithin(pipe.fds[1], "state\n", std::chrono::seconds(60), [&] { return ++asked == 3; }, &why));
+    EXPECT_FALSE(eng::writeWithin(
+        pipe.fds[1], "state\n", std::chrono::seconds(60), [&] { return ++asked == 3; }, &why));
     EXPECT_EQ(asked, 3);
     EXPECT_NE(why.find("told to end"), std::string::npos) << why;
 }

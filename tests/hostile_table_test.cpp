@@ -314,8 +314,8 @@ void signalsWhileWritingToAPipeNobodyReads() {
         testsupport::SilentServer silent;
         Pipe out;
         Launch l;
-        l.args = {"--headless",  "--scene", "market", "--data-dir", dir / "data", "--script", dir / "script.txt",
-                  "--probe-url", silent.url()};
+        l.args = {"--headless", "--scene",          "market",      "--data-dir", dir / "data",
+                  "--script",   dir / "script.txt", "--probe-url", silent.url()};
         l.out = out.fds[1];
         l.err = dir / "stderr.txt";
         const pid_t pid = spawn(l);
@@ -353,8 +353,13 @@ void aFloodOfClicks() {
     script += "wait 30\nquit\n";
     writeBytes(dir / "script.txt", script);
     Launch l;
-    l.args = {"--headless", "--data-dir", dir / "data", "--script", dir / "script.txt",
-              "--probe-url", "http://127.0.0.1:" + std::to_string(refusing.port()) + "/"};
+    l.args = {"--headless",
+              "--data-dir",
+              dir / "data",
+              "--script",
+              dir / "script.txt",
+              "--probe-url",
+              "http://127.0.0.1:" + std::to_string(refusing.port()) + "/"};
     l.err = dir / "stderr.txt";
     const pid_t pid = spawn(l);
     size_t most = 0;
@@ -388,8 +393,8 @@ json checkScreenAgainst(const Folder& dir, const std::string& url, int secs) {
     script += "state " + dir / "s.json" + "\nquit\n";
     writeBytes(dir / "script.txt", script);
     Launch l;
-    l.args = {"--headless",  "--scene", "girişinternetkontrolü", "--data-dir", dir / "data", "--script",
-              dir / "script.txt", "--probe-url", url};
+    l.args = {"--headless", "--scene",          "girişinternetkontrolü", "--data-dir", dir / "data",
+              "--script",   dir / "script.txt", "--probe-url",           url};
     const Ran r = run(dir, l, seconds(secs + 60));
     EXPECT_EQ(r.status, 0) << r.err;
     return readJson(dir / "s.json");
@@ -427,8 +432,8 @@ void twoCopiesOnAFolderNotThereYet() {
     Pipe input;
     testsupport::SilentServer silent;
     Launch first;
-    first.args = {"--headless", "--scene", "oyunsahnesi", "--data-dir", data, "--script", "-", "--probe-url",
-                  silent.url()};
+    first.args = {"--headless", "--scene", "oyunsahnesi", "--data-dir", data,
+                  "--script",   "-",       "--probe-url", silent.url()};
     first.in = input.fds[0];
     first.err = dir / "first.txt";
     const pid_t pid = spawn(first);
@@ -465,7 +470,8 @@ void oneUnusableNumber() {
     const Case cases[] = {
         {"coins of 2147483648", saved(good + R"(, "altınıkaydet": {"int": 2147483648}, "eskiskor": {"float": 37.5})"),
          "altınıkaydet"},
-        {"coins of 1.5", saved(good + R"(, "altınıkaydet": {"int": 1.5}, "eskiskor": {"float": 37.5})"), "altınıkaydet"},
+        {"coins of 1.5", saved(good + R"(, "altınıkaydet": {"int": 1.5}, "eskiskor": {"float": 37.5})"),
+         "altınıkaydet"},
         {"coins of \"100000\"", saved(good + R"(, "altınıkaydet": {"int": "100000"}, "eskiskor": {"float": 37.5})"),
          "altınıkaydet"},
         {"a best height of 1e39", saved(good + R"(, "altınıkaydet": {"int": 120}, "eskiskor": {"float": 1e39})"),
@@ -511,8 +517,8 @@ void aScriptFromAClosedStandardInput() {
     writeBytes(dir / "data/prefs.json.lock", planted);
     testsupport::SilentServer silent;
     Launch l;
-    l.args = {"--headless", "--data-dir", dir / "data", "--script", "-", "--probe-url", silent.url(),
-              "--frames", "600"};
+    l.args = {"--headless",  "--data-dir", dir / "data", "--script", "-",
+              "--probe-url", silent.url(), "--frames",   "600"};
     l.in = kClosed;
     const Ran r = run(dir, l);
     EXPECT_EQ(r.status, 0) << r.err;

@@ -448,8 +448,8 @@ std::vector<DamagedCase> damagedCases() {
         {"format given twice", R"({"format": 1, "format": 1, "values": {"altınıkaydet": {"int": 120}}})"},
         {"values given twice", R"({"format": 1, "values": {}, "values": {"altınıkaydet": {"int": 120}}})"},
         // Small, but past the depth any file of the game has: refused before anything is built.
-        {"nested 17 deep", R"({"format": 1, "values": {"altınıkaydet": )" + std::string(15, '[') + std::string(15, ']') +
-                               "}}"},
+        {"nested 17 deep",
+         R"({"format": 1, "values": {"altınıkaydet": )" + std::string(15, '[') + std::string(15, ']') + "}}"},
         {"32748 brackets", "[" + std::string(32747, '[') + std::string(32748, ']')},
         {"1 MB key", R"({"format": 1, "values": {")" + std::string(1000000, 'k') + R"(": {"int": 1}}})"},
         {"over 1 MiB", R"({"format": 1, "values": {"altınıkaydet": {"int": 120}}})" + std::string(1100000, ' ')},

@@ -70,7 +70,7 @@ std::atomic<long long> signalledAt{0};
 
 extern "C" void onQuitSignal(int signal) {
     if (quitSignal == 0) {
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a handler, as the atomic store is
         signalledAt.store(now.tv_sec * 1000000000LL + now.tv_nsec);
     }

@@ -81,7 +81,7 @@ std::string bytesToSave(const Setting& old, bool on, bool& othersDropped) {
     if (old.problem.empty()) {
         nlohmann::json j = old.object;
         j[kSoundKey] = on;
-        const std::string bytes = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        std::string bytes = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         const Setting back = readSetting(bytes);
         if (back.problem.empty() && back.object == j) return bytes;
         othersDropped = true;
@@ -126,7 +126,8 @@ bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOp
     bool othersDropped = false;
     const std::string bytes = bytesToSave(readFile(path), on, othersDropped);
     if (othersDropped)
-        log.write("Sound setting " + path + ": its other keys would not be read back as they are; only \"sound\" is kept");
+        log.write("Sound setting " + path +
+                  ": its other keys would not be read back as they are; only \"sound\" is kept");
 
     const auto plain = files ? nullptr : eng::makePosixFileOps();
     eng::PrefFileOps* ops = files ? files : plain.get();
