@@ -190,7 +190,7 @@ TEST_F(ConnectivityProbe, AProbeLeftBehindClosesItsConnection) {
 
 // Servers that keep a probe waiting without letting a limit of the web layer run out (a line of
 // the head, or a body byte, always comes within the idle limit), or that never stop sending.
-class HostileServers : public ConnectivityTest {
+class ConnectivityAgainstHostileServers : public ConnectivityTest {
 protected:
     void SetUp() override {
         connectivity::setProbeDeadline(std::chrono::milliseconds(1500));
@@ -207,7 +207,7 @@ protected:
     }
 };
 
-TEST_F(HostileServers, AHeadThatNeverEndsIsCutOffByTheDeadlineAsOffline) {
+TEST_F(ConnectivityAgainstHostileServers, AHeadThatNeverEndsIsCutOffByTheDeadlineAsOffline) {
     using Way = testsupport::HostileHttpServer::Way;
     // A line every 200 ms for 40 s: only the probe's own deadline can end it sooner.
     testsupport::HostileHttpServer dripping(Way::HeaderDrip, std::chrono::milliseconds(200), 200);
@@ -220,7 +220,7 @@ TEST_F(HostileServers, AHeadThatNeverEndsIsCutOffByTheDeadlineAsOffline) {
     EXPECT_EQ(t.engine.web().pending(), 0u);
 }
 
-TEST_F(HostileServers, TheFirstBodyByteIsTheVerdictAndNothingMoreIsRead) {
+TEST_F(ConnectivityAgainstHostileServers, TheFirstBodyByteIsTheVerdictAndNothingMoreIsRead) {
     using Way = testsupport::HostileHttpServer::Way;
     struct Case {
         const char* name;
