@@ -5,10 +5,14 @@
 // row runs the program built beside these tests, so the table holds against the release build
 // and the sanitizer builds alike. docs/robustness.md says what each of them gets.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -97,7 +101,8 @@ struct Launch {
     std::vector<std::string> args;
     int in = kNull;
     int out = kNull;
-    std::string err;  ///< the file stderr goes to
+    std::string err;                                       ///< the file stderr goes to
+    std::vector<std::pair<std::string, std::string>> env;  ///< set in the child
 };
 
 pid_t spawn(const Launch& l) {
@@ -117,6 +122,7 @@ pid_t spawn(const Launch& l) {
     ::dup2(err, 2);
     if (l.in == kClosed) ::close(0);
     if (l.out == kClosed) ::close(1);
+    for (const auto& [name, value] : l.env) ::setenv(name.c_str(), value.c_str(), 1);
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
 }
@@ -341,6 +347,47 @@ void signalsWhileWritingToAPipeNobodyReads() {
         EXPECT_EQ(file["values"]["topdeğişti"]["int"], 1) << "the chosen skin was saved: " << file.dump();
         EXPECT_EQ(file["values"]["top1alındı"]["int"], 1) << file.dump();
     }
+}
+
+// 2. Whatever else the program waits on, a signal ends it within a second: here the display, an
+//    X server on 127.0.0.1 that takes the connection and never answers its handshake.
+void aSignalWhileTheDisplayNeverAnswers() {
+    int port = 0, listener = -1;
+    for (int display = 40; display < 100 && listener < 0; ++display) {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(6000 + display));
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listener, 4) == 0) {
+            port = display;
+        } else {
+            ::close(listener);
+            listener = -1;
+        }
+    }
+    ASSERT_GE(listener, 0) << "no X display number free on 127.0.0.1";
+    Folder dir;
+    Launch l;
+    l.args = {"--data-dir", dir / "data", "--probe-url", "http://127.0.0.1:9/"};
+    l.err = dir / "stderr.txt";
+    l.env = {{"DISPLAY", "127.0.0.1:" + std::to_string(port)}};
+    const pid_t pid = spawn(l);
+    pollfd waiting{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 30000), 1) << "the program never came to the display";
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    std::this_thread::sleep_for(milliseconds(500));
+    ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "it waits on the display";
+    const auto sent = Clock::now();
+    ::kill(pid, SIGTERM);
+    const int status = statusWithin(pid, seconds(30));
+    const double took = std::chrono::duration<double>(Clock::now() - sent).count();
+    ::close(connection);
+    ::close(listener);
+    EXPECT_EQ(status, 1) << "nothing was flushed, for nothing was open yet: " << readBytes(l.err);
+    EXPECT_GT(took, 0.8) << "given its second to end by itself";
+    EXPECT_LT(took, 1.5);
 }
 
 // 4. 200 000 clicks of the play button in one frame, the probe on a closed port: one request out
@@ -609,6 +656,7 @@ const Row kRows[] = {
     {"OutputsOntoThingsThatAreNotFiles", outputsOntoThingsThatAreNotFiles},
     {"StateIntoAPipeNobodyReads", stateIntoAPipeNobodyReads},
     {"SignalsWhileWritingToAPipeNobodyReads", signalsWhileWritingToAPipeNobodyReads},
+    {"ASignalWhileTheDisplayNeverAnswers", aSignalWhileTheDisplayNeverAnswers},
     {"AFloodOfClicks", aFloodOfClicks},
     {"AHeadLineEveryTenSeconds", aHeadLineEveryTenSeconds},
     {"ABodyThatTricklesOrNeverEnds", aBodyThatTricklesOrNeverEnds},

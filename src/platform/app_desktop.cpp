@@ -67,17 +67,40 @@ ClosedStandard guardStandardDescriptors() {
 volatile std::sig_atomic_t quitSignal = 0;
 // When the first of them came, in nanoseconds of the monotonic clock (steady_clock's).
 std::atomic<long long> signalledAt{0};
+// The handler wakes the watchdog through this pipe.
+int signalPipe[2] = {-1, -1};
+// The status the run ends with, once the store is flushed after a signal; -1 until then.
+std::atomic<int> statusAfterSignal{-1};
 
 extern "C" void onQuitSignal(int signal) {
     if (quitSignal == 0) {
         timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a handler, as the atomic store is
+        ::clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a handler, as the atomic store and the write are
         signalledAt.store(now.tv_sec * 1000000000LL + now.tv_nsec);
+        const char byte = 1;
+        (void)!::write(signalPipe[1], &byte, 1);
     }
     quitSignal = signal;
 }
 
+/// Whatever the program still waits on a second after the first signal (a display that does not
+/// answer, a web transfer, the sound device), it ends then: with the status of the run once the
+/// store is flushed, or 1 when even the flush had not come about.
+void watchForTheEnd() {
+    if (::pipe2(signalPipe, O_CLOEXEC) != 0) return;
+    std::thread([] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        const std::chrono::steady_clock::time_point signalled{std::chrono::nanoseconds(signalledAt.load())};
+        std::this_thread::sleep_until(signalled + std::chrono::milliseconds(1000));
+        const int status = statusAfterSignal.load();
+        std::_Exit(status >= 0 ? status : 1);
+    }).detach();
+}
+
 void catchQuitSignals() {
+    watchForTheEnd();
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -108,17 +131,6 @@ bool readScript(const std::string& path, std::vector<ScriptCommand>& commands, s
         return false;
     }
     return true;
-}
-
-/// Once a signal has ended the loop and the store is flushed: whatever the rest of the ending
-/// still waits on (a web transfer, the sound device, the display), the program is gone a second
-/// after the signal, with this status.
-void endWithinASecond(int status) {
-    const std::chrono::steady_clock::time_point signalled{std::chrono::nanoseconds(signalledAt.load())};
-    std::thread([signalled, status] {
-        std::this_thread::sleep_until(signalled + std::chrono::milliseconds(1000));
-        std::_Exit(status);
-    }).detach();
 }
 
 }  // namespace
@@ -204,9 +216,11 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
             last = now;
         }
         if (quitSignal != 0) {
+            // The store first: whatever the rest of the ending waits on, the watchdog ends it a
+            // second after the signal with this status.
             engine.prefs().flushIfDirty();
             const bool lost = script.failedOutputs() > 0 || engine.failedScreenshots() > 0;
-            endWithinASecond(status != 0 ? status : lost ? 1 : 0);
+            statusAfterSignal.store(status != 0 ? status : lost ? 1 : 0);
         }
         const int outputs = run.finish(&script);
         if (status == 0) status = outputs;
