@@ -2,7 +2,7 @@
 // is written whole beside its place and renamed only over a regular file or nothing, and the
 // writes to standard output, which wait for a reader only so long.
 
-#include "platform/file_out.h"
+#include "platform/storage/file_out.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

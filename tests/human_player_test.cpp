@@ -13,9 +13,9 @@
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
 #include "demo/human.h"
-#include "platform/ads.h"
+#include "platform/sdk/ads.h"
 #include "run/topkontrolleri.h"
-#include "scenes/scenes.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/silent_probe.h"
 #include "support/test_engine.h"
@@ -45,8 +45,8 @@ int metresShown(const demo::Screen& s) {
 Outcome play(int seed) {
     Outcome out;
     out.seed = seed;
-    testing_support::TestEngine t({}, uint64_t(seed));
-    scenes::registerAll(t.engine);
+    testsupport::TestEngine t({}, uint64_t(seed));
+    stages::registerAll(t.engine);
     t.engine.openScene("oyunsahnesi");
     demo::HumanPlayer human(uint64_t(seed) * 7919u);
     int coinsBefore = 0;  // the balance at the start of the run under way

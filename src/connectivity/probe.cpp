@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/web.h"
+#include "platform/net/web.h"
+#include "platform/world/engine.h"
+#include "platform/world/object.h"
 
 namespace connectivity {
 
@@ -63,6 +63,8 @@ void setProbeAddress(std::string url) { address() = std::move(url); }
 void setProbeDeadline(std::chrono::milliseconds limit) { deadline() = limit; }
 
 eng::Routine probe(eng::Component& owner, std::string url, std::function<void(bool online)> decide) {
+    // A replay plays a run that was online; its probe is one that never answers.
+    if (owner.engine().replaying()) co_return;
     const std::weak_ptr<eng::Component> me = owner.weak_from_this();
     eng::Web& web = owner.engine().web();
     // A launch while the owner's last probe is still out supersedes it: that routine waits on this

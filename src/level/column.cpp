@@ -8,8 +8,8 @@
 
 #include "level/catalogue.h"
 #include "level/column_art.h"
-#include "platform/components.h"
-#include "save/names.h"
+#include "names/tags.h"
+#include "platform/world/components.h"
 
 namespace level {
 
@@ -256,7 +256,7 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
 eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec& spec, eng::Object& gates) {
     eng::Object& block = s.createTemplate(spec.name);
     block.tag = tags::zemin;
-    block.add<TekYönlüBlok>().yönetici = &gates;
+    block.add<OneWayBlock>().gates = &gates;
     auto& look = block.add<eng::SpriteRenderer>();
     look.sprite = column_art::block(spec.look);
     look.size = {kBlockWidth, kBlockHeight};
@@ -287,13 +287,13 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
 
 }  // namespace
 
-Sütun buildColumn(eng::Scene& s) {
+Column buildColumn(eng::Scene& s) {
     eng::Camera* camera = s.mainCamera();
     eng::Object& holder = s.create("prefabyükle", camera ? &camera->object() : nullptr);
     holder.setLocalPosition({0.0f, kSpawnerAboveCamera, 0.0f});
     auto& spawner = holder.add<prefabyükle>();
     eng::Object& gates = s.create("tekyönlübloklar");
-    auto& oneWay = gates.add<TekYönlüBloklar>();
+    auto& oneWay = gates.add<OneWayBlocks>();
     for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b, gates);
     return {spawner, oneWay};
 }
@@ -301,12 +301,12 @@ Sütun buildColumn(eng::Scene& s) {
 // ---------------------------------------------------------------------------------------------
 // One-way blocks
 
-void TekYönlüBlok::creation() {
-    if (yönetici)
-        if (auto* gates = yönetici->getComponent<TekYönlüBloklar>()) gates->add(object());
+void OneWayBlock::creation() {
+    if (gates)
+        if (auto* keeper = gates->getComponent<OneWayBlocks>()) keeper->add(object());
 }
 
-void TekYönlüBloklar::add(eng::Object& block) {
+void OneWayBlocks::add(eng::Object& block) {
     auto* box = block.getComponent<eng::BoxCollider>();
     if (!box) return;
     const eng::Vec3 p = block.position();
@@ -322,7 +322,7 @@ float lowestOver(float x, float y, float radius, float left, float right) {
     return dx < radius ? y - std::sqrt(radius * radius - dx * dx) : y - radius;
 }
 
-void TekYönlüBloklar::physicsStep() {
+void OneWayBlocks::physicsStep() {
     if (!top || blocks_.empty()) return;
     const auto* ball = top->getComponent<eng::CircleCollider>();
     const float radius = ball ? ball->radius : 0.0f;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "level/prefabyukle.h"
-#include "platform/scene.h"
+#include "platform/world/scene.h"
 
 namespace level {
 
@@ -20,10 +20,10 @@ inline constexpr float kSpawnerAboveCamera = 9.0f;
 
 /// The blocks of the column are one-way: the ball jumps up through them from below or from the
 /// side and lands on top. Each copy carries this marker, which enrols it with the scene's
-/// TekYönlüBloklar at its creation; it does no work of its own.
-class TekYönlüBlok : public eng::ComponentOf<TekYönlüBlok> {
+/// OneWayBlocks at its creation; it does no work of its own.
+class OneWayBlock : public eng::ComponentOf<OneWayBlock> {
 public:
-    eng::ObjectRef yönetici;  ///< the object holding the TekYönlüBloklar
+    eng::ObjectRef gates;  ///< the object holding the OneWayBlocks
     void creation() override;
 
 protected:
@@ -35,7 +35,7 @@ protected:
 /// rim over the corner, is above it once that rim is, so that it lands on the corner instead of
 /// slipping through it. The blocks are kept in order of height, so each physics step looks only at the
 /// few around the ball, however tall the column has grown.
-class TekYönlüBloklar : public eng::ComponentOf<TekYönlüBloklar> {
+class OneWayBlocks : public eng::ComponentOf<OneWayBlocks> {
 public:
     eng::ObjectRef top;  ///< the ball, wired by the scene author; without it every block stays solid
     void add(eng::Object& block);
@@ -56,14 +56,14 @@ private:
 float lowestOver(float x, float y, float radius, float left, float right);
 
 /// What the scene author wires once the column is built.
-struct Sütun {
+struct Column {
     prefabyükle& spawner;
     /// Its ball field (top) is the scene author's to set.
-    TekYönlüBloklar& tekYönlüBloklar;
+    OneWayBlocks& oneWayBlocks;
 };
 
 /// Builds the column into s. The spawner object is a child of the main camera, so call this after
 /// the camera is made; without a camera it stands still at y = 9.
-Sütun buildColumn(eng::Scene& s);
+Column buildColumn(eng::Scene& s);
 
 }  // namespace level

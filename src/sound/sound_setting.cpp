@@ -2,15 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/file_out.h"
-#include "platform/json_read.h"
-#include "platform/prefs.h"
+#include "platform/storage/file_out.h"
+#include "platform/storage/json_read.h"
+#include "platform/storage/prefs.h"
 
 namespace sound {
 
@@ -21,12 +24,14 @@ constexpr size_t kMaxBytes = 64 * 1024;
 
 std::string pathIn(const std::string& dir) { return dir + "/" + kSettingsFile; }
 
-/// The file as the reader takes it: its object, or why it is not one. Missing, too large, not
-/// JSON, nested too deep, not an object, or "sound" given twice all count as damaged.
+/// The file as the reader takes it: its object, or why the file as a whole is not one (missing,
+/// too large, not JSON, nested too deep, not an object, not a regular file), and the keys that
+/// stand twice at its top.
 struct Setting {
-    bool exists = false;  // the file could be opened
+    bool exists = false;  // there is something at the name
     nlohmann::json object = nlohmann::json::object();
     std::string problem;  // "" when object is the file's
+    std::vector<std::string> twice;
 };
 
 Setting readSetting(const std::string& bytes) {
@@ -46,9 +51,7 @@ Setting readSetting(const std::string& bytes) {
         return s;
     }
     for (const auto& path : read.duplicates)
-        if (path.size() == 1 && path[0] == kSoundKey) s.problem = "\"sound\" stands twice";
-    if (s.problem.empty() && read.value.contains(kSoundKey) && !read.value[kSoundKey].is_boolean())
-        s.problem = "\"sound\" is not true or false";
+        if (path.size() == 1) s.twice.push_back(path[0]);
     s.object = std::move(read.value);
     return s;
 }
@@ -67,26 +70,39 @@ Setting readFile(const std::string& path) {
     bool opened = false;
     if (!eng::readBoundedFile(path, kMaxBytes, bytes, err, &opened)) {
         Setting s;
-        s.exists = opened;
+        s.exists = opened || err != ENOENT;
         s.problem = "cannot be read (" + std::generic_category().message(err) + ")";
         return s;
     }
     return readSetting(bytes);
 }
 
+/// The switch under key as the file holds it (left as it is when the file has no such key); why
+/// the file cannot say ("" when it can).
+std::string valueOf(const Setting& s, const char* key, bool& value) {
+    if (!s.problem.empty()) return s.problem;
+    if (std::find(s.twice.begin(), s.twice.end(), key) != s.twice.end())
+        return "\"" + std::string(key) + "\" stands twice";
+    const auto it = s.object.find(key);
+    if (it == s.object.end()) return "";
+    if (!it->is_boolean()) return "\"" + std::string(key) + "\" is not true or false";
+    value = it->get<bool>();
+    return "";
+}
+
 /// The bytes a save writes: the file's other keys kept with the switch, when the reader takes
 /// them back as they are; else the switch alone. Nothing is written that the reader would refuse.
-std::string bytesToSave(const Setting& old, bool on, bool& othersDropped) {
+std::string bytesToSave(const Setting& old, const char* key, bool value, bool& othersDropped) {
     othersDropped = false;
     if (old.problem.empty()) {
         nlohmann::json j = old.object;
-        j[kSoundKey] = on;
+        j[key] = value;
         std::string bytes = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         const Setting back = readSetting(bytes);
         if (back.problem.empty() && back.object == j) return bytes;
         othersDropped = true;
     }
-    return nlohmann::json{{kSoundKey, on}}.dump(2) + "\n";
+    return nlohmann::json{{key, value}}.dump(2) + "\n";
 }
 
 /// Why a save stopped, as the log line says it.
@@ -103,31 +119,47 @@ const char* stepText(eng::ReplaceStep step) {
 
 }  // namespace
 
-bool soundOnIn(const std::string& bytes, std::string* problem) {
-    const Setting s = readSetting(bytes);
-    if (problem) *problem = s.problem;
-    if (!s.problem.empty() || !s.object.contains(kSoundKey)) return true;
-    return s.object[kSoundKey].get<bool>();
+bool loadSwitch(const std::string& dir, const char* key, bool fallback, eng::Log* log) {
+    if (dir.empty()) return fallback;
+    const Setting s = readFile(pathIn(dir));
+    if (!s.exists) return fallback;
+    bool value = fallback;
+    const std::string problem = valueOf(s, key, value);
+    if (problem.empty()) return value;
+    if (log)
+        log->write("Setting " + std::string(key) + ": " + pathIn(dir) + " is damaged; it is " +
+                   (fallback ? "on" : "off") + " (" + problem + ")");
+    return fallback;
 }
 
 bool loadSoundOn(const std::string& dir, eng::Log& log) {
     if (dir.empty()) return true;
     const Setting s = readFile(pathIn(dir));
     if (!s.exists) return true;
-    if (s.problem.empty() && s.object.contains(kSoundKey)) return s.object[kSoundKey].get<bool>();
-    log.write("Sound setting " + pathIn(dir) + " is damaged; sound is on (" +
-              (s.problem.empty() ? std::string("no \"sound\"") : s.problem) + ")");
+    bool on = true;
+    const std::string problem = valueOf(s, kSoundKey, on);
+    if (problem.empty()) return on;
+    log.write("Sound setting " + pathIn(dir) + " is damaged; sound is on (" + problem + ")");
     return true;
 }
 
-bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files) {
+bool soundOnIn(const std::string& bytes, std::string* problem) {
+    const Setting s = readSetting(bytes);
+    bool on = true;
+    const std::string why = valueOf(s, kSoundKey, on);
+    if (problem) *problem = why;
+    return why.empty() ? on : true;
+}
+
+bool saveSwitch(const std::string& dir, const char* key, bool value, const std::string& what, eng::Log& log,
+                eng::PrefFileOps* files) {
     if (dir.empty()) return true;
     const std::string path = pathIn(dir);
     bool othersDropped = false;
-    const std::string bytes = bytesToSave(readFile(path), on, othersDropped);
+    const std::string bytes = bytesToSave(readFile(path), key, value, othersDropped);
     if (othersDropped)
-        log.write("Sound setting " + path +
-                  ": its other keys would not be read back as they are; only \"sound\" is kept");
+        log.write(what + " " + path + ": its other keys would not be read back as they are; only \"" + key +
+                  "\" is kept");
 
     const auto plain = files ? nullptr : eng::makePosixFileOps();
     eng::PrefFileOps* ops = files ? files : plain.get();
@@ -150,9 +182,12 @@ bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOp
     const std::string why = err == EEXIST && step == std::string("rename")
                                 ? std::string("something that is not a regular file is at its name")
                                 : (err ? std::generic_category().message(err) : "unknown error");
-    log.write(std::string("Sound setting: cannot ") + step + " " + path + " (" + why +
-              "); the switch holds until the game ends");
+    log.write(what + ": cannot " + step + " " + path + " (" + why + "); the switch holds until the game ends");
     return false;
+}
+
+bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files) {
+    return saveSwitch(dir, kSoundKey, on, "Sound setting", log, files);
 }
 
 }  // namespace sound

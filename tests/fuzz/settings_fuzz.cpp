@@ -2,7 +2,8 @@
 // of its own and read as a launch of the game reads it; then the switch is turned, written, and
 // read back as the next launch would. Whatever the bytes:
 //   - reading them says sound on, with exactly one log line, unless they are a JSON object whose
-//     "sound" is true or false (given once), which is then the switch, without a word;
+//     "sound" is true or false (given once), which is then the switch, or absent (sound on), without
+//     a word;
 //   - what a turn of the switch writes is at most 64 KiB, reads back without a complaint as the
 //     switch turned, and keeps the other keys of a readable file as they were or none of them;
 //   - nothing is left beside the file.
@@ -22,8 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/json_read.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
+#include "platform/storage/json_read.h"
 #include "sound/sound_setting.h"
 
 namespace {
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool onFromBytes = sound::soundOnIn(bytes, &problem);
     require(on == onFromBytes, "the file and its bytes read differently");
     const eng::JsonRead read = eng::readJson(bytes);
-    const bool readable = problem.empty() && read.ok() && read.value.is_object() && read.value.contains("sound");
+    const bool readable = problem.empty() && read.ok() && read.value.is_object();
     require(log.lines().size() == (readable ? 0u : 1u), "not one line for a damaged file, or a line for a good one");
     if (!readable) require(on, "a damaged file is not sound on");
     require(readBytes(file) == bytes, "reading changed the file");
