@@ -127,6 +127,18 @@ pid_t spawn(const Launch& l) {
     ::_exit(127);
 }
 
+/// Kills and reaps the child when a row ends before it has (a failed assertion returns early), so
+/// that no copy of the program is left running.
+struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 /// The child's exit status, 128 + the signal that ended it, or -1 when it had not ended within
 /// the limit (it is then killed).
 int statusWithin(pid_t pid, seconds limit) {
@@ -325,6 +337,7 @@ void signalsWhileWritingToAPipeNobodyReads() {
         l.out = out.fds[1];
         l.err = dir / "stderr.txt";
         const pid_t pid = spawn(l);
+        const Reaper reaper{pid};
         // The pipe has taken all it takes: the program waits on it now.
         size_t last = 0;
         auto steadySince = Clock::now();
@@ -374,6 +387,7 @@ void aSignalWhileTheDisplayNeverAnswers() {
     l.err = dir / "stderr.txt";
     l.env = {{"DISPLAY", "127.0.0.1:" + std::to_string(port)}};
     const pid_t pid = spawn(l);
+    const Reaper reaper{pid};
     pollfd waiting{listener, POLLIN, 0};
     ASSERT_EQ(::poll(&waiting, 1, 30000), 1) << "the program never came to the display";
     const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -409,6 +423,7 @@ void aFloodOfClicks() {
               "http://127.0.0.1:" + std::to_string(refusing.port()) + "/"};
     l.err = dir / "stderr.txt";
     const pid_t pid = spawn(l);
+    const Reaper reaper{pid};
     size_t most = 0;
     int status = 0;
     const bool ended = testsupport::pollUntil(
@@ -484,6 +499,7 @@ void twoCopiesOnAFolderNotThereYet() {
     first.in = input.fds[0];
     first.err = dir / "first.txt";
     const pid_t pid = spawn(first);
+    const Reaper reaper{pid};
     input.closeReader();
     ASSERT_TRUE(input.send("wait 2\nstate " + dir / "started.json" + "\n"));
     ASSERT_TRUE(testsupport::pollUntil([&] { return fs::exists(dir / "started.json"); }, seconds(60)))
