@@ -17,6 +17,11 @@
 //                      without a display;
 //   LimitTwentyColumns: a frame without drawing, a finger tapping the steering buttons, with a
 //                      column twenty times the real one ÷ with the real one;
+//   LimitRecordingShare: a frame without drawing of the demo player's climb to the top, its
+//                      recorded events handed to the input frame by frame, with the replays
+//                      recording it ÷ the same in another engine with no replays;
+//   LimitGhostShare:   the same frame (not recorded) with a ghost beside it, the same climb
+//                      played in an engine of its own a frame at a time ÷ without;
 //   LimitPrefFlush:    a flush of the preference store after a write ÷ writing, fsyncing and
 //                      renaming the same bytes by hand; LimitPrefFlushSameSteps also fsyncs the
 //                      folder by hand, as the store must.
@@ -42,12 +47,17 @@
 #include <string>
 #include <vector>
 
+#include "demo/player.h"
 #include "platform/core/log.h"
 #include "platform/render/display.h"
 #include "platform/storage/prefs.h"
 #include "platform/world/engine.h"
+#include "replay/playback.h"
+#include "replay/replays.h"
+#include "replay/tape.h"
 #include "save/keys.h"
 #include "support/game_fixture.h"
+#include "support/recorded_climb.h"
 #include "support/scene_like.h"
 
 namespace {
@@ -501,5 +511,97 @@ BENCHMARK(LimitPrefFlush)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicro
 
 void LimitPrefFlushSameSteps(benchmark::State& state) { prefFlushPair(state, true); }
 BENCHMARK(LimitPrefFlushSameSteps)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// The replays: a run recorded as it is played, and the ghost beside it.
+
+/// The demo player's climb to the top (seed 7), recorded once.
+const replay::Replay* demoClimb() {
+    static const auto climb = [] {
+        demo::Player player;
+        return benchsupport::recordFirstRun(player, 7, 60 * 60 * 30);
+    }();
+    return climb ? &*climb : nullptr;
+}
+
+/// A recorded climb's events handed to an engine's input frame by frame (as the fingers gave
+/// them, with nobody's thinking in the frame), the replays recording it when `recorded`. At its
+/// last frame it begins again.
+struct FedClimb {
+    FedClimb(const replay::Replay& r, bool recorded) : run(r) {
+        connectivity::setProbeAddress(benchsupport::silentProbeAddress());
+        engine.setHeadless(true);
+        engine.log().setEcho(false);
+        stages::registerAll(engine);
+        if (recorded) {
+            replays = std::make_unique<replay::Replays>(engine);
+            replays->setGhostOn(false);
+        }
+        begin();
+    }
+    void begin() {
+        // How high the climb before got: the events played into this engine make the same climb.
+        if (engine.hasScene())
+            if (const eng::Object* ball = engine.scene().stateBall.get())
+                reached = std::max(reached, ball->position().y);
+        replay::prepareRun(engine, run);
+        engine.openScene("oyunsahnesi");
+        feeder = std::make_unique<replay::Feeder>(&run.events);
+        frames = 0;
+    }
+    void frame() {
+        if (frames == run.frames) begin();
+        if (replays) replays->beforeFrame();
+        feeder->feed(engine.input(), frames, nullptr);
+        engine.frame(kFrame);
+        ++frames;
+    }
+    const replay::Replay& run;
+    eng::Engine engine;
+    std::unique_ptr<replay::Feeder> feeder;
+    std::unique_ptr<replay::Replays> replays;
+    uint32_t frames = 0;
+    float reached = 0.0f;  ///< the ball's height when a climb began again (world units)
+};
+
+void LimitRecordingShare(benchmark::State& state) {
+    const replay::Replay* climb = demoClimb();
+    if (!climb) {
+        state.SkipWithError("no run was recorded");
+        return;
+    }
+    FedClimb recorded(*climb, true), bare(*climb, false);
+    runPaired(
+        state, 64, [&] { recorded.frame(); }, [&] { bare.frame(); });
+    if (recorded.replays->state()["mode"] != "recording") state.SkipWithError("not recording");
+    // What the recording adds to a frame, in nanoseconds.
+    state.counters["extra ns"] = state.counters["A ns"] - state.counters["B ns"];
+    state.counters["events a frame"] = double(climb->events.size()) / climb->frames;
+    state.counters["top y"] = std::min(recorded.reached, bare.reached);
+}
+BENCHMARK(LimitRecordingShare)->UseManualTime()->MinTime(1.0);
+
+void LimitGhostShare(benchmark::State& state) {
+    const replay::Replay* climb = demoClimb();
+    if (!climb) {
+        state.SkipWithError("no run was recorded");
+        return;
+    }
+    FedClimb withGhost(*climb, false), bare(*climb, false);
+    auto ghost = std::make_unique<replay::Playback>(*climb);
+    eng::Vec3 at;
+    double x = 0.0;
+    runPaired(
+        state, 64,
+        [&] {
+            withGhost.frame();
+            // As the run's clock does after each frame: the ghost a frame on, its ball read.
+            if (!ghost->step()) ghost = std::make_unique<replay::Playback>(*climb);
+            if (ghost->ball(at)) x += at.x;
+        },
+        [&] { bare.frame(); });
+    benchmark::DoNotOptimize(x);
+}
+BENCHMARK(LimitGhostShare)->UseManualTime()->MinTime(1.0);
 
 }  // namespace

@@ -8,6 +8,9 @@
 #   CLIMB_FRAMES=N CLIMB_SEED=S  the autoplay climb (default 60000 frames, seed 7)
 #   CLIMB_SEEDS=N                the demo player's climbs to the top, seeds 1..N (default 20)
 #   BENCH_BUILD=DIR              build folder (default build-bench)
+# The replays' rows: the recording's share of a frame, the ghost's, the file's bytes a minute for
+# the demo player's climb to the top and the human-like player's runs, the link's length, and the
+# program's headless check of that climb.
 set -euo pipefail
 source "$(dirname "$0")/../tools/setup.sh"   # ROOT, install_missing, njobs
 install_missing python3
@@ -105,6 +108,8 @@ paired LimitStartDrawnScene "drawn frame offscreen, start / scene-like frame" 1.
 paired LimitColumnDrawnScene "drawn frame offscreen, full column / scene-like frame" 1.3 column "scene-like"
 B_FILE="$WORK/window.json" paired LimitWindowStartScene "drawn frame in a window, start / scene-like, CPU" 1.2 start "scene-like"
 B_FILE="$WORK/window.json" paired LimitWindowColumnScene "drawn frame in a window, full column / scene-like, CPU" 1.2 column "scene-like"
+paired LimitRecordingShare "frame without drawing, the run recorded / not recorded" 1.02 recorded "not recorded"
+paired LimitGhostShare "  (frame without drawing, a ghost beside the run / none)" - "with ghost" "without"
 paired LimitPrefFlush "preference flush / write+fsync+rename by hand" 1.5 store "by hand"
 paired LimitPrefFlushSameSteps "  (the same, folder fsync by hand too)" - store "by hand"
 
@@ -309,6 +314,42 @@ if peak_of "$BUILD/topkule_bench" --benchmark_filter='^FullColumnMemory' \
   fi
 else
   row "peak resident memory, whole column in play (MiB)" "-" 64 "FAIL" "the run failed"
+fi
+
+# ---- the replays: the file's size, the link's, the headless check ------------------------------
+echo "Recording the demo player's climb and the human-like player's runs ..." >&2
+if TOPKULE_REPLAY_OUT="$WORK/demo.tkr" "$BUILD/topkule_bench" --benchmark_filter='^Replay' \
+    --benchmark_out="$WORK/replay.json" --benchmark_out_format=json >/dev/null 2>&1 && [ -s "$WORK/demo.tkr" ]; then
+  r() { one_field "$WORK/replay.json" "$1" "$2"; }
+  error=$(r ReplayDemoClimb error_message)
+  frames=$(fmt "$(r ReplayDemoClimb frames)" 0)
+  minutes=$(awk -v f="$frames" 'BEGIN { print f / 3600 }')
+  per_min=$(r ReplayDemoClimb "bytes per minute")
+  if [ -n "$error" ]; then
+    row "replay file of the demo player's climb, bytes per minute" "-" 2048 "FAIL" "$error"
+  else
+    row "replay file of the demo player's climb, bytes per minute" "$(fmt "$per_min" 0)" 2048 "$(verdict "$per_min" 2048)" \
+      "$(fmt "$(r ReplayDemoClimb "file bytes")" 0) bytes, $(fmt "$(r ReplayDemoClimb events)" 0) events, $frames frames ($(fmt "$minutes" 1) min), seed 7, to the top"
+    link=$(r ReplayDemoClimb "link chars")
+    row "  its link, #replay= and the file deflated in base64url (characters)" "$(fmt "$link" 0)" 8192 \
+      "$(verdict "$link" 8192)" "the whole climb, $(fmt "$minutes" 1) min; a three-minute climb must fit in 8 KB"
+  fi
+  human=$(r ReplayHumanClimbs "worst bytes per minute")
+  row "replay file of the human-like player's runs, bytes per minute (worst)" "$(fmt "$human" 0)" 2048 \
+    "$(verdict "$human" 2048)" "average $(fmt "$(r ReplayHumanClimbs "bytes per minute")" 0) over $(fmt "$(r ReplayHumanClimbs minutes)" 1) min, seeds 1..5, at most 3 min each"
+  # The program's own check of that file, the whole process (start-up included), wall time.
+  t0=$(date +%s%N)
+  if "$BUILD/topkule" --headless --replay "$WORK/demo.tkr" >"$WORK/verify.out" 2>&1; then
+    verify_ns=$(( $(date +%s%N) - t0 ))
+    vfps=$(awk -v f="$frames" -v t="$verify_ns" 'BEGIN { print f / (t / 1e9) }')
+    row "headless replay check (--replay --headless), frames per second of wall time" "$(fmt "$vfps" 0)" ">=100000" \
+      "$(at_least "$vfps" 100000)" "the whole process, $frames frames in $(ns "$verify_ns"); in-process $(fmt "$(r ReplayDemoClimb "verify fps")" 0) fps; the hash matches"
+  else
+    row "headless replay check (--replay --headless), frames per second of wall time" "-" ">=100000" "FAIL" \
+      "$(head -c 200 "$WORK/verify.out")"
+  fi
+else
+  row "replay file of the demo player's climb, bytes per minute" "-" 2048 "FAIL" "the benchmark failed"
 fi
 
 # ---- the table ---------------------------------------------------------------------------------

@@ -419,6 +419,10 @@ int coinsOnDisk(const std::string& dir) {
 
 TEST(Background, GoingToTheBackgroundMakesTheStoreDurableAndLetsGoOfHeldButtons) {
     const std::string dir = freshDir("background");
+    struct Gone {
+        std::string dir;
+        ~Gone() { std::filesystem::remove_all(dir); }
+    } gone{dir};  // after the engine has let go of the store
     TestEngine t(dir);
     Held held;
     t.open("sahne", 0, [&](eng::Scene& s) { buildHeldButton(s, held); });

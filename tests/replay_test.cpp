@@ -2,9 +2,10 @@
 // engine's input and played back to the same final hash in an engine of its own, the content
 // version, the kept files, the pinned sine and cosine, and the seed of a launch.
 
-#include <gtest/gtest.h>
 #include <box2d/box2d.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,9 +14,9 @@
 #include <sstream>
 
 #include "demo/player.h"
-#include "platform/world/engine.h"
 #include "platform/core/pinned_math.h"
 #include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
 #include "replay/content.h"
 #include "replay/format.h"
 #include "replay/playback.h"
@@ -39,11 +40,17 @@ replay::Replay sample() {
     r.skin = 3;
     r.frames = 600;
     using K = replay::Event::Kind;
-    r.events = {{0, K::Down, 1, 800, 7000, 0, false},   {3, K::Move, 1, 812, 6990, 0, false},
-                {3, K::Up, 1, 812, 6990, 0, false},     {10, K::Down, 9, 0, 0, 0, false},
-                {10, K::Key, 0, 0, 0, 3, true},         {11, K::Key, 0, 0, 0, 3, false},
-                {200, K::ReleaseAll, 0, 0, 0, 0, false}, {200, K::Up, 9, 0, 0, 0, false},
-                {599, K::Revive, 0, 0, 0, 0, false},    {599, K::Down, 0, -80000, 80000, 0, false}};
+    r.events = {{0, K::Down, 1, 800, 7000, 0, false},
+                {3, K::Move, 1, 812, 6990, 0, false},
+                {3, K::Up, 1, 812, 6990, 0, false},
+                {10, K::Down, 9, 0, 0, 0, false},
+                {10, K::Key, 0, 0, 0, 3, true},
+                {11, K::Key, 0, 0, 0, 3, false},
+                {200, K::ReleaseAll, 0, 0, 0, 0, false},
+                {200, K::Up, 9, 0, 0, 0, false},
+                {250, K::Background, 0, 0, 0, 0, false},
+                {599, K::Revive, 0, 0, 0, 0, false},
+                {599, K::Down, 0, -80000, 80000, 0, false}};
     r.finalHash = 0xfeedfacecafebeefull;
     r.height = 54.25f;
     r.highest = 61.0f;
@@ -102,7 +109,8 @@ TEST(ReplayFormat, BadBytesGiveOneLineEach) {
     forged[12] ^= 0x40;  // a byte inside, its check not mended
     std::string future = good;
     future[4] = 9;
-    std::string lying = good;  // a count of events beyond the bytes, its check mended
+    std::string older = good;
+    older[4] = 1;
     struct Case {
         const char* what;
         std::string bytes;
@@ -110,7 +118,8 @@ TEST(ReplayFormat, BadBytesGiveOneLineEach) {
     } cases[] = {
         {"empty", "", "not a replay"},
         {"another file", "PNG\x89 whatever", "not a replay"},
-        {"a later format", future, "format 9"},
+        {"a later format", future, "format 9; this game reads format 2"},
+        {"the first format", older, "format 1; this game reads format 2"},
         {"cut short", good.substr(0, good.size() - 9), "damaged"},
         {"a byte changed", forged, "check does not match"},
         {"over 1 MiB", std::string(replay::kMaxFileBytes + 1, 'T'), "larger than 1 MiB"},
@@ -124,9 +133,56 @@ TEST(ReplayFormat, BadBytesGiveOneLineEach) {
     }
 }
 
+TEST(ReplayFormat, AMinuteOfQuickTapsTakesLittleAndEveryCutOfItIsRefused) {
+    // A player tapping left and right eighteen times a second with one finger and jumping with
+    // another, now and then a press somewhere new and a key: at most 2 KB for the minute.
+    using K = replay::Event::Kind;
+    replay::Replay r = sample();
+    r.frames = 3600;
+    r.events.clear();
+    eng::Random random(5);
+    const int32_t left = 1000, right = 3368, jumpX = 3900, y = 7000;
+    for (uint32_t f = 0; f + 4 < r.frames; f += 3 + uint32_t(random.range(0, 3))) {
+        const int32_t x = (f / 3) % 2 ? left : right;
+        r.events.push_back({f, K::Down, 1, x, y, 0, false});
+        r.events.push_back({f + 1, K::Up, 1, x, y, 0, false});
+        if (f % 97 == 0) {
+            r.events.push_back({f + 1, K::Down, 2, jumpX + random.range(-40, 41), y - random.range(0, 41), 0, false});
+            r.events.push_back({f + 3, K::Up, 2, r.events.back().x, r.events.back().y, 0, false});
+        }
+        if (f % 301 == 0) r.events.push_back({f + 2, K::Key, 0, 0, 0, uint8_t(f % 5), f % 2 == 0});
+    }
+    std::stable_sort(r.events.begin(), r.events.end(),
+                     [](const replay::Event& a, const replay::Event& b) { return a.frame < b.frame; });
+    const std::string bytes = replay::encode(r);
+    std::printf("[ replay ] %zu events in a minute: %zu bytes\n", r.events.size(), bytes.size());
+    EXPECT_LE(bytes.size(), 2048u);
+    replay::Replay back;
+    std::string why;
+    ASSERT_TRUE(replay::decode(bytes, back, &why)) << why;
+    EXPECT_EQ(back, r);
+    // Every file cut short is refused; every one with a byte changed (its check mended the way a
+    // forger would) is refused or read as a replay that is written back to the same bytes.
+    for (size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(replay::decode(bytes.substr(0, n), back, nullptr)) << n;
+    int read = 0;
+    for (size_t i = 5; i + 4 < bytes.size(); ++i) {
+        std::string forged = bytes;
+        forged[i] = char(forged[i] ^ (1 << (i % 8)));
+        const uint32_t crc =
+            uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(forged.data()), uInt(forged.size() - 4)));
+        for (int k = 0; k < 4; ++k) forged[forged.size() - 4 + size_t(k)] = char(crc >> (8 * k));
+        replay::Replay out;
+        if (replay::decode(forged, out, nullptr)) {
+            ++read;
+            EXPECT_EQ(replay::encode(out), forged) << "one replay, one way of writing it (byte " << i << ")";
+        }
+    }
+    std::printf("[ replay ] forged bytes read as some replay: %d of %zu\n", read, bytes.size() - 9);
+}
+
 TEST(ReplayFormat, Base64UrlRoundTripsAndRefusesOtherText) {
-    for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
-                                    std::string("\xff\x00\x10\xfe", 4)}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("a"), std::string("ab"), std::string("abc"), std::string("\xff\x00\x10\xfe", 4)}) {
         std::string back;
         ASSERT_TRUE(replay::fromBase64Url(replay::toBase64Url(bytes), back));
         EXPECT_EQ(back, bytes);
@@ -139,9 +195,7 @@ TEST(ReplayFormat, Base64UrlRoundTripsAndRefusesOtherText) {
 
 TEST(ReplayPlayback, ADemoClimbRecordedPlaysBackToItsHash) {
     const std::string dir = testsupport::freshDir("replay-record");
-    {
-        RecordedClimb climb(dir, 5000, 11);
-    }
+    { RecordedClimb climb(dir, 5000, 11); }
     replay::Replay r;
     std::string why;
     ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kLastFile, r, &why)) << why;
@@ -169,9 +223,7 @@ TEST(ReplayPlayback, ADemoClimbRecordedPlaysBackToItsHash) {
 
 TEST(ReplayStore, KeepsTheBestBesideTheLastAndNothingWhenAnotherCopyHoldsTheLock) {
     const std::string dir = testsupport::freshDir("replay-store");
-    {
-        RecordedClimb first(dir, 1500, 3);
-    }
+    { RecordedClimb first(dir, 1500, 3); }
     replay::Replay best, last;
     ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kBestFile, best, nullptr));
     ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kLastFile, last, nullptr));
@@ -197,9 +249,7 @@ TEST(ReplayStore, RefusesAnotherContentVersionInOneLine) {
     const std::string dir = testsupport::freshDir("replay-version");
     replay::Replay r = sample();
     r.contentVersion = replay::kContentVersion + 1;
-    {
-        std::ofstream(dir + "/old.tkr", std::ios::binary) << replay::encode(r);
-    }
+    { std::ofstream(dir + "/old.tkr", std::ios::binary) << replay::encode(r); }
     replay::Replay out;
     std::string why;
     EXPECT_FALSE(replay::readReplayFile(dir + "/old.tkr", out, &why));
@@ -209,9 +259,7 @@ TEST(ReplayStore, RefusesAnotherContentVersionInOneLine) {
 
 TEST(ReplayProgram, HeadlessCheckPrintsOneLineAndSaysWhetherTheHashMatches) {
     const std::string dir = testsupport::freshDir("replay-program");
-    {
-        RecordedClimb climb(dir, 900, 5);
-    }
+    { RecordedClimb climb(dir, 900, 5); }
     const std::string file = dir + "/" + replay::kLastFile;
     auto ok = testsupport::runGame({"--headless", "--replay", file});
     EXPECT_EQ(ok.status, 0) << ok.err;
@@ -256,7 +304,8 @@ TEST(PinnedMath, BoxTwoDTurnsBodiesWithTheProgramsSineAndCosine) {
         ASSERT_EQ(q.c, eng::pinnedCos(a)) << a;
         if (libcSin(a) != eng::pinnedSin(a)) ++differs;
         // Within a float's rounding of the true value.
-        ASSERT_NEAR(double(eng::pinnedSin(a)), std::sin(double(a)), 1.2e-7 * std::max(1.0, std::fabs(std::sin(double(a)))));
+        ASSERT_NEAR(double(eng::pinnedSin(a)), std::sin(double(a)),
+                    1.2e-7 * std::max(1.0, std::fabs(std::sin(double(a)))));
     }
     std::printf("[ pinned ] angles whose sine the C library gives otherwise: %d\n", differs);
 }
@@ -298,4 +347,148 @@ TEST(DailyClimb, TheSameColumnForADateAndAnotherTheNextDay) {
     const uint32_t today = replay::todayUtc();
     EXPECT_GE(today, 20240101u);
     EXPECT_LE(today % 100, 31u);
+}
+
+namespace {
+
+/// A run of the game scene recorded by the replays with the demo player at the buttons, frame by
+/// frame, the ghost's state read after each.
+struct GhostedRun {
+    GhostedRun(const std::string& dir, uint64_t seed) : t(dir, seed) {
+        stages::registerAll(t.engine);
+        replays = std::make_unique<replay::Replays>(t.engine);
+        replays->storeOpened();
+        t.engine.openScene("oyunsahnesi");
+    }
+    void frame() {
+        replays->beforeFrame();
+        demo.tick(t.engine);
+        t.engine.frame(1.0f / 60.0f);
+    }
+    testsupport::SilentProbe probe;
+    testsupport::TestEngine t;
+    demo::Player demo;
+    std::unique_ptr<replay::Replays> replays;
+};
+
+}  // namespace
+
+TEST(ReplayGhost, IsTheBestRunsBallAtTheSameFrameAndItsSwitchIsKept) {
+    const std::string dir = testsupport::freshDir("replay-ghost");
+    { RecordedClimb first(dir, 1500, 3); }
+    replay::Replay best;
+    ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kBestFile, best, nullptr));
+    ASSERT_GT(best.frames, 600u);
+
+    // The best run played on its own, a frame at a time beside the new run.
+    replay::Playback alone(best, best.ending == replay::Ending::Left ? best.frames - 1 : best.frames);
+    {
+        GhostedRun run(dir, 8);
+        nlohmann::json g = run.replays->ghostState();
+        EXPECT_TRUE(g["on"].get<bool>());
+        EXPECT_TRUE(g["running"].get<bool>());
+        eng::Vec3 at;
+        int compared = 0, moved = 0;
+        float lastY = 0.0f;
+        for (int f = 1; f <= 600; ++f) {
+            run.frame();
+            ASSERT_TRUE(alone.step());
+            ASSERT_TRUE(alone.ball(at));
+            g = run.replays->ghostState();
+            ASSERT_TRUE(g["running"].get<bool>()) << "frame " << f;
+            ASSERT_EQ(g["x"].get<float>(), at.x) << "frame " << f;
+            ASSERT_EQ(g["y"].get<float>(), at.y) << "frame " << f;
+            // The ghost is drawn: its object is in the run's scene where the state says.
+            const eng::Object* ghost = run.t.scene().find("hayalet");
+            ASSERT_NE(ghost, nullptr);
+            ASSERT_TRUE(ghost->activeInHierarchy());
+            EXPECT_EQ(ghost->position().x, at.x);
+            if (at.y != lastY) ++moved;
+            lastY = at.y;
+            ++compared;
+        }
+        EXPECT_EQ(compared, 600);
+        EXPECT_GT(moved, 100) << "the best run climbs: its ghost moves";
+
+        // Switched off on the pause panel: gone at once, and kept in settings.json.
+        run.t.press("Oyunudurdurvedeametbutonu");
+        run.frame();
+        run.t.release("Oyunudurdurvedeametbutonu");
+        run.frame();
+        ASSERT_NE(run.t.scene().find("Hayaletbutonu"), nullptr);
+        run.t.press("Hayaletbutonu");
+        run.frame();
+        run.t.release("Hayaletbutonu");
+        run.frame();
+        g = run.replays->ghostState();
+        EXPECT_FALSE(g["on"].get<bool>()) << g.dump();
+        EXPECT_FALSE(g["running"].get<bool>());
+        EXPECT_FALSE(g.contains("x"));
+        EXPECT_FALSE(run.t.scene().find("hayalet")->activeInHierarchy());
+    }
+    const nlohmann::json settings = nlohmann::json::parse(readFile(dir + "/settings.json"));
+    EXPECT_EQ(settings["ghost"], false);
+    {
+        // The next launch reads it: no ghost in its run.
+        GhostedRun run(dir, 9);
+        run.frame();
+        EXPECT_FALSE(run.replays->ghostState()["on"].get<bool>());
+        EXPECT_FALSE(run.replays->ghostState()["running"].get<bool>());
+        EXPECT_EQ(run.t.scene().find("hayalet"), nullptr);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(ReplayStore, WhatACrashedSaveOfAReplayLeftIsRemovedAndNothingElse) {
+    const std::string dir = testsupport::freshDir("replay-leftovers");
+    const std::vector<std::string> leftovers = {"replay-last.tkr.4242.1.tmp", "replay-best.tkr.17.3.tmp",
+                                                "replay-daily.tkr.9.12.tmp", "settings.json.77.2.tmp",
+                                                "prefs.json.5.6.tmp"};
+    const std::vector<std::string> others = {"replay-best.tkr.tmp", "replay-best.tkr.x.1.tmp", "notes.txt.1.2.tmp",
+                                             "replay-last.tkr"};
+    for (const std::string& n : leftovers) std::ofstream(dir + "/" + n) << "half";
+    for (const std::string& n : others) std::ofstream(dir + "/" + n) << "keep";
+    {
+        RecordedClimb climb(dir, 1, 3);
+        for (const std::string& n : leftovers) EXPECT_FALSE(fs::exists(dir + "/" + n)) << n;
+    }
+    for (const std::string& n : others) {
+        if (n == "replay-last.tkr") continue;  // the run just recorded replaced it
+        EXPECT_EQ(readFile(dir + "/" + n), "keep") << n;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(ReplayBackground, TheAppLeavingMidRunIsRecordedWhereItCameAndPlaysBackTheSame) {
+    const std::string dir = testsupport::freshDir("replay-background");
+    uint32_t at = 0;
+    {
+        GhostedRun run(dir, 6);
+        run.replays->setGhostOn(false);
+        for (int f = 0; f < 700; ++f) {
+            // The window loses its focus (or the page is hidden) between two frames, as the app's
+            // event loop sees it.
+            if (f == 400) {
+                at = run.replays->state()["frame"].get<uint32_t>();
+                run.t.engine.enterBackground();
+            }
+            run.frame();
+        }
+        EXPECT_EQ(run.t.engine.input().backgrounds(), 1u);
+    }
+    replay::Replay r;
+    std::string why;
+    ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kLastFile, r, &why)) << why;
+    int backgrounds = 0;
+    for (const replay::Event& e : r.events)
+        if (e.kind == replay::Event::Kind::Background) {
+            ++backgrounds;
+            EXPECT_EQ(e.frame, at);
+        }
+    EXPECT_EQ(backgrounds, 1);
+    replay::Playback p(r);
+    const replay::Outcome o = p.playToEnd();
+    EXPECT_EQ(o.hash, r.finalHash);
+    EXPECT_EQ(p.engine().input().backgrounds(), 1u) << "the replay's run went to the background too";
+    fs::remove_all(dir);
 }

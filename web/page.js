@@ -147,11 +147,14 @@
   var ready = {};
   var readyPromise = new Promise(function(resolve, reject) { ready.resolve = resolve; ready.reject = reject; });
   var scripts = {};
+  // The glue defines the game's functions before its WebAssembly is running: until then a call
+  // would throw, so the state is null and a script is refused.
+  var runtimeUp = false;
 
   window.topkule = {
     ready: readyPromise,
     state: function(form) {
-      if (!window.Module || !Module._topkule_state) return null;
+      if (!runtimeUp || !window.Module || !Module._topkule_state) return null;
       var text = Module._topkule_state(form === 'view' ? 1 : 0);
       return text ? JSON.parse(Module.UTF8ToString(text)) : null;
     },
@@ -160,7 +163,7 @@
     replayLink: function(fileBase64Url) { return replayLink(fileBase64Url); },
     run: function(text) {
       return new Promise(function(resolve, reject) {
-        if (!window.Module || !Module._topkule_run) return reject(new Error('the game is not running'));
+        if (!runtimeUp || !window.Module || !Module._topkule_run) return reject(new Error('the game is not running'));
         var id = Module.ccall('topkule_run', 'number', ['string'], [String(text)]);
         if (!id) return reject(new Error(Module.UTF8ToString(Module._topkule_run_error())));
         scripts[id] = resolve;
@@ -178,6 +181,7 @@
         if (linked) Module.FS.writeFile(kReplayFile, linked);
       }],
       topkuleShareReplay: shareReplay,
+      onRuntimeInitialized: function() { runtimeUp = true; },
       wasmBinary: wasm,
       getPreloadedPackage: function() { return data; },
       print: function(text) { console.log(text); },

@@ -324,7 +324,11 @@ float lowestOver(float x, float y, float radius, float left, float right) {
 
 void OneWayBlocks::physicsStep() {
     if (!top || blocks_.empty()) return;
-    const auto* ball = top->getComponent<eng::CircleCollider>();
+    const eng::CircleCollider* ball = ballCollider_.get();
+    if (!ball || ball->objectPtr() != top.get()) {
+        ballCollider_ = top->getComponent<eng::CircleCollider>();
+        ball = ballCollider_.get();
+    }
     const float radius = ball ? ball->radius : 0.0f;
     const eng::Vec3 at = top->position();
     const float bottom = at.y - radius;

@@ -49,6 +49,9 @@ private:
         bool solid;
     };
     std::vector<Entry> blocks_;  // by height
+    /// The ball's circle as last found on top: looked up again only once it is gone or top is
+    /// another object (a component added later comes after it, so the first found stays first).
+    eng::Ref<eng::CircleCollider> ballCollider_;
 };
 
 /// The lowest point of a ball at (x, y) over the stretch [left, right] of x: its bottom when its

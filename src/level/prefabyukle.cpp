@@ -13,16 +13,18 @@ float prefabyükle::kamerayüksekliği() const { return scene().mainCamera()->ob
 void prefabyükle::startUp() { fark = kamerayüksekliği(); }
 
 void prefabyükle::frameUpdate() {
+    // The camera height is read once for the pass: nothing in it moves the camera (a copy is a
+    // new root after the camera's, the windows and resets switch template parts).
+    const float h = kamerayüksekliği();
     for (const level::Step& step : catalogue::pass) {
         if (step.rule)
-            blokyap(*step.rule);
+            blokyap(*step.rule, h);
         else
             kapat(this->*step.reset.part, step.reset.child);
     }
 }
 
-void prefabyükle::blokyap(const BlockRule& rule) {
-    const float h = kamerayüksekliği();
+void prefabyükle::blokyap(const BlockRule& rule, float h) {
     if (h < rule.low || h > rule.high) return;
     // Single precision on purpose: a climb of exactly 1.1f passes.
     const float climb = h - fark;

@@ -43,8 +43,8 @@ public:
 
 private:
     /// A block rule, the mechanism every rule shares: band test, spacing test, windows, lane,
-    /// copy, fark.
-    void blokyap(const level::BlockRule& rule);
+    /// copy, fark. h is the camera height.
+    void blokyap(const level::BlockRule& rule, float h);
     /// Switches child k of a template part off.
     void kapat(const eng::ObjectRef& part, int k);
     /// The main camera's world y.

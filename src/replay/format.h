@@ -16,11 +16,13 @@ namespace replay {
 /// The first bytes of every replay file.
 inline constexpr char kMagic[4] = {'T', 'K', 'R', 'P'};
 /// The layout of the bytes; a reader refuses any other.
-inline constexpr uint8_t kFormatVersion = 1;
+inline constexpr uint8_t kFormatVersion = 2;
 /// The largest file read: one hour of frames with room to spare.
 inline constexpr size_t kMaxFileBytes = size_t(1) << 20;
 /// One hour at 60 frames a second.
 inline constexpr uint32_t kMaxFrames = 60u * 60u * 60u;
+/// The most events a replay holds: an hour of a person's presses several times over.
+inline constexpr uint32_t kMaxEvents = 1u << 20;
 /// Pointers held at once that a replay can tell apart.
 inline constexpr uint32_t kMaxPointers = 32;
 /// Positions are kept in eighths of a logical pixel.
@@ -33,8 +35,9 @@ inline constexpr const char* kKeys[] = {"left", "right", "up", "space", "escape"
 inline constexpr uint8_t kKeyCount = 5;
 
 struct Event {
-    enum class Kind : uint8_t { Down = 0, Move = 1, Up = 2, Key = 3, ReleaseAll = 4, Revive = 5 };
-    uint32_t frame = 0;    ///< frames of the run done before it reached the game
+    /// Background: the app went to the background or lost focus (everything let go, a run pauses).
+    enum class Kind : uint8_t { Down = 0, Move = 1, Up = 2, Key = 3, ReleaseAll = 4, Revive = 5, Background = 6 };
+    uint32_t frame = 0;  ///< frames of the run done before it reached the game
     Kind kind = Kind::Down;
     uint8_t pointer = 0;   ///< Down, Move, Up: 0 the mouse, 1.. a finger
     int32_t x = 0, y = 0;  ///< Down, Move, Up: in kPositionUnit
@@ -60,10 +63,10 @@ struct Replay {
     std::vector<Event> events;    ///< in the order they reached the game
     uint32_t frames = 0;          ///< frames of the run
     Ending ending = Ending::RunOver;
-    uint64_t finalHash = 0;       ///< the state after the last frame (state_hash.h)
-    float height = 0.0f;          ///< the run's height as the result screen shows it (metres, unrounded)
-    float highest = 0.0f;         ///< the highest point the ball reached (metres)
-    int32_t coins = 0;            ///< coins picked up in the run
+    uint64_t finalHash = 0;  ///< the state after the last frame (state_hash.h)
+    float height = 0.0f;     ///< the run's height as the result screen shows it (metres, unrounded)
+    float highest = 0.0f;    ///< the highest point the ball reached (metres)
+    int32_t coins = 0;       ///< coins picked up in the run
     bool operator==(const Replay&) const = default;
 };
 

@@ -3,13 +3,13 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "names/cues.h"
+#include "names/scenes.h"
 #include "platform/core/numbers.h"
 #include "platform/storage/prefs.h"
 #include "replay/screens.h"
 #include "replay/state_hash.h"
 #include "run/topkontrolleri.h"
-#include "names/cues.h"
-#include "names/scenes.h"
 #include "save/keys.h"
 #include "stages/stages.h"
 
@@ -40,7 +40,9 @@ float runHeight(eng::Engine& engine, const Replay& r) {
 }
 
 Playback::Playback(Replay r, uint32_t until)
-    : r_(std::move(r)), until_(std::min(until, r_.frames)), engine_(std::make_unique<eng::Engine>()),
+    : r_(std::move(r)),
+      until_(std::min(until, r_.frames)),
+      engine_(std::make_unique<eng::Engine>()),
       feeder_(&r_.events) {
     eng::Engine& e = *engine_;
     e.setHeadless(true);
@@ -118,10 +120,11 @@ bool Playback::ball(eng::Vec3& at) const {
 std::string verdictLine(const std::string& name, const Replay& r, const Outcome& o) {
     char line[512];
     const bool same = o.hash == r.finalHash && o.frames == r.frames;
-    std::snprintf(line, sizeof line, "replay %s: %" PRIu32 " frames, hash %016" PRIx64 " %s %016" PRIx64
+    std::snprintf(line, sizeof line,
+                  "replay %s: %" PRIu32 " frames, hash %016" PRIx64 " %s %016" PRIx64
                   "; height %d M, highest %d M, %d coins",
-                  name.c_str(), o.frames, o.hash, same ? "matches the file's" : "DIFFERS from the file's",
-                  r.finalHash, int(eng::shownInteger(o.height)), int(eng::shownInteger(o.highest)), int(o.coins));
+                  name.c_str(), o.frames, o.hash, same ? "matches the file's" : "DIFFERS from the file's", r.finalHash,
+                  int(eng::shownInteger(o.height)), int(eng::shownInteger(o.highest)), int(o.coins));
     return line;
 }
 

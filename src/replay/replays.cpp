@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/sdk/ads.h"
-#include "platform/render/canvas.h"
-#include "platform/world/components.h"
-#include "platform/storage/file_out.h"
+#include "names/cues.h"
+#include "names/scenes.h"
 #include "platform/core/numbers.h"
+#include "platform/render/canvas.h"
+#include "platform/sdk/ads.h"
+#include "platform/storage/file_out.h"
 #include "platform/storage/prefs.h"
+#include "platform/world/components.h"
 #include "replay/content.h"
 #include "replay/playback.h"
 #include "replay/screens.h"
 #include "replay/state_hash.h"
 #include "run/topkontrolleri.h"
-#include "names/cues.h"
-#include "names/scenes.h"
 #include "save/keys.h"
 #include "sound/sound_setting.h"
 #include "stages/skins.h"
@@ -130,8 +130,8 @@ public:
     void draw(eng::Canvas& canvas) override {
         canvas.fillRect(kBar, eng::rgb(0x10152a, 215));
         const uint32_t done = owner_.frames(), all = owner_.watched_ ? owner_.watched_->frames : 0;
-        canvas.drawText(done >= all ? "END" : clock(done), {kBar.x + 6, kBar.y, 84, kBar.h}, 24,
-                        eng::rgb(0xffffff), eng::TextAlign::Center, true);
+        canvas.drawText(done >= all ? "END" : clock(done), {kBar.x + 6, kBar.y, 84, kBar.h}, 24, eng::rgb(0xffffff),
+                        eng::TextAlign::Center, true);
         for (const Control& c : controls()) {
             const bool lit = (c.action == Action::Speed1 && speed == 1) || (c.action == Action::Speed2 && speed == 2) ||
                              (c.action == Action::Speed4 && speed == 4);
@@ -235,6 +235,8 @@ uint32_t Replays::frames() const {
 void Replays::storeOpened() {
     const std::string& dir = engine_.dataDir();
     if (dir.empty()) return;
+    // What a save of these cut short by a crash leaves is the store's to remove.
+    for (const char* name : {kLastFile, kBestFile, kDailyFile, sound::kSettingsFile}) engine_.prefs().keepsBeside(name);
     auto load = [&](const char* name, std::optional<Replay>& into) {
         Replay r;
         std::string why;
@@ -353,6 +355,8 @@ void Replays::onRunFrame(RunClock& clock) {
 void Replays::setGhostOn(bool on) {
     ghostOn_ = on;
     // A second copy of the game on the folder writes nothing there, as with the sound switch.
+    // (While a replay is watched the engine holds a store of its own, standing in for the
+    // player's.)
     if (engine_.prefs().holdsFolder())
         sound::saveSwitch(engine_.dataDir(), kGhostKey, on, "Ghost setting", engine_.log(),
                           engine_.folderFiles().get());
@@ -383,6 +387,12 @@ void Replays::finishRecording(Ending ending) {
 }
 
 void Replays::keep(const Replay& r) {
+    // A file no reader takes is not written: a run of over an hour, or of more events than a
+    // replay holds, is not kept.
+    if (r.frames > kMaxFrames || r.events.size() > kMaxEvents) {
+        engine_.log().write("Replay not kept: the run is longer than a replay holds (an hour)");
+        return;
+    }
     const std::string bytes = encode(r);
     auto save = [&](const char* name) {
         std::string why;
@@ -420,7 +430,9 @@ void Replays::beginWatching(eng::Scene& scene) {
     watchedHash_.reset();
     pendingWatch_.reset();
     // The run is watched on a store of its own: nothing it picks up reaches the player's.
-    keptStore_ = engine_.swapPrefs(std::make_unique<eng::PrefStore>("", engine_.log()));
+    auto standIn = std::make_unique<eng::PrefStore>("", engine_.log());
+    standIn->standInFor(engine_.prefs());
+    keptStore_ = engine_.swapPrefs(std::move(standIn));
     prepareRun(engine_, *watched_);
     engine_.setReplaying(true);
     auto& ads = eng::ads::AdNetwork::instance();

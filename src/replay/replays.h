@@ -103,8 +103,8 @@ private:
     Mode mode_ = Mode::Idle;
     Recorder recorder_;
     Replay recording_;
-    bool runOver_ = false;     // the recorded run is over (it may still be revived)
-    bool finishDue_ = false;   // the run ended in the last frame: finish before the next
+    bool runOver_ = false;    // the recorded run is over (it may still be revived)
+    bool finishDue_ = false;  // the run ended in the last frame: finish before the next
     float runEndHeight_ = 0.0f;
     eng::Ref<RunClock> clock_;
     eng::Cues::Listening cues_;
@@ -118,7 +118,7 @@ private:
     std::optional<Replay> pendingWatch_;
     std::optional<Replay> pendingStart_;
     std::optional<uint64_t> watchedHash_;  // the state once the watched replay's frames are played
-    std::string shared_;  // the file the last share wrote
+    std::string shared_;                   // the file the last share wrote
     std::unique_ptr<Feeder> feeder_;
     std::unique_ptr<eng::PrefStore> keptStore_;
     std::unique_ptr<WatchOverlay> overlay_;

@@ -23,8 +23,7 @@ void setCaption(eng::Scene& s, const std::string& button, const std::string& tex
 void addRunButtons(eng::Scene& s, Replays* owner) {
     // The result screen: watch the run just ended, or share it.
     if (eng::Object* result = s.find("ölümsonrasıekran")) {
-        eng::Button& watch =
-            ui::button(s, "İzlebutonu", {40, 786, 220, 80}, "WATCH", ui::palette::action, result, 32);
+        eng::Button& watch = ui::button(s, "İzlebutonu", {40, 786, 220, 80}, "WATCH", ui::palette::action, result, 32);
         eng::Button& share =
             ui::button(s, "Paylaşbutonu", {280, 786, 220, 80}, "SHARE", ui::palette::neutral, result, 32);
         eng::Text& note = ui::label(s, "paylaşımnotu", {10, 872, 520, 60}, "", 18, ui::palette::ink, result);
@@ -38,11 +37,12 @@ void addRunButtons(eng::Scene& s, Replays* owner) {
             };
         }
     }
-    // The pause panel: the ghost switch, kept in the settings file.
+    // The pause panel: the ghost switch, kept in the settings file. It sits in the sound button's
+    // row under the card (236..304), to its right, clear of the steering buttons below (from 800).
     if (eng::Object* panel = s.find("durdurmaekranı")) {
         const bool on = owner ? owner->ghostOn() : true;
         eng::Button& ghost =
-            ui::button(s, "Hayaletbutonu", {150, 760, 240, 64}, ghostCaption(on), ui::palette::neutral, panel, 26);
+            ui::button(s, "Hayaletbutonu", {318, 664, 152, 68}, ghostCaption(on), ui::palette::neutral, panel, 20);
         if (owner)
             ghost.onClick = [owner, &s] {
                 owner->setGhostOn(!owner->ghostOn());
@@ -57,16 +57,15 @@ void addMenuButtons(eng::Scene& s, Replays& owner) {
         [o] { o->startDaily(); };
     const Replay* daily = owner.dailyBest();
     ui::label(s, "günlükenyüksek", {16, 374, 160, 30},
-              daily ? "today's best " + std::to_string(eng::shownInteger(daily->height)) + " M" : "a new column today", 16,
-              eng::rgb(0xb8c2e8));
+              daily ? "today's best " + std::to_string(eng::shownInteger(daily->height)) + " M" : "a new column today",
+              16, eng::rgb(0xb8c2e8));
     if (owner.best()) {
         ui::button(s, "Eniyiizlebutonu", {364, 300, 160, 72}, "WATCH BEST", ui::palette::action, nullptr, 20).onClick =
             [o] {
                 if (o->best()) o->watch(*o->best());
             };
         ui::label(s, "eniyikoşu", {364, 374, 160, 30},
-                  "best run " + std::to_string(eng::shownInteger(owner.best()->height)) + " M", 16,
-                  eng::rgb(0xb8c2e8));
+                  "best run " + std::to_string(eng::shownInteger(owner.best()->height)) + " M", 16, eng::rgb(0xb8c2e8));
     }
 }
 

@@ -77,7 +77,8 @@ void Recorder::take(eng::InputEvent& e, bool reachesGame, const eng::Input& inpu
             break;
         }
         case K::ReleaseAll:
-            out.kind = Event::Kind::ReleaseAll;
+        case K::Background:
+            out.kind = e.kind == K::ReleaseAll ? Event::Kind::ReleaseAll : Event::Kind::Background;
             held_.fill(false);
             break;
     }
@@ -102,12 +103,17 @@ eng::InputEvent toInput(const Event& e) {
     eng::InputEvent in;
     const int64_t id = e.pointer == 0 ? eng::Input::kMouse : kFingerBase + e.pointer;
     switch (e.kind) {
-        case Event::Kind::Down: in = {eng::InputEvent::Kind::Down, id, {fromUnits(e.x), fromUnits(e.y)}, {}, true}; break;
-        case Event::Kind::Move: in = {eng::InputEvent::Kind::Move, id, {fromUnits(e.x), fromUnits(e.y)}, {}, false}; break;
+        case Event::Kind::Down:
+            in = {eng::InputEvent::Kind::Down, id, {fromUnits(e.x), fromUnits(e.y)}, {}, true};
+            break;
+        case Event::Kind::Move:
+            in = {eng::InputEvent::Kind::Move, id, {fromUnits(e.x), fromUnits(e.y)}, {}, false};
+            break;
         case Event::Kind::Up: in = {eng::InputEvent::Kind::Up, id, {fromUnits(e.x), fromUnits(e.y)}, {}, false}; break;
         case Event::Kind::Key: in = {eng::InputEvent::Kind::Key, 0, {}, kKeys[e.key], e.down}; break;
         case Event::Kind::ReleaseAll:
         case Event::Kind::Revive: in.kind = eng::InputEvent::Kind::ReleaseAll; break;
+        case Event::Kind::Background: in.kind = eng::InputEvent::Kind::Background; break;
     }
     return in;
 }

@@ -3,7 +3,10 @@
 
 #include "run/topkontrolleri.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "connectivity/probe.h"
 #include "names/cues.h"
@@ -17,6 +20,17 @@ namespace {
 
 // What a steering press sets hız to.
 constexpr float kSürüşHızı = 60.0f;
+
+/// Sets a text to prefix, n in decimal, suffix; a text that reads so already is left as it is, so
+/// that a frame whose figures stand still builds no strings.
+void show(eng::Text& t, std::string_view prefix, int32_t n, std::string_view suffix) {
+    char buf[32];
+    char* p = std::copy(prefix.begin(), prefix.end(), buf);
+    p = std::to_chars(p, buf + 24, n).ptr;
+    p = std::copy(suffix.begin(), suffix.end(), p);
+    const std::string_view shown(buf, size_t(p - buf));
+    if (t.text != shown) t.setText(std::string(shown));
+}
 
 }  // namespace
 
@@ -51,11 +65,11 @@ void Topkontrolleri::frameUpdate() {
 
     if (Top) yükseltideğeri = Top->object().position().y + kYükseltiFarkı;
     // Truncated toward zero: -0.6 shows as 0M, -1.2 as -1M.
-    if (yükselti) yükselti->setText(std::to_string(eng::shownInteger(yükseltideğeri)) + "M");
-    if (haktexti) haktexti->setText("x" + std::to_string(başlangıçhakkı));
-    if (altınsayısıtexti) altınsayısıtexti->setText(std::to_string(altınsayısı) + "$");
+    if (yükselti) show(*yükselti, "", eng::shownInteger(yükseltideğeri), "M");
+    if (haktexti) show(*haktexti, "x", başlangıçhakkı, "");
+    if (altınsayısıtexti) show(*altınsayısıtexti, "", altınsayısı, "$");
     // At 0 or 1 the text is left alone: spending a block clears it.
-    if (blokeklemesayısı >= 2 && blokeklemetexti) blokeklemetexti->setText("+" + std::to_string(blokeklemesayısı));
+    if (blokeklemesayısı >= 2 && blokeklemetexti) show(*blokeklemetexti, "+", blokeklemesayısı, "");
 }
 
 void Topkontrolleri::physicsStep() {

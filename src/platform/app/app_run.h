@@ -40,7 +40,8 @@ public:
     /// the same anywhere (a replay): a window runs as many frames as real time has made due (0 on
     /// a screen faster than 60 Hz between two of them, 2 after a late one; at most kMaxFramesDue,
     /// so a stall slows the game instead of spiralling). A frame within 2 ms of due counts as due,
-    /// so a 60 Hz screen's jitter gives one frame each time. Headless: always 1.
+    /// so a 60 Hz screen's jitter gives one frame each time. The first frame is due at once, so the
+    /// window shows the game as soon as it opens. Headless: always 1.
     int framesDue(float realDt);
     static constexpr int kMaxFramesDue = 4;
     static constexpr float kFrameTime = 1.0f / 60.0f;
@@ -60,7 +61,7 @@ private:
     AppOptions opt_;
     std::unique_ptr<Engine> engine_;
     bool soundTried_ = false;
-    double owed_ = 0.0;  // real time not yet run as frames, in seconds
+    double owed_ = kFrameTime;  // real time not yet run as frames, in seconds: the first frame's at the start
     bool tornDown_ = false;
 };
 

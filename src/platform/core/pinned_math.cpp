@@ -9,12 +9,10 @@ namespace {
 
 // Taylor-like minimax coefficients of sin and cos on [-pi/4, pi/4] (those of fdlibm's kernels),
 // far more precise than a float needs: the double result rounds to the float nearest the true value.
-constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
-                 S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
-                 S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
-constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
-                 C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
-                 C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03, S3 = -1.98412698298579493134e-04,
+                 S4 = 2.75573137070700676789e-06, S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
+constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03, C3 = 2.48015872894767294178e-05,
+                 C4 = -2.75573143513906633035e-07, C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
 
 double kernelSin(double r) {
     const double z = r * r;
@@ -51,10 +49,22 @@ void sinCos(float x, float* s, float* c) {
     const double sr = kernelSin(r), cr = kernelCos(r);
     double sv = 0.0, cv = 0.0;
     switch (q) {
-        case 0: sv = sr; cv = cr; break;
-        case 1: sv = cr; cv = -sr; break;
-        case 2: sv = -sr; cv = -cr; break;
-        default: sv = -cr; cv = sr; break;
+        case 0:
+            sv = sr;
+            cv = cr;
+            break;
+        case 1:
+            sv = cr;
+            cv = -sr;
+            break;
+        case 2:
+            sv = -sr;
+            cv = -cr;
+            break;
+        default:
+            sv = -cr;
+            cv = sr;
+            break;
     }
     if (s) *s = float(sv);
     if (c) *c = float(cv);

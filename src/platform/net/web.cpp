@@ -123,6 +123,8 @@ Web::~Web() {
 }
 
 void Web::start() {
+    if (startSent_) return;
+    startSent_ = true;
     {
         std::lock_guard lock(link_->mutex);
         if (link_->startAllowed) return;

@@ -89,7 +89,8 @@ public:
     Web(const Web&) = delete;
     Web& operator=(const Web&) = delete;
 
-    /// Lets a worker held back at construction start.
+    /// Lets a worker held back at construction start. Called from one thread (the game's, once a
+    /// frame): after the first call it returns at once.
     void start();
     /// Begins a GET of `url` at once (once started); never blocks the caller. With `enough`, the
     /// transfer ends as a success once that many body bytes have come, and reads no more (the
@@ -124,6 +125,7 @@ private:
     std::unordered_map<const web_detail::Progress*, std::unique_ptr<Transfer>> active_;  // worker thread only
     std::atomic<size_t> pending_{0};
     std::atomic<size_t> transfers_{0};
+    bool startSent_ = false;  // start() has run; the caller's thread only
     std::thread worker_;
 };
 

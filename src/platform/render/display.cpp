@@ -70,7 +70,11 @@ std::unique_ptr<Display> Display::createOffscreen(std::string* error, const std:
 }
 
 bool Display::finish(const std::string& assetDir, std::string* error, FrameAhead* ahead) {
-    if (ahead != nullptr) ahead->wait();  // before the font library is touched here
+    if (ahead != nullptr) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) ahead->meshesDrawn((info.flags & SDL_RENDERER_SOFTWARE) == 0);
+        ahead->wait();  // before the font library is touched here
+    }
     // TTF_Init counts its callers, so every display starts and stops it once.
     if (TTF_Init() != 0) {
         setError(error, std::string("cannot start the font library: ") + TTF_GetError());

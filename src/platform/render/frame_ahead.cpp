@@ -29,14 +29,15 @@ FrameAhead::~FrameAhead() {
 
 void FrameAhead::note(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
     if (tint.a == 0 || dest.w == 0.0f || dest.h == 0.0f || started_) return;
-    // A window's renderer draws these as meshes: no picture to make.
-    if (drawnAsMesh(sprite, dest, angleDeg, tint)) return;
+    // A GL renderer draws these as meshes, SDL's software renderer as pictures: they are made last,
+    // unless the window's renderer is known by then to draw meshes.
+    std::vector<RasterJob>& list = drawnAsMesh(sprite, dest, angleDeg, tint) ? meshJobs_ : jobs_;
     const RasterSize size =
         pictureSize({std::fabs(dest.w) * scale_, std::fabs(dest.h) * scale_}, kMaxRasterSide, false);
-    const bool have = std::any_of(jobs_.begin(), jobs_.end(), [&](const RasterJob& j) {
+    const bool have = std::any_of(list.begin(), list.end(), [&](const RasterJob& j) {
         return j.sprite->uid == sprite.uid && j.size.width == size.width && j.size.height == size.height;
     });
-    if (!have) jobs_.push_back({&sprite, size, {}});
+    if (!have) list.push_back({&sprite, size, {}});
 }
 
 void FrameAhead::drawSprite(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint) {
@@ -92,23 +93,53 @@ void FrameAhead::start() {
 }
 
 void FrameAhead::make() {
-    // Without the font library the texts are left to the canvas, which says what is wrong.
-    if (!ttfStarted_) made_.lines.clear();
     // On this thread alone: it is done well before the window is open (measured), and the raster
     // pool's threads need not start while the window opens.
-    for (RasterJob& j : jobs_) j.image = rasterise(*j.sprite, j.size, 1);
-    for (Line& l : made_.lines) {
+    while (makeNext()) {
+    }
+}
+
+bool FrameAhead::makeNext() {
+    // Without the font library the texts are left to the canvas, which says what is wrong.
+    if (next_ == 0 && !ttfStarted_) made_.lines.clear();
+    // The pictures, then the texts, then what a GL renderer draws as meshes.
+    const size_t k = next_++;
+    if (k < jobs_.size()) {
+        RasterJob& j = jobs_[k];
+        j.image = rasterise(*j.sprite, j.size, 1);
+        return true;
+    }
+    if (k < jobs_.size() + made_.lines.size()) {
+        Line& l = made_.lines[k - jobs_.size()];
         TTF_Font*& font = made_.fonts[{l.pixels, l.bold}];
         if (font == nullptr) font = openFont(assetDir_, l.pixels, l.bold, nullptr);
         if (font == nullptr) {
             made_.fonts.erase({l.pixels, l.bold});
-            continue;
+            return true;
         }
         l.surface.reset(TTF_RenderUTF8_Blended(font, l.text.c_str(), SDL_Color{l.color.r, l.color.g, l.color.b, 255}));
-        if (!l.surface || l.shadowAlpha == 0) continue;
+        if (!l.surface || l.shadowAlpha == 0) return true;
         l.shadow.reset(SDL_DuplicateSurface(l.surface.get()));
         if (l.shadow && !makeShadow(l.shadow.get(), l.shadowAlpha)) l.shadow.reset();
+        return true;
     }
+    const size_t m = k - jobs_.size() - made_.lines.size();
+    if (m >= meshJobs_.size()) return false;
+    RasterJob& j = meshJobs_[m];
+    if (meshesDrawn_.load(std::memory_order_relaxed) != 1) j.image = rasterise(*j.sprite, j.size, 1);
+    return true;
+}
+
+bool FrameAhead::makeSome(double budgetMs) {
+    if (!started_) {
+        started_ = true;
+        textFormat_ = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    }
+    const uint64_t t0 = SDL_GetPerformanceCounter();
+    const double perMs = double(SDL_GetPerformanceFrequency()) / 1000.0;
+    while (double(SDL_GetPerformanceCounter() - t0) < budgetMs * perMs)
+        if (!makeNext()) return true;
+    return false;
 }
 
 void FrameAhead::wait() {
@@ -121,8 +152,11 @@ FrameAhead::Made FrameAhead::take() {
     Made made = std::move(made_);
     made_ = Made{scale_, {}, {}, {}};
     made.pictures.reserve(jobs_.size());
-    for (RasterJob& j : jobs_) made.pictures.push_back({j.sprite->uid, std::move(j.image)});
+    for (RasterJob& j : jobs_) made.pictures.push_back({j.sprite->uid, std::move(j.image), false});
+    for (RasterJob& j : meshJobs_)
+        if (j.image.width > 0) made.pictures.push_back({j.sprite->uid, std::move(j.image), true});
     jobs_.clear();
+    meshJobs_.clear();
     return made;
 }
 

@@ -7,6 +7,7 @@
 // what was made once it exists (SdlCanvas::adopt). What the canvas then asks for at another size
 // or scale (a window the display gave another size) it makes itself, as it would have.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,10 +32,12 @@ public:
     };
     using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
-    /// A picture made at its pixel size.
+    /// A picture made at its pixel size. A meshed one is what a GL renderer draws as a mesh
+    /// instead (the sky): made for a window that got SDL's software renderer.
     struct Picture {
         uint64_t uid = 0;
         RasterImage image;
+        bool meshed = false;
     };
     /// A line of text rendered at its font's pixel size, and its shadow when one is drawn.
     struct Line {
@@ -77,6 +80,14 @@ public:
 
     /// Makes everything noted so far on a thread of its own; once only, and nothing is noted after.
     void start();
+    /// Where there are no threads (the browser): makes what was noted on the calling thread, a
+    /// piece at a time, for about budgetMs; true once all is made. Nothing is noted after the
+    /// first call; take() then hands over what was made.
+    bool makeSome(double budgetMs);
+    /// Whether the window's renderer draws meshes (a GL renderer does, SDL's software renderer
+    /// does not): once told it does, the pictures a mesh replaces, made last, are no longer made.
+    /// Any thread.
+    void meshesDrawn(bool drawn) { meshesDrawn_.store(drawn ? 1 : 0, std::memory_order_relaxed); }
     /// Waits until it is made. The font library is not to be touched meanwhile (by TTF_Init
     /// either): it is not made to be used from two threads at once.
     void wait();
@@ -91,12 +102,17 @@ private:
     void note(const Sprite& sprite, const RectF& dest, float angleDeg, Color tint);
     void noteLine(std::string_view utf8, int sizePx, Color color, bool bold, uint8_t shadowAlpha);
     void make();
+    /// Makes the next piece (a picture or a line) in make()'s order; false when none is left.
+    bool makeNext();
 
     float scale_;
     std::string assetDir_;
     std::vector<RasterJob> jobs_;
+    std::vector<RasterJob> meshJobs_;  // the pictures a GL renderer draws as meshes
+    std::atomic<int> meshesDrawn_{-1};  // -1 not known yet, else 0 or 1
     Made made_;
     bool started_ = false;
+    size_t next_ = 0;  // the pieces made so far, in make()'s order
     bool ttfStarted_ = false;
     SDL_PixelFormat* textFormat_ = nullptr;
     std::thread thread_;

@@ -583,6 +583,11 @@ void rasteriseAll(std::vector<RasterJob>& jobs) {
         else
             small.push_back(&job);
     }
+    // One small picture is made here: the pool's threads start only once there is work to share.
+    if (small.size() <= 1) {
+        for (RasterJob* job : small) job->image = rasterise(*job->sprite, job->size, 1);
+        return;
+    }
     rasterPool().run(int(small.size()), [&small](int k) {
         small[size_t(k)]->image = rasterise(*small[size_t(k)]->sprite, small[size_t(k)]->size, 1);
     });

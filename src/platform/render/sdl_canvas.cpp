@@ -125,6 +125,7 @@ void SdlCanvas::adopt(FrameAhead& ahead) {
     if (plain_ || std::fabs(made.scale - scale) > 1e-4f * scale) return;
     scale_ = scale;  // what beginFrame checks the caches against
     for (FrameAhead::Picture& p : made.pictures) {
+        if (p.meshed && !softwareRenderer_) continue;  // this canvas draws a mesh there
         CachedTexture t;
         if (makeSpriteTexture(p.image, t)) keep(sprites_[p.uid], t);
     }

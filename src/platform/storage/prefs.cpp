@@ -498,19 +498,23 @@ bool PrefStore::lock() {
 
 void PrefStore::clearLeftovers() {
     // Names a save writes before its rename: "prefs.json.tmp" (the older form) and
-    // "prefs.json.<pid>.<n>.tmp". Only the lock holder saves here, so none of them is in use.
-    const std::string prefix = std::string(kFileName) + ".";
-    auto isTempName = [&prefix](const std::string& name) {
-        if (name == prefix + "tmp") return true;
+    // "<file>.<pid>.<n>.tmp" for the preference file and each file kept beside it. Only the lock
+    // holder saves here, so none of them is in use.
+    auto digits = [](const std::string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    auto isTempOf = [&digits](const std::string& file, const std::string& name) {
+        const std::string prefix = file + ".";
         if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 4 ||
             name.compare(name.size() - 4, 4, ".tmp") != 0)
             return false;
         const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
         const size_t dot = middle.find('.');
-        auto digits = [](const std::string& t) {
-            return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-        };
         return dot != std::string::npos && digits(middle.substr(0, dot)) && digits(middle.substr(dot + 1));
+    };
+    auto isTempName = [&](const std::string& name) {
+        if (name == std::string(kFileName) + ".tmp" || isTempOf(kFileName, name)) return true;
+        return std::any_of(beside_.begin(), beside_.end(), [&](const std::string& f) { return isTempOf(f, name); });
     };
     std::vector<std::string> found;
     if (DIR* d = ::opendir(dir_.c_str())) {
@@ -611,6 +615,13 @@ bool PrefStore::flush() {
 }
 
 bool PrefStore::flushIfDirty() { return !dirty_ || flush(); }
+
+void PrefStore::keepsBeside(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name == kFileName || name == kLockName) return;
+    if (std::find(beside_.begin(), beside_.end(), name) != beside_.end()) return;
+    beside_.push_back(name);
+    if (lockFd_ >= 0) clearLeftovers();
+}
 
 bool PrefStore::saveBeside(const std::string& name, const std::string& bytes, std::string* why) {
     auto fail = [why](const std::string& text) {

@@ -132,10 +132,17 @@ public:
     /// False when this store saves nowhere (in memory, refused, another copy holds the lock: why
     /// is then empty, the store has said so once) or a step fails (why says which).
     bool saveBeside(const std::string& name, const std::string& bytes, std::string* why);
+    /// Names a file the program saves beside the preferences: what an unfinished save of it left
+    /// ("<name>.<pid>.<n>.tmp") is removed as the preference file's own is, now if this store
+    /// holds the folder's lock, else when it takes it.
+    void keepsBeside(const std::string& name);
     bool dirty() const { return dirty_; }
     /// This store holds the folder (its lock), so the program's other files there are its to
     /// write too; false for a second copy of the program on the folder, or without a folder.
-    bool holdsFolder() const { return lockFd_ >= 0 || lockUnsupported_; }
+    bool holdsFolder() const { return lockFd_ >= 0 || lockUnsupported_ || standsInForHolder_; }
+    /// A store in memory (dir "") that stands in for `real` for a while (a replay watched): it
+    /// holds the folder when real does, so the program's other files there are written as before.
+    void standInFor(const PrefStore& real) { standsInForHolder_ = dir_.empty() && real.holdsFolder(); }
     /// Full path of the file ("" in memory mode).
     std::string path() const { return path_; }
     /// {"key": value, ...}: integers as JSON integers, floats as JSON floats (for the state dump).
@@ -174,7 +181,8 @@ private:
     /// Takes the folder's lock (the folder exists); false, with the line, when another store holds
     /// it or no lock can be had here (then nothing is saved).
     bool lock();
-    /// Removes what unfinished saves left and sets aside whatever sits at a temp name.
+    /// Removes what unfinished saves (of the preferences and the files beside them) left and sets
+    /// aside whatever sits at a temp name.
     void clearLeftovers();
     /// Move an unusable file out of the way under a name that is not taken yet; "" on failure.
     std::string moveAside(const std::string& reason);
@@ -186,6 +194,7 @@ private:
     bool failFlush(const char* step, int err);
 
     std::string dir_;
+    std::vector<std::string> beside_;  ///< the files kept beside (keepsBeside)
     std::string path_;
     Log* log_;
     std::unique_ptr<PrefFileOps> ops_;
@@ -193,7 +202,8 @@ private:
     Values values_;
     Backing backing_ = Backing::Memory;
     int lockFd_ = -1;
-    bool lockUnsupported_ = false;  // a file system without locks: this store saves all the same
+    bool lockUnsupported_ = false;    // a file system without locks: this store saves all the same
+    bool standsInForHolder_ = false;  // see standInFor()
     unsigned tempCounter_ = 0;
     bool dirty_ = false;
     bool flushFailureLogged_ = false;

@@ -163,7 +163,7 @@ bool Engine::appPaused() const {
 }
 
 void Engine::enterBackground() {
-    input_.releaseAll();
+    input_.enterBackground();
     prefs_->flushIfDirty();
 }
 

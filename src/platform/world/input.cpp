@@ -31,7 +31,8 @@ bool Input::tapped(InputEvent& e) {
             reaches = p != nullptr && !p->toOverlay;
             break;
         }
-        case InputEvent::Kind::ReleaseAll: break;
+        case InputEvent::Kind::ReleaseAll:
+        case InputEvent::Kind::Background: break;
     }
     return tap_->take(e, reaches);
 }
@@ -51,6 +52,10 @@ void Input::apply(const InputEvent& e) {
         case InputEvent::Kind::Up: up(e.id, e.at); break;
         case InputEvent::Kind::Key: key(e.key, e.down); break;
         case InputEvent::Kind::ReleaseAll: released(); break;
+        case InputEvent::Kind::Background:
+            released();
+            ++backgrounds_;
+            break;
     }
 }
 
@@ -71,6 +76,11 @@ void Input::pointerUp(int64_t id, Vec2 logical) {
 
 void Input::releaseAll() {
     InputEvent e{InputEvent::Kind::ReleaseAll, 0, {}, {}, false};
+    if (tapped(e)) apply(e);
+}
+
+void Input::enterBackground() {
+    InputEvent e{InputEvent::Kind::Background, 0, {}, {}, false};
     if (tapped(e)) apply(e);
 }
 

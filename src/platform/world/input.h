@@ -36,11 +36,13 @@ public:
 
 /// One event on its way to the game, as the Input receives it.
 struct InputEvent {
-    enum class Kind : uint8_t { Down, Move, Up, Key, ReleaseAll };
+    /// Background: the app went to the background or lost focus (every held button is let go, and
+    /// the count of backgrounds goes up: a run pauses on it).
+    enum class Kind : uint8_t { Down, Move, Up, Key, ReleaseAll, Background };
     Kind kind = Kind::Down;
-    int64_t id = 0;  ///< the pointer (Down, Move, Up)
-    Vec2 at{};       ///< logical pixels (Down, Move, Up)
-    std::string key; ///< Key: "left", "right", "up", "space", "escape"
+    int64_t id = 0;   ///< the pointer (Down, Move, Up)
+    Vec2 at{};        ///< logical pixels (Down, Move, Up)
+    std::string key;  ///< Key: "left", "right", "up", "space", "escape"
     bool down = false;
 };
 
@@ -63,8 +65,13 @@ public:
     void pointerDown(int64_t id, Vec2 logical);
     void pointerMove(int64_t id, Vec2 logical);
     void pointerUp(int64_t id, Vec2 logical);
-    /// Focus lost or the app sent to the background: every held button gets its release.
+    /// Every held button gets its release.
     void releaseAll();
+    /// Focus lost or the app sent to the background: a Background event, through the tap like a
+    /// finger's, so that a recorded run has it where it came and its replay pauses where it paused.
+    void enterBackground();
+    /// Background events the game has had.
+    uint64_t backgrounds() const { return backgrounds_; }
     /// A new scene: pointers stay where they are but hold no button of the old one.
     void sceneChanged();
 
@@ -109,6 +116,7 @@ private:
     Engine& engine_;
     std::vector<Pointer> pointers_;
     int64_t primaryId_ = 0;
+    uint64_t backgrounds_ = 0;
     bool primaryDown_ = false;
     Vec2 primaryPos_{};
     std::vector<std::pair<std::string, Ref<Button>>> heldKeys_;

@@ -80,11 +80,6 @@ ObjectRef::~ObjectRef() {
     if (auto* scope = CloneScope::active()) scope->forget(this);
 }
 
-Object* ObjectRef::get() const {
-    if (!raw_ || weak_.expired() || raw_->destroyed()) return nullptr;
-    return raw_;
-}
-
 ComponentRefBase::ComponentRefBase(Component* c) {
     if (c) {
         weak_ = c->weak_from_this();
@@ -106,20 +101,11 @@ ComponentRefBase::~ComponentRefBase() {
     if (auto* scope = CloneScope::active()) scope->forget(this);
 }
 
-Component* ComponentRefBase::getBase() const {
-    if (!raw_ || weak_.expired() || raw_->gone()) return nullptr;
-    return raw_;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Component
 
 Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->scene().engine(); }
-
-bool Component::gone() const { return removed_ || !object_ || object_->destroyed(); }
-
-bool Component::isActive() const { return !gone() && object_->activeInHierarchy(); }
 
 void Component::startRoutine(Routine routine) {
     if (gone()) return;
@@ -164,14 +150,7 @@ bool Object::isAncestorOf(const Object* o) const {
     return false;
 }
 
-bool Object::activeInHierarchy() const {
-    for (const Object* o = this; o; o = o->parent_)
-        if (!o->activeSelf_ || o->template_) return false;
-    return !destroyed_;
-}
-
-void Object::setActive(bool active) {
-    if (activeSelf_ == active) return;
+void Object::changeActive(bool active) {
     bool was = activeInHierarchy();
     activeSelf_ = active;
     propagateActive(was);

@@ -194,7 +194,9 @@ public:
 
     // --- activation ---
     bool activeSelf() const { return activeSelf_; }
-    void setActive(bool active);
+    void setActive(bool active) {
+        if (activeSelf_ != active) changeActive(active);
+    }
     /// Active in the scene: it and all its ancestors are active and none is a template.
     bool activeInHierarchy() const;
     /// Templates are kept out of play: not drawn, not simulated, no calls.
@@ -234,6 +236,7 @@ private:
     friend class Scene;
     friend class CloneScope;
     void addComponentPtr(std::shared_ptr<Component> c);
+    void changeActive(bool active);
     void propagateActive(bool wasActive);
     void notifyTransform();
 
@@ -271,6 +274,28 @@ T* Object::getComponent() const {
 template <class T>
 T* Component::getComponent() const {
     return object_ ? object_->getComponent<T>() : nullptr;
+}
+
+// The checks every frame makes many times over, inline.
+
+inline Object* ObjectRef::get() const {
+    if (!raw_ || weak_.expired() || raw_->destroyed()) return nullptr;
+    return raw_;
+}
+
+inline bool Component::gone() const { return removed_ || !object_ || object_->destroyed(); }
+
+inline bool Component::isActive() const { return !gone() && object_->activeInHierarchy(); }
+
+inline Component* ComponentRefBase::getBase() const {
+    if (!raw_ || weak_.expired() || raw_->gone()) return nullptr;
+    return raw_;
+}
+
+inline bool Object::activeInHierarchy() const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (!o->activeSelf_ || o->template_) return false;
+    return !destroyed_;
 }
 
 }  // namespace eng

@@ -51,13 +51,11 @@ void RoutineScheduler::resumeReady() {
     }
     batch_ = nullptr;
 
-    // Survivors keep their order, ahead of the routines started meanwhile.
-    std::vector<std::unique_ptr<Entry>> kept;
-    for (auto& entry : batch) {
-        if (entry->routine) kept.push_back(std::move(entry));
-    }
-    for (auto& entry : entries_) kept.push_back(std::move(entry));
-    entries_.swap(kept);
+    // Survivors keep their order, ahead of the routines started meanwhile; the batch's own storage
+    // is kept, so a frame whose routines only wait allocates nothing.
+    std::erase_if(batch, [](const std::unique_ptr<Entry>& entry) { return !entry->routine; });
+    for (auto& entry : entries_) batch.push_back(std::move(entry));
+    entries_.swap(batch);
 }
 
 void RoutineScheduler::clear() {

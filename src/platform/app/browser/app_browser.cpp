@@ -22,6 +22,8 @@
 #include "platform/app/app_run.h"
 #include "platform/automation/script.h"
 #include "platform/render/display.h"
+#include "platform/render/frame_ahead.h"
+#include "platform/render/sdl_canvas.h"
 #include "platform/storage/browser/storage.h"
 #include "platform/world/engine.h"
 
@@ -33,6 +35,9 @@ namespace {
 
 // The preference folder, kept in the browser's IndexedDB.
 constexpr const char* kStoreFolder = "/topkule";
+// The first frame's pictures and texts are made this many milliseconds at a time, one piece after
+// another over animation frames before it, so that no task of the start blocks the page for long.
+constexpr double kAheadBudgetMs = 8.0;
 
 struct Script {
     int id;  // the page's handle of the run
@@ -47,6 +52,7 @@ struct Program {
     bool started = false;
     bool ended = false;
     std::string stateText;  // the last state handed to the page
+    std::unique_ptr<FrameAhead> ahead;  // the first frame's pictures and texts, until they are made
 };
 
 Program* program = nullptr;
@@ -100,6 +106,14 @@ void frame() {
         return;
     }
     const double now = emscripten_get_now();
+    if (p.ahead) {
+        // No frame is owed while the first one's pictures are made.
+        p.lastMs = now;
+        if (!p.ahead->makeSome(kAheadBudgetMs)) return;
+        if (Display* display = run.engine().display()) display->sdlCanvas().adopt(*p.ahead);
+        p.ahead.reset();
+        return;
+    }
     const int due = run.framesDue(float((now - p.lastMs) / 1000.0));
     p.lastMs = now;
     // A screen faster than 60 Hz: this animation frame keeps the last picture.
@@ -132,6 +146,13 @@ void start() {
     browser::attachStoreLog(engine.log());
     page_watch_hiding();
     topkule_sound_allowed();  // from now on a gesture counts
+    if (Display* display = engine.display()) {
+        p.ahead = std::make_unique<FrameAhead>(display->canvas().outputScale());
+        SDL_RendererInfo info{};
+        p.ahead->meshesDrawn(SDL_GetRendererInfo(display->renderer(), &info) != 0 ||
+                             (info.flags & SDL_RENDERER_SOFTWARE) == 0);
+        engine.drawAhead(*p.ahead);
+    }
     p.lastMs = emscripten_get_now();
     // Timing 0: one frame per animation frame of the browser, so drawing keeps to the screen's rate.
     emscripten_set_main_loop(frame, 0, false);
