@@ -635,9 +635,9 @@ TEST_F(EngineTest, TheLeanStateListsWhatIsInViewAndTaggedThingsNearIt) {
                                                   "coinbelow", "button"}));
     EXPECT_EQ(lean["tags"]["zemin"], 2);  // the counts stay whole
     const nlohmann::json full = t.engine.state();
-    EXPECT_EQ(names(full), (std::set<std::string>{"kamera", "inview", "inviewdrawn", "edgeoverlap", "outside",
-                                                  "faraside", "blockabove", "coinbelow", "climbed", "button",
-                                                  "offscreen"}));
+    EXPECT_EQ(names(full),
+              (std::set<std::string>{"kamera", "inview", "inviewdrawn", "edgeoverlap", "outside", "faraside",
+                                     "blockabove", "coinbelow", "climbed", "button", "offscreen"}));
     // Apart from its list of objects the lean state is the full one.
     nlohmann::json a = full, b = lean;
     a.erase("objects");

@@ -18,10 +18,10 @@ using namespace eng;
 TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
     std::vector<ScriptCommand> c;
     std::string err;
-    ASSERT_TRUE(
-        parseScript("# a replay\n\nsleep 1\nwait 3\npress Sağagit  # hold right\nrelease Sağagit\nclick Zıplaa\n"
-                    "down 10 20.5\nmove 30 40\nup\nkey left down\nkey left up\nshot a.png\nstate s.json\nstate - view\nquit\n",
-                    c, &err))
+    ASSERT_TRUE(parseScript(
+        "# a replay\n\nsleep 1\nwait 3\npress Sağagit  # hold right\nrelease Sağagit\nclick Zıplaa\n"
+        "down 10 20.5\nmove 30 40\nup\nkey left down\nkey left up\nshot a.png\nstate s.json\nstate - view\nquit\n",
+        c, &err))
         << err;
     ASSERT_EQ(c.size(), 14u);
     EXPECT_EQ(c[0].kind, ScriptCommand::Kind::Sleep);

@@ -99,7 +99,8 @@ bool parseScriptLine(const std::string& line, int lineNo, ScriptCommand& c, bool
         c.text = w[1];
     } else if (cmd == "state") {
         // "state FILE view": the lean form, only what the camera sees and what has a tag.
-        if (!args(1) && !(args(2) && w[2] == "view")) return fail("state takes one file name, and view for the lean form");
+        if (!args(1) && !(args(2) && w[2] == "view"))
+            return fail("state takes one file name, and view for the lean form");
         c.kind = ScriptCommand::Kind::State;
         c.text = w[1];
         c.view = args(2);

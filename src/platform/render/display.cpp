@@ -47,7 +47,6 @@ std::unique_ptr<Display> Display::createWindow(int w, int h, const std::string& 
     return d;
 }
 
-
 float Display::expectedScale(int w, int h) {
     // As the renderer letterboxes the logical screen: the whole width or the whole height.
     return std::min(float(w) / float(kLogicalWidth), float(h) / float(kLogicalHeight));
