@@ -57,7 +57,7 @@ python3 "$ROOT/tests/browser/browser_test.py"
 step "replays across builds (a desktop run played in headless Chromium from its link, a page's run checked on the desktop)"
 python3 "$ROOT/tests/browser/replay_across.py" "$ROOT/build" "$ROOT/build-web/site"
 
-step "fuzzing (libFuzzer: preference file reader, script parser, replay reader; ${FUZZ_SECONDS:-20} s each)"
+step "fuzzing (libFuzzer: preference file reader, sound switch's file, script parser, replay reader; ${FUZZ_SECONDS:-20} s each)"
 "$ROOT/tools/fuzz.sh" "${FUZZ_SECONDS:-20}"
 
 step "all tests passed"

@@ -230,12 +230,15 @@ TEST_F(MenuTest, QuitEndsTheAppAndWritesNothing) {
     EXPECT_EQ(t->prefs().toJson(), before);
 }
 
-TEST_F(MenuTest, OpeningTheMenuStartsTwoProbes) {
+TEST_F(MenuTest, OpeningTheMenuLeavesOneProbeOut) {
+    // Its creation and its start-up both probe; the start-up's supersedes the creation's, which
+    // the server may or may not have seen before it was cancelled.
     openMenu();
     t->frames(2);
-    EXPECT_TRUE(testsupport::pollUntil([&] { return server.requestsSeen() >= 2; }));
+    EXPECT_TRUE(testsupport::pollUntil([&] { return server.requestsSeen() >= 1; }));
     t->frames(2);
-    EXPECT_EQ(server.requestsSeen(), 2u);
+    EXPECT_LE(server.requestsSeen(), 2u);
+    EXPECT_EQ(t->engine.routines().pending(), 1u);
 }
 
 TEST_F(MenuTest, OfflineTheMenuAndTheStoreLeaveForTheConnectionCheck) {

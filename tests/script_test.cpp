@@ -78,6 +78,16 @@ TEST(Script, MalformedLinesAreRefusedWithTheirLineNumber) {
     }
 }
 
+TEST(Script, AFileNameWithANulByteIsRefusedNotCutShort) {
+    // The system would take the name only up to the NUL: "state /tmp/a" would be written.
+    for (const std::string cmd : {"state", "shot"}) {
+        std::vector<ScriptCommand> c;
+        std::string err;
+        EXPECT_FALSE(parseScript("wait 1\n" + cmd + " /tmp/a" + std::string(1, '\0') + "b\n", c, &err)) << cmd;
+        EXPECT_EQ(err, "script line 2: " + cmd + " takes a file name without a NUL byte");
+    }
+}
+
 TEST(Script, PointerPositionsUpToTenThousandPixelsOffTheScreenAreTaken) {
     std::vector<ScriptCommand> c;
     std::string err;
@@ -133,6 +143,35 @@ struct Pipe {
 };
 
 }  // namespace
+
+TEST(Script, AFloodOfClicksInOneFrameKeepsOneReleaseAndStopsWhenToldToQuit) {
+    testsupport::TestEngine t;
+    int clicks = 0;
+    t.open("s", 0, [&](Scene& s) { s.createWidget("b", {0, 0, 100, 100}).add<Button>().onClick = [&] { ++clicks; }; });
+    std::vector<ScriptCommand> flood(1000);
+    for (auto& c : flood) {
+        c.kind = ScriptCommand::Kind::Click;
+        c.text = "b";
+    }
+    ScriptRunner run(flood);
+    run.tick(t.engine);
+    // Each press of the one finger ended the one before; one release next frame ends the last.
+    EXPECT_EQ(clicks, 999);
+    t.frames(1);
+    run.tick(t.engine);
+    EXPECT_EQ(clicks, 1000);
+    EXPECT_TRUE(run.finished());
+
+    // Told to quit in the middle: the frame's commands stop there, not a million commands later.
+    std::vector<ScriptCommand> more(1000000, flood[0]);
+    ScriptRunner stopped(std::move(more));
+    int asked = 0;
+    stopped.setInterrupt([&] { return ++asked > 10; });
+    clicks = 0;
+    stopped.tick(t.engine);
+    EXPECT_EQ(clicks, 9);
+    EXPECT_FALSE(stopped.finished());
+}
 
 TEST(ScriptStream, GivesWholeLinesAsTheyArriveAndEndsWithItsInput) {
     Pipe pipe;

@@ -28,7 +28,7 @@ public:
     void creation() override;
 
     // --- buttons ---
-    /// Retry: one more probe; those still waiting go on.
+    /// Retry: a probe afresh; one still waiting is superseded (see connectivity/probe.h).
     void kontrolbutonu();
     /// Cancel: quits the game, whatever probes are waiting.
     void iptalbutonu();

@@ -1,6 +1,3 @@
-// The preference store's rules: loading, the keys' rules, the lock, flushing, the copies kept
-// beside the file.
-
 #include "platform/storage/prefs.h"
 
 #include <dirent.h>
@@ -8,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -20,7 +18,9 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+
 #include "platform/storage/file_out.h"
+#include "platform/storage/json_read.h"
 
 namespace eng {
 
@@ -28,32 +28,61 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
-
 // std::strerror may share one buffer between threads; the category's message does not.
 std::string errorText(int err) { return err != 0 ? std::generic_category().message(err) : "unknown error"; }
 
-/// Rename that never replaces an existing file; 0 or the errno of the failure (EEXIST when taken).
-int renameNoReplace(const std::string& from, const std::string& to) {
-#ifdef __linux__
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-#endif
-    // Without an exclusive rename a hard link does the same: it fails when the name is taken.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
+class PosixFileOps final : public PrefFileOps {
+public:
+    bool makeDirs(const std::string& dir) override {
+        std::error_code made;
+        fs::create_directories(dir, made);
+        std::error_code probe;
+        if (fs::is_directory(dir, probe)) return true;
+        errno = made ? made.value() : ENOTDIR;
+        return false;
     }
-    // EMLINK: the browser's in-memory file system has no hard links at all.
-    if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) return errno;
-    // No hard links either (FAT-like file systems): check, then rename. Racy, but only we write here.
-    if (::access(to.c_str(), F_OK) == 0) return EEXIST;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
+
+    bool writeFile(const std::string& path, const std::string& bytes) override {
+        // Exclusive: a link, a pipe or a file put at the name is never written through or waited on.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        if (!writeAll(fd, bytes, nullptr)) return closeAfterFailure(fd);
+        // close() is where some file systems report a failed write (NFS, quotas).
+        return ::close(fd) == 0;
+    }
+
+    bool fsyncFile(const std::string& path) override {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        if (::fsync(fd) != 0) return closeAfterFailure(fd);
+        return ::close(fd) == 0;
+    }
+
+    bool renameFile(const std::string& from, const std::string& to) override { return renameOverRegular(from, to); }
+
+    bool fsyncDir(const std::string& dir) override {
+        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        // EINVAL: the file system cannot sync a folder at all, so there is nothing more to wait for.
+        if (::fsync(fd) != 0 && errno != EINVAL) return closeAfterFailure(fd);
+        ::close(fd);
+        return true;
+    }
+
+    bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+    bool linkFile(const std::string& existing, const std::string& name) override {
+        return ::link(existing.c_str(), name.c_str()) == 0;
+    }
+
+private:
+    static bool closeAfterFailure(int fd) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+};
 
 /// Renames from to base, or base-1, base-2, ... whichever is free; the name taken, or "" with err set.
 std::string renameToFreeName(const std::string& from, const std::string& base, int& err) {
@@ -82,6 +111,12 @@ void syncFolder(const std::string& dir) {
     ::close(fd);
 }
 
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
 /// Why a value breaks its rule; "" when it keeps it.
 std::string ruleProblem(const PrefRule& rule, bool isInt, int i, float f) {
     const bool wantInt = rule.kind == PrefRule::Kind::Int;
@@ -90,6 +125,68 @@ std::string ruleProblem(const PrefRule& rule, bool isInt, int i, float f) {
     if (std::isfinite(v) && v >= rule.min && v <= rule.max) return "";
     return "holds " + (isInt ? std::to_string(i) : number(v)) + ", outside " + number(rule.min) + " to " +
            number(rule.max);
+}
+
+/// A float as JSON that reads back bit-identical: the shortest decimal ("37.9", not
+/// 37.900001525878906) when it leads back to the same float through a double, else the exact value.
+/// Non-finite floats, which JSON has no numbers for, are the strings "inf", "-inf" and "nan".
+nlohmann::json floatToJson(float v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char buf[32];
+    auto written = std::to_chars(buf, buf + sizeof buf, v);
+    double shortest = 0.0;
+    auto parsed = std::from_chars(buf, written.ptr, shortest);
+    if (written.ec == std::errc() && parsed.ec == std::errc() &&
+        std::fabs(shortest) <= double(std::numeric_limits<float>::max()) && float(shortest) == v) {
+        return shortest;
+    }
+    return double(v);
+}
+
+/// A value of the file as a log line shows it: its JSON, cut short past a few dozen characters.
+std::string shown(const nlohmann::json& v) {
+    std::string text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
+
+/// The value of one entry, {"int": n} or {"float": x}; what is wrong with it when it is neither,
+/// holds another type or a number past what the type holds.
+std::string valueFromJson(const nlohmann::json& entry, int& i, float& f, bool& isInt) {
+    if (!entry.is_object() || entry.size() != 1) return "is " + shown(entry) + ", not {\"int\": n} or {\"float\": x}";
+    if (auto it = entry.find("int"); it != entry.end()) {
+        isInt = true;
+        if (!it->is_number_integer()) return "holds " + shown(*it) + ", not an integer";
+        bool fits = it->is_number_unsigned() ? it->get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                                             : it->get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                                   it->get<int64_t>() <= std::numeric_limits<int>::max();
+        if (!fits) return "holds " + shown(*it) + ", past the integers a value holds (-2147483648 to 2147483647)";
+        i = int(it->get<int64_t>());
+        return "";
+    }
+    if (auto it = entry.find("float"); it != entry.end()) {
+        isInt = false;
+        if (it->is_string()) {
+            const auto& s = it->get_ref<const std::string&>();
+            if (s == "inf")
+                f = std::numeric_limits<float>::infinity();
+            else if (s == "-inf")
+                f = -std::numeric_limits<float>::infinity();
+            else if (s == "nan")
+                f = std::numeric_limits<float>::quiet_NaN();
+            else
+                return "holds " + shown(*it) + ", not a float";
+            return "";
+        }
+        if (!it->is_number()) return "holds " + shown(*it) + ", not a float";
+        double d = it->get<double>();
+        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max()))
+            return "holds " + shown(*it) + ", past what a float holds";
+        f = float(d);
+        return "";
+    }
+    return "is " + shown(entry) + ", neither an \"int\" nor a \"float\"";
 }
 
 /// Only keys the loader takes back may be written, or one bad key would cost the whole file.
@@ -105,7 +202,58 @@ bool storableKey(std::string_view key) {
 
 }  // namespace
 
-PrefStore::PrefStore(std::string dir, Log& log, std::unique_ptr<FileOps> ops, std::vector<PrefRule> rules)
+std::unique_ptr<PrefFileOps> makePosixFileOps() { return std::make_unique<PosixFileOps>(); }
+
+ReplaceResult replaceFile(PrefFileOps& ops, const std::string& dir, const std::string& path, const std::string& bytes,
+                          const std::function<std::string()>& nextTempName) {
+    std::string temp = nextTempName();
+    auto dropTemp = [&ops, &temp](ReplaceStep step) {
+        int err = errno;
+        ops.removeFile(temp);
+        return ReplaceResult{step, err};
+    };
+    errno = 0;
+    bool written = ops.writeFile(temp, bytes);
+    for (int retry = 0; !written && errno == EEXIST && retry < 8; ++retry) {
+        temp = nextTempName();  // something sits at that name: never written through, never removed
+        errno = 0;
+        written = ops.writeFile(temp, bytes);
+    }
+    if (!written) return errno == EEXIST ? ReplaceResult{ReplaceStep::Write, EEXIST} : dropTemp(ReplaceStep::Write);
+    errno = 0;
+    if (!ops.fsyncFile(temp)) return dropTemp(ReplaceStep::SyncFile);
+    errno = 0;
+    if (!ops.renameFile(temp, path)) return dropTemp(ReplaceStep::Rename);
+    errno = 0;
+    if (!ops.fsyncDir(dir)) return ReplaceResult{ReplaceStep::SyncFolder, errno};
+    return {};
+}
+
+bool readBoundedFile(const std::string& path, size_t limit, std::string& out, int& err, bool* opened) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened) *opened = fd >= 0;
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    out.clear();
+    char buf[16384];
+    while (out.size() <= limit) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+PrefStore::PrefStore(std::string dir, Log& log, std::unique_ptr<PrefFileOps> ops, std::vector<PrefRule> rules)
     : dir_(std::move(dir)), log_(&log), ops_(std::move(ops)), rules_(std::move(rules)) {
     if (dir_.empty()) return;
     path_ = (fs::path(dir_) / kFileName).string();
@@ -155,30 +303,59 @@ void PrefStore::set(std::string_view key, Value value) {
     dirty_ = true;
 }
 
+nlohmann::json PrefStore::toJson() const {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : values_) {
+        if (value.type == Type::Int)
+            out[key] = value.i;
+        else
+            out[key] = double(value.f);
+    }
+    return out;
+}
+
+std::string PrefStore::serialize() const {
+    nlohmann::json values = nlohmann::json::object();
+    for (const auto& [key, value] : values_) {
+        if (value.type == Type::Int)
+            values[key] = {{"int", value.i}};
+        else
+            values[key] = {{"float", floatToJson(value.f)}};
+    }
+    nlohmann::json doc = {{"format", 1}, {"values", std::move(values)}};
+    // Compact, so that a file that loaded within the bound is saved within it too.
+    return doc.dump() + "\n";
+}
+
 void PrefStore::load() {
+    // The folder is made and locked before anything in it is read or written: two copies started
+    // on a folder that is not there yet would otherwise both save, the later over the earlier.
+    errno = 0;
+    if (!ops_->makeDirs(dir_)) {
+        backing_ = Backing::Refused;
+        log_->write("prefs: cannot save " + path_ + " (making the folder " + dir_ + ": " + errorText(errno) +
+                    "); playing on defaults in memory, nothing will be saved");
+        return;
+    }
+    const bool mine = lock();
+    backing_ = mine ? Backing::File : Backing::Refused;  // the reason was logged
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-        int err = errno;
-        if (err == ENOENT || err == ENOTDIR) {
-            backing_ = Backing::File;  // nothing saved yet
-            if (!lock()) backing_ = Backing::Refused;
-            return;
-        }
+    if (::lstat(path_.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return;  // nothing saved yet
         backing_ = Backing::Refused;
         log_->write("prefs: cannot look at " + path_ + " (" + errorText(err) +
                     "); keeping values in memory only, nothing will be saved");
         return;
     }
     if (!S_ISREG(st.st_mode)) {
+        // Not ours to replace or to follow: a folder, a link, a pipe, a device.
         backing_ = Backing::Refused;
-        log_->write("prefs: " + path_ + " is a folder or other non-file; leaving it alone and keeping values " +
-                    "in memory only, nothing will be saved");
+        log_->write("prefs: " + path_ + " is " + kindOfFile(st.st_mode) + ", not a regular file; leaving it " +
+                    "alone and keeping values in memory only, nothing will be saved");
         return;
     }
-    backing_ = Backing::File;
     // From here on the file may be moved aside or kept: only by the store that holds the lock.
-    const bool mine = lock();
-    if (!mine) backing_ = Backing::Refused;
     if (size_t(st.st_size) > kMaxFileBytes) {
         if (mine) moveAside("larger than " + std::to_string(kMaxFileBytes) + " bytes");
         return;
@@ -197,11 +374,13 @@ void PrefStore::load() {
         return;
     }
     Values loaded;
-    if (std::string problem = parse(bytes, loaded); !problem.empty()) {
+    std::vector<BadValue> bad;
+    if (std::string problem = parse(bytes, loaded, bad); !problem.empty()) {
         if (mine) moveAside(problem);  // else it is the other copy's to repair
         return;
     }
-    checkRules(loaded);
+    checkRules(loaded, bad);
+    dropBadValues(loaded, bad);
     values_ = std::move(loaded);
     if (!mine) return;
     if (serialize().size() > kMaxFileBytes) {
@@ -211,50 +390,106 @@ void PrefStore::load() {
     }
 }
 
-void PrefStore::checkRules(Values& values) {
-    std::string kept;  // where the file as it was went, once a value is dropped
+std::string PrefStore::parse(const std::string& bytes, Values& out, std::vector<BadValue>& bad) const {
+    if (bytes.size() > kMaxFileBytes) return "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+    const JsonRead read = readJson(bytes);
+    if (!read.ok()) return read.problem;
+    const nlohmann::json& doc = read.value;
+    auto format = doc.is_object() ? doc.find("format") : doc.end();
+    if (!doc.is_object() || format == doc.end() || *format != 1) return "not an object with \"format\": 1";
+    auto values = doc.find("values");
+    if (values == doc.end() || !values->is_object()) return "no \"values\" object";
+    // A key given twice: the file's shape when it is one of the top, the key's own value otherwise.
+    std::vector<std::string> twice;
+    for (const auto& path : read.duplicates) {
+        if (path.size() == 1) return "\"" + path[0].substr(0, 40) + "\" stands twice";
+        if (path[0] == "values") twice.push_back(path[1]);
+    }
+    for (const auto& [key, entry] : values->items()) {
+        if (key.size() > kMaxKeyBytes) return "a key is longer than " + std::to_string(kMaxKeyBytes) + " bytes";
+        if (std::find(twice.begin(), twice.end(), key) != twice.end()) {
+            bad.push_back({key, "stands twice, or its value names a type twice"});
+            continue;
+        }
+        Value value{Type::Int, 0, 0.0f};
+        bool isInt = true;
+        std::string problem = valueFromJson(entry, value.i, value.f, isInt);
+        if (!problem.empty()) {
+            bad.push_back({key, std::move(problem)});
+            continue;
+        }
+        value.type = isInt ? Type::Int : Type::Float;
+        out.emplace(key, value);
+    }
+    return "";
+}
+
+void PrefStore::checkRules(Values& values, std::vector<BadValue>& bad) const {
     for (const PrefRule& rule : rules_) {
         auto it = values.find(rule.key);
         if (it == values.end()) continue;
-        const std::string problem = ruleProblem(rule, it->second.type == Type::Int, it->second.i, it->second.f);
+        std::string problem = ruleProblem(rule, it->second.type == Type::Int, it->second.i, it->second.f);
         if (problem.empty()) continue;
-        // Kept by the copy of the game that may save; another only reads.
-        if (kept.empty() && backing_ == Backing::File) {
-            kept = keepCopy();
-            if (kept.empty()) {
-                // Saving now would lose the value for good, so the file stays as it is.
-                backing_ = Backing::Refused;
-                log_->write("prefs: " + path_ + " holds a bad value and cannot be kept aside (" + errorText(errno) +
-                            "); leaving it untouched, nothing will be saved");
-            }
-        }
-        log_->write("prefs: " + path_ + ": \"" + rule.key + "\" " + problem + "; it reads as absent" +
-                    (kept.empty() ? std::string() : " (the file as it was is kept as " + kept + ")"));
         values.erase(it);
-        dirty_ = backing_ == Backing::File;  // the next save leaves the bad value out
+        bad.push_back({rule.key, std::move(problem)});
     }
 }
 
+void PrefStore::dropBadValues(Values& values, const std::vector<BadValue>& bad) {
+    if (bad.empty()) return;
+    std::string kept;  // where the file as it was went
+    // Kept by the copy of the game that may save; another only reads.
+    if (backing_ == Backing::File) {
+        kept = keepCopy();
+        if (kept.empty()) {
+            // Saving now would lose the values for good, so the file stays as it is.
+            backing_ = Backing::Refused;
+            log_->write("prefs: " + path_ + " holds a bad value and cannot be kept aside (" + errorText(errno) +
+                        "); leaving it untouched, nothing will be saved");
+        }
+    }
+    const std::string where = kept.empty() ? std::string() : " (the file as it was is kept as " + kept + ")";
+    // A line for each, up to a bound: a file of a million bad values is not a million lines.
+    constexpr size_t kNamed = 20;
+    for (size_t n = 0; n < bad.size() && n < kNamed; ++n)
+        log_->write("prefs: " + path_ + ": \"" + bad[n].key + "\" " + bad[n].problem + "; it reads as absent" + where);
+    if (bad.size() > kNamed)
+        log_->write("prefs: " + path_ + ": " + std::to_string(bad.size() - kNamed) +
+                    " more values are bad in the same way; each reads as absent" + where);
+    for (const BadValue& b : bad) values.erase(b.key);
+    dirty_ = backing_ == Backing::File;  // the next save leaves the bad values out
+}
+
 bool PrefStore::lock() {
-    if (lockFd_ >= 0) return true;
+    if (lockFd_ >= 0 || lockUnsupported_) return true;
     const std::string lockPath = (fs::path(dir_) / kLockName).string();
     struct stat st {};
     if (::lstat(lockPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         setAside(lockPath, *log_);
     }
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    // A folder this user cannot write: the lock that is there still serves, and without one
-    // nothing can be saved here anyway.
+    // A folder this user cannot write: the lock that is there still serves.
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;  // no folder yet, or one this user may not write: asked again at the next flush
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        ::close(fd);
-        if (err != EWOULDBLOCK) return true;
-        log_->write("prefs: another copy of the game is using " + dir_ + " (it holds " + lockPath +
-                    "); this one plays without saving");
+    if (fd < 0) {
+        // No lock can be had here, so nothing may be saved either: another copy could not know of this one.
+        log_->write("prefs: cannot save " + path_ + " (cannot take the lock " + lockPath + ": " + errorText(errno) +
+                    "); playing on the values read, in memory only");
         return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+            ::close(fd);
+            log_->write("prefs: another copy of the game is using " + dir_ + " (it holds " + lockPath +
+                        "); this one plays without saving");
+            return false;
+        }
+        // A file system without locks (some network ones): there is no way to know of another copy.
+        ::close(fd);
+        lockUnsupported_ = true;
+        clearLeftovers();
+        return true;
     }
     lockFd_ = fd;
     clearLeftovers();
@@ -283,8 +518,7 @@ void PrefStore::clearLeftovers() {
     };
     std::vector<std::string> found;
     if (DIR* d = ::opendir(dir_.c_str())) {
-        // readdir on a stream of this thread's own is safe (glibc, musl).
-        while (dirent* e = ::readdir(d))  // NOLINT(concurrency-mt-unsafe)
+        while (dirent* e = ::readdir(d))
             if (isTempName(e->d_name)) found.push_back(e->d_name);
         ::closedir(d);
     }
@@ -326,8 +560,7 @@ std::string PrefStore::keepCopy() {
             return aside;
         }
         if (errno == EEXIST) continue;
-        // (ENOTSUP is EOPNOTSUPP on Linux and in the browser's C library.)
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return "";
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return "";
         // No hard links here: a copy of the bytes, made whole before it takes the name.
         std::string bytes;
         int err = 0;
@@ -366,12 +599,6 @@ bool PrefStore::flush() {
 
     std::string bytes = serialize();
     if (bytes.size() > kMaxFileBytes) return failFlush("the values would not load again", EFBIG);
-    errno = 0;
-    if (!ops_->makeDirs(dir_)) return failFlush("creating the folder", errno);
-    if (!lock()) {
-        backing_ = Backing::Refused;  // the line is written
-        return false;
-    }
     // A temp name of this process's own, created afresh: two copies of the game never write one file.
     const ReplaceResult replaced = replaceFile(*ops_, dir_, path_, bytes, [this] { return nextTempPath(); });
     switch (replaced.failed) {

@@ -16,7 +16,7 @@
 
 namespace eng {
 
-Engine::Engine(std::string dataDir, std::unique_ptr<FileOps> fileOps)
+Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
     : dataDir_(dataDir),
       prefs_(fileOps ? std::make_unique<PrefStore>(std::move(dataDir), log_, std::move(fileOps))
                      : std::make_unique<PrefStore>(std::move(dataDir), log_)),
@@ -40,7 +40,7 @@ std::unique_ptr<PrefStore> Engine::swapPrefs(std::unique_ptr<PrefStore> store) {
     return store;
 }
 
-std::unique_ptr<FileOps> Engine::folderFiles() const { return folderFiles_ ? folderFiles_() : makePosixFileOps(); }
+std::unique_ptr<PrefFileOps> Engine::folderFiles() const { return folderFiles_ ? folderFiles_() : makePosixFileOps(); }
 
 Engine::~Engine() {
     if (scene_ && sceneWatcher_) sceneWatcher_(*scene_, ScenePhase::Ending);

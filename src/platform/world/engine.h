@@ -31,7 +31,7 @@ namespace eng {
 
 class Audio;
 class PrefStore;
-class FileOps;
+class PrefFileOps;
 struct PrefRule;
 class Display;
 class RoutineScheduler;
@@ -46,7 +46,7 @@ class Engine {
 public:
     /// dataDir: the folder of the preference file, which outlives every scene ("" keeps the
     /// preferences in memory). fileOps: the store's file operations (tests make them fail).
-    explicit Engine(std::string dataDir = {}, std::unique_ptr<FileOps> fileOps = nullptr);
+    explicit Engine(std::string dataDir = {}, std::unique_ptr<PrefFileOps> fileOps = nullptr);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -115,8 +115,8 @@ public:
     const std::string& dataDir() const { return dataDir_; }
     /// File operations on the data folder, for the store and the files beside it: the plain ones,
     /// unless the platform keeps the folder somewhere of its own and says how (before openPrefs).
-    std::unique_ptr<FileOps> folderFiles() const;
-    void setFolderFiles(std::function<std::unique_ptr<FileOps>()> make) { folderFiles_ = std::move(make); }
+    std::unique_ptr<PrefFileOps> folderFiles() const;
+    void setFolderFiles(std::function<std::unique_ptr<PrefFileOps>()> make) { folderFiles_ = std::move(make); }
     /// Sounds and music; its device is opened by the program's window loop, never when headless.
     Audio& audio() { return *audio_; }
     Input& input() { return input_; }
@@ -191,7 +191,7 @@ private:
     Log log_;
     Cues cues_;
     std::string dataDir_;
-    std::function<std::unique_ptr<FileOps>()> folderFiles_;
+    std::function<std::unique_ptr<PrefFileOps>()> folderFiles_;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<Audio> audio_;
     Random random_;

@@ -66,7 +66,7 @@ void save() {
     topkule_store_save();
 }
 
-class StoreFileOps final : public FileOps {
+class StoreFileOps final : public PrefFileOps {
 public:
     StoreFileOps() : files_(makePosixFileOps()) {}
     bool makeDirs(const std::string& dir) override { return files_->makeDirs(dir); }
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    std::unique_ptr<FileOps> files_;
+    std::unique_ptr<PrefFileOps> files_;
 };
 
 }  // namespace
@@ -103,7 +103,7 @@ void attachStoreLog(Log& log) {
     s.unlogged.clear();
 }
 
-std::unique_ptr<FileOps> makeStoreFileOps() { return std::make_unique<StoreFileOps>(); }
+std::unique_ptr<PrefFileOps> makeStoreFileOps() { return std::make_unique<StoreFileOps>(); }
 
 nlohmann::json storeState() {
     const Store& s = store();

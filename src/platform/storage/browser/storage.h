@@ -17,7 +17,7 @@
 namespace eng {
 
 class Log;
-class FileOps;
+class PrefFileOps;
 
 namespace browser {
 
@@ -27,7 +27,7 @@ void openStore(const std::string& dir, std::function<void()> ready);
 void attachStoreLog(Log& log);
 /// File operations of the preference store: those of the desktop, on the in-memory folder, with a
 /// save to IndexedDB once the folder has been synced (the flush's last step).
-std::unique_ptr<FileOps> makeStoreFileOps();
+std::unique_ptr<PrefFileOps> makeStoreFileOps();
 /// The "storage" section of the state: "backend" ("indexeddb"; "memory" when the storage failed;
 /// "read-only" when another tab saves), "saving" (a save is under way), "saved" (saves completed,
 /// each one durable in the browser).
