@@ -518,7 +518,8 @@ void PrefStore::clearLeftovers() {
     };
     std::vector<std::string> found;
     if (DIR* d = ::opendir(dir_.c_str())) {
-        while (dirent* e = ::readdir(d))
+        // readdir on a stream of this thread's own is safe (glibc, musl).
+        while (dirent* e = ::readdir(d))  // NOLINT(concurrency-mt-unsafe)
             if (isTempName(e->d_name)) found.push_back(e->d_name);
         ::closedir(d);
     }
@@ -560,7 +561,8 @@ std::string PrefStore::keepCopy() {
             return aside;
         }
         if (errno == EEXIST) continue;
-        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return "";
+        // (ENOTSUP is EOPNOTSUPP on Linux and in the browser's C library.)
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return "";
         // No hard links here: a copy of the bytes, made whole before it takes the name.
         std::string bytes;
         int err = 0;
