@@ -29,6 +29,9 @@ python3 "$ROOT/tools/check_tools.py"
 step "format (clang-format)"
 "$ROOT/tools/check_format.sh"
 
+step "static analysis (clang-tidy over src/)"
+"$ROOT/tools/tidy.sh"
+
 step "build (release with debug info)"
 build build -DTOPKULE_TESTS=ON -DTOPKULE_BENCH=ON
 step "tests"
@@ -46,6 +49,8 @@ step "tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 
 step "build (ThreadSanitizer)"
 THREADED='Ads|Reklam|Revive|Web|Routine|Connectivity|ConnectionCheck|AudioDevice|OffscreenTheFirstFrameMadeAhead'
+# CMakePresets.json's tsan test preset runs the same ones.
+grep -qF "\"$THREADED\"" "$ROOT/CMakePresets.json" || { echo "CMakePresets.json's tsan filter is not $THREADED" >&2; exit 1; }
 # Only the test files that hold a threaded test (a TEST whose Suite.Name the pattern matches).
 threaded_files=$(for f in "$ROOT"/tests/*.cpp; do
   grep -oE '^(TEST|TEST_F|TEST_P)\(\s*\w+\s*,\s*\w+' "$f" | sed -E 's/^[A-Z_]+\(\s*(\w+)\s*,\s*(\w+)/\1.\2/' |
@@ -70,7 +75,7 @@ python3 "$ROOT/tests/browser/browser_test.py"
 step "replays across builds (a desktop run played in headless Chromium from its link, a page's run checked on the desktop)"
 python3 "$ROOT/tests/browser/replay_across.py" "$ROOT/build" "$ROOT/build-web/site"
 
-step "fuzzing (libFuzzer: preference file reader, script parser, replay reader; ${FUZZ_SECONDS:-20} s each)"
+step "fuzzing (libFuzzer: preference file reader, sound switch's file, script parser, replay reader; ${FUZZ_SECONDS:-20} s each)"
 "$ROOT/tools/fuzz.sh" "${FUZZ_SECONDS:-20}"
 
 step "temporary folder (the tests remove what they make)"

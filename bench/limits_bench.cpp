@@ -55,6 +55,7 @@
 #include "replay/playback.h"
 #include "replay/replays.h"
 #include "replay/tape.h"
+#include "run/state_hash.h"
 #include "save/keys.h"
 #include "support/game_fixture.h"
 #include "support/recorded_climb.h"
@@ -169,8 +170,8 @@ void LimitPhysicsShare(benchmark::State& state) {
     eng::PhysicsWorld& physics = stepped->scene().physics();
     const eng::PhysicsSettings settings = physics.settings();
     b2World& world = physics.world();
-    b2Body* ball = stepped->scene().stateBall.get()->getComponent<eng::RigidBody>()->body();
-    auto* framedBall = framed->scene().stateBall.get()->getComponent<eng::RigidBody>();
+    b2Body* ball = run::ballOf(stepped->scene())->getComponent<eng::RigidBody>()->body();
+    auto* framedBall = run::ballOf(framed->scene())->getComponent<eng::RigidBody>();
     // The force a held steering button adds each step (60 units a second over one fixed step).
     const float push = 60.0f * settings.fixedStep;
     int frameTurn = 0, stepTurn = 0;
@@ -242,16 +243,17 @@ public:
     explicit SceneLike(Target target) {
         TTF_Init();
         if (target == Target::Offscreen) {
-            surface_ = SDL_CreateRGBSurfaceWithFormat(0, eng::kLogicalWidth, eng::kLogicalHeight, 32,
+            surface_ = SDL_CreateRGBSurfaceWithFormat(0, eng::logicalScreen().width, eng::logicalScreen().height, 32,
                                                       SDL_PIXELFORMAT_ARGB8888);
             renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
         } else {
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // as the game's window: no depth buffer
-            window_ = SDL_CreateWindow("scene-like", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, eng::kLogicalWidth,
-                                       eng::kLogicalHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            window_ = SDL_CreateWindow("scene-like", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       eng::logicalScreen().width, eng::logicalScreen().height,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
             if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-            if (renderer_) SDL_RenderSetLogicalSize(renderer_, eng::kLogicalWidth, eng::kLogicalHeight);
+            if (renderer_) SDL_RenderSetLogicalSize(renderer_, eng::logicalScreen().width, eng::logicalScreen().height);
         }
         if (renderer_) {
             SDL_RendererInfo info{};
@@ -332,7 +334,8 @@ void windowAgainstSceneLike(benchmark::State& state, bool climbed) {
         auto game = climbed ? climbedGame(state) : benchsupport::gameEngine();
         if (!game) return;
         std::string error;
-        auto display = eng::Display::createWindow(eng::kLogicalWidth, eng::kLogicalHeight, "Topkule", &error);
+        auto display =
+            eng::Display::createWindow(eng::logicalScreen().width, eng::logicalScreen().height, "Topkule", &error);
         SceneLike scene(SceneLike::Target::Window);
         if (!display || !scene.ready()) {
             state.SkipWithError(("no window: " + error).c_str());
@@ -542,8 +545,7 @@ struct FedClimb {
     void begin() {
         // How high the climb before got: the events played into this engine make the same climb.
         if (engine.hasScene())
-            if (const eng::Object* ball = engine.scene().stateBall.get())
-                reached = std::max(reached, ball->position().y);
+            if (const eng::Object* ball = run::ballOf(engine.scene())) reached = std::max(reached, ball->position().y);
         replay::prepareRun(engine, run);
         engine.openScene("oyunsahnesi");
         feeder = std::make_unique<replay::Feeder>(&run.events);

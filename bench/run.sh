@@ -8,6 +8,8 @@
 #   CLIMB_FRAMES=N CLIMB_SEED=S  the autoplay climb (default 60000 frames, seed 7)
 #   CLIMB_SEEDS=N                the demo player's climbs to the top, seeds 1..N (default 20)
 #   BENCH_BUILD=DIR              build folder (default build-bench)
+#   BENCH_DOC=FILE               the page whose BENCH-TABLE block gets the table (default
+#                                docs/performance.md; empty: none)
 # The replays' rows: the recording's share of a frame, the ghost's, the file's bytes a minute for
 # the demo player's climb to the top and the human-like player's runs, the link's length, and the
 # program's headless check of that climb.
@@ -362,5 +364,19 @@ awk -F'|' '
     printf "%-*s  %*s  %6s  %-6s  %s\n", wf, "figure", wm, "measured", "limit", "result", "detail"
     line = sprintf("%*s", wf + wm + 30, ""); gsub(/ /, "-", line); print line
     for (i = 1; i <= NR; ++i) printf "%-*s  %*s  %6s  %-6s  %s\n", wf, f[i], wm, m[i], l[i], v[i], d[i]
-  }' "$ROWS"
+  }' "$ROWS" | tee "$WORK/table.txt"
+# The table, as printed, into the performance page between its markers: figures in the docs are
+# this run's, never typed by hand. BENCH_DOC= leaves the page alone.
+BENCH_DOC="${BENCH_DOC-$ROOT/docs/performance.md}"
+if [ -n "$BENCH_DOC" ]; then
+  python3 - "$BENCH_DOC" "$WORK/table.txt" <<'PY'
+import sys
+page, table = sys.argv[1], open(sys.argv[2]).read().rstrip("\n")
+text = open(page).read()
+begin, end = "<!-- BENCH-TABLE -->", "<!-- /BENCH-TABLE -->"
+a, b = text.index(begin) + len(begin), text.index(end)
+open(page, "w").write(text[:a] + "\n```\n" + table + "\n```\n" + text[b:])
+PY
+  echo "The table is in $BENCH_DOC" >&2
+fi
 if grep -q '|FAIL|' "$ROWS"; then exit 1; fi

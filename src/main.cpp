@@ -8,11 +8,13 @@
 #include "demo/player.h"
 #include "platform/app/app.h"
 #include "platform/sdk/ads.h"
+#include "platform/storage/assets.h"
 #include "platform/world/engine.h"
 #include "replay/replays.h"
 #include "save/rules.h"
 #include "sound/sound_design.h"
 #include "stages/stages.h"
+#include "stages/ui.h"
 
 namespace {
 
@@ -68,6 +70,9 @@ std::vector<eng::OptionDef> gameOptions() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the engine draws in and with: the game's screen and fonts.
+    eng::setLogicalScreen(ui::kScreen);
+    eng::setFonts({"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"});
     eng::AppHooks hooks;
     hooks.title = "Topkule";
     hooks.command = "topkule";
@@ -79,6 +84,8 @@ int main(int argc, char** argv) {
         if (!game.probeUrl.empty()) connectivity::setProbeAddress(game.probeUrl);
         auto& ads = eng::ads::AdNetwork::instance();
         ads.setFill(game.ads);
+        // A watched video pays in coins.
+        ads.setRewardType("coins");
         ads.attach(engine);
         engine.addStateSection("ads", [] { return eng::ads::AdNetwork::instance().state(); });
         stages::registerAll(engine);

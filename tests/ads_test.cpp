@@ -183,8 +183,8 @@ TEST_F(AdsSdk, BannerIsAStripAlongTheBottomOnceLoadedAndHideHidesThatOneOnly) {
     EXPECT_TRUE(s["bannerShown"].get<bool>());
     ASSERT_EQ(s["banners"].size(), 2u);
     EXPECT_EQ(s["banners"][0]["x"].get<float>(), 0.0f);
-    EXPECT_EQ(s["banners"][0]["w"].get<float>(), float(kLogicalWidth));
-    EXPECT_EQ(s["banners"][0]["y"].get<float>() + s["banners"][0]["h"].get<float>(), float(kLogicalHeight));
+    EXPECT_EQ(s["banners"][0]["w"].get<float>(), float(logicalScreen().width));
+    EXPECT_EQ(s["banners"][0]["y"].get<float>() + s["banners"][0]["h"].get<float>(), float(logicalScreen().height));
     EXPECT_GE(s["banners"][0]["h"].get<float>(), 60.0f);
 
     a.Hide();
@@ -221,22 +221,22 @@ TEST_F(AdsSdk, FullScreenAdvertCoversTheScreenAndHoldsInputUntilItsCloseButtonIs
     EXPECT_TRUE(overlay().holdsInput());
     nlohmann::json s = net().state();
     EXPECT_EQ(s["fullScreen"]["kind"], "interstitial");
-    EXPECT_EQ(s["fullScreen"]["close"]["x"].get<float>(), kCloseButton.x);
-    EXPECT_EQ(s["fullScreen"]["close"]["w"].get<float>(), kCloseButton.w);
-    EXPECT_GE(kCloseButton.w, 64.0f);
-    EXPECT_GE(kCloseButton.h, 64.0f);
-    EXPECT_GT(kCloseButton.x, float(kLogicalWidth) / 2);  // top right
+    EXPECT_EQ(s["fullScreen"]["close"]["x"].get<float>(), closeButtonArea().x);
+    EXPECT_EQ(s["fullScreen"]["close"]["w"].get<float>(), closeButtonArea().w);
+    EXPECT_GE(closeButtonArea().w, 64.0f);
+    EXPECT_GE(closeButtonArea().h, 64.0f);
+    EXPECT_GT(closeButtonArea().x, float(logicalScreen().width) / 2);  // top right
 
     t.press("Ortabutonu");
     t.release("Ortabutonu");
     t.frames(10);
     EXPECT_TRUE(full.IsShowing());  // a tap beside the close button does not close it
     // A press that leaves the close button before it lifts does not close it either.
-    t.engine.input().pointerDown(4, centre(kCloseButton));
+    t.engine.input().pointerDown(4, centre(closeButtonArea()));
     t.engine.input().pointerUp(4, {270, 480});
     EXPECT_TRUE(full.IsShowing());
 
-    tapAt(t.engine, centre(kCloseButton));
+    tapAt(t.engine, centre(closeButtonArea()));
     EXPECT_FALSE(full.IsShowing());
     EXPECT_FALSE(net().isShowingFullScreen());
     EXPECT_FALSE(overlay().holdsInput());
@@ -285,7 +285,7 @@ TEST_F(AdsSdk, BackKeyClosesAFullScreenAdvertOrVideoOnceItsCloseButtonShowsAndNe
                 EXPECT_EQ(net().state()["fullScreen"]["closeShown"], false);
                 EXPECT_FALSE(drawsTheCross());
                 key();
-                tapAt(t.engine, centre(kCloseButton));
+                tapAt(t.engine, centre(closeButtonArea()));
                 EXPECT_TRUE(net().isShowingFullScreen()) << "early, neither the key nor a tap closes it";
                 t.frames(30);
             }
@@ -324,6 +324,7 @@ TEST_F(AdsSdk, VideoRaisesTheRewardOnTheSdksOwnThreadAfterItsCountdown) {
         SCOPED_TRACE(amount);
         net().reset();
         if (amount != 0.0) net().setRewardAmount(amount);
+        net().setRewardType("gems");  // the program's name for what it pays
         RewardLog log;
         RewardedAd video(kTestRewardedUnitId);
         video.OnUserEarnedReward(log.handler());
@@ -341,14 +342,14 @@ TEST_F(AdsSdk, VideoRaisesTheRewardOnTheSdksOwnThreadAfterItsCountdown) {
         ASSERT_EQ(log.calls, 1);
         EXPECT_NE(log.thread, std::this_thread::get_id());
         EXPECT_EQ(log.sender, &video);
-        EXPECT_EQ(log.reward.type, "coins");
+        EXPECT_EQ(log.reward.type, "gems");
         EXPECT_EQ(log.reward.amount, amount == 0.0 ? 1.0 : amount);
 
         // The video stays until closed, and rewards once.
         t.frames(120);
         EXPECT_TRUE(video.IsShowing());
         EXPECT_EQ(net().state()["fullScreen"]["rewardEarned"], true);
-        tapAt(t.engine, centre(kCloseButton));
+        tapAt(t.engine, centre(closeButtonArea()));
         EXPECT_FALSE(video.IsShowing());
         t.frames(10);
         EXPECT_EQ(log.calls, 1);
@@ -363,7 +364,7 @@ TEST_F(AdsSdk, VideoClosedBeforeItsCountdownEndsGivesNoReward) {
     t.frames(60);
     video.Show();
     t.frames(298);
-    tapAt(t.engine, centre(kCloseButton));
+    tapAt(t.engine, centre(closeButtonArea()));
     EXPECT_FALSE(video.IsShowing());
     t.frames(600);
     EXPECT_EQ(log.calls, 0);
@@ -380,7 +381,7 @@ TEST_F(AdsSdk, VideoWhoseHandleIsDroppedWhileShowingRaisesNothingAndStillCloses)
     t.frames(400);
     EXPECT_EQ(log.calls, 0);
     EXPECT_TRUE(net().isShowingVideo());
-    tapAt(t.engine, centre(kCloseButton));
+    tapAt(t.engine, centre(closeButtonArea()));
     EXPECT_FALSE(net().isShowingFullScreen());
 }
 
@@ -440,7 +441,7 @@ TEST_F(AdsSdk, HandlesOutliveTheEngineThatShowedThem) {
     EXPECT_FALSE(video->IsShowing());
     net().attach(t.engine);
     EXPECT_TRUE(overlay().holdsInput());
-    tapAt(t.engine, centre(kCloseButton));
+    tapAt(t.engine, centre(closeButtonArea()));
     video->Show();
     EXPECT_TRUE(video->IsShowing());
 }
@@ -463,20 +464,20 @@ TEST_F(AdsSdk, DrawsABottomStripAndFullScreenCoversWithACloseButton) {
         RecordingCanvas c;
         overlay().draw(c);
         ASSERT_FALSE(c.items.empty());
-        EXPECT_TRUE(c.hasSpriteAt(kBannerRect));
+        EXPECT_TRUE(c.hasSpriteAt(bannerArea()));
         EXPECT_TRUE(c.hasText("Test Ad"));
         for (const auto& i : c.items) {
-            EXPECT_GE(i.r.y, kBannerRect.y) << i.kind << " " << i.text;
-            EXPECT_LE(i.r.y + i.r.h, kBannerRect.y + kBannerRect.h) << i.kind << " " << i.text;
+            EXPECT_GE(i.r.y, bannerArea().y) << i.kind << " " << i.text;
+            EXPECT_LE(i.r.y + i.r.h, bannerArea().y + bannerArea().h) << i.kind << " " << i.text;
         }
     }
-    const RectF whole{0, 0, float(kLogicalWidth), float(kLogicalHeight)};
+    const RectF whole{0, 0, float(logicalScreen().width), float(logicalScreen().height)};
     full.Show();
     {
         RecordingCanvas c;
         overlay().draw(c);
         EXPECT_TRUE(c.hasSpriteAt(whole));
-        EXPECT_TRUE(c.hasSpriteAt(kCloseButton));
+        EXPECT_TRUE(c.hasSpriteAt(closeButtonArea()));
         EXPECT_TRUE(c.hasText("Test Ad"));
     }
     net().closeShown();
@@ -485,7 +486,7 @@ TEST_F(AdsSdk, DrawsABottomStripAndFullScreenCoversWithACloseButton) {
         RecordingCanvas c;
         overlay().draw(c);
         EXPECT_TRUE(c.hasSpriteAt(whole));
-        EXPECT_TRUE(c.hasSpriteAt(kCloseButton));
+        EXPECT_TRUE(c.hasSpriteAt(closeButtonArea()));
         EXPECT_TRUE(c.hasText("Reward in 5 s"));
     }
     t.frames(300);

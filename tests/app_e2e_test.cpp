@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "save/keys.h"
 #include "support/local_http_server.h"
 #include "support/run_binary.h"
 #include "support/test_engine.h"
@@ -104,7 +105,7 @@ TEST(AppEndToEnd, ScriptedHeadlessRunWritesTheStateFile) {
     EXPECT_EQ(s["buildIndex"], 1);
     EXPECT_EQ(s["frame"], 60);
     EXPECT_EQ(s["timeScale"], 1.0);
-    EXPECT_EQ(s["prefs"]["başlangıçhakkı"], 3);
+    EXPECT_EQ(s["prefs"][keys::başlangıçhakkı], 3);
     EXPECT_EQ(s["texts"]["haktexti"], "x3");
     EXPECT_EQ(s["texts"]["altınsayısıtexti"], "0$");
     EXPECT_EQ(s["texts"]["yükselti"].get<std::string>().back(), 'M');
@@ -125,7 +126,7 @@ TEST(AppEndToEnd, ScriptedHeadlessRunWritesTheStateFile) {
     EXPECT_GT(fs::file_size(dir + "/shot.png"), 10000u);
     // The clean exit left the run's lives on disk.
     auto prefs = readJson(dir + "/prefs.json");
-    EXPECT_EQ(prefs["values"]["başlangıçhakkı"]["int"], 3);
+    EXPECT_EQ(prefs["values"][keys::başlangıçhakkı]["int"], 3);
 }
 
 TEST(AppEndToEnd, SameSeedAndScriptGiveTheSameState) {

@@ -144,4 +144,30 @@ TEST_F(RunnerOptions, APagesParametersAreTheOptionsAPageHas) {
     EXPECT_EQ(options.frames, 30);
 }
 
+// Given twice, one of the two values would be dropped without a word; a number is its digits,
+// over the whole range of its field.
+TEST_F(RunnerOptions, AnOptionGivenTwiceIsRefusedAndNumbersAreDigitsAlone) {
+    EXPECT_EQ(parse({"--seed", "1", "--seed", "2"}), "--seed is given more than once");
+    EXPECT_EQ(parse({"--headless", "--frames", "3", "--headless"}), "--headless is given more than once");
+    EXPECT_EQ(parse({"--level", "1", "--level", "2"}), "--level is given more than once");
+    EXPECT_EQ(parse({"-h", "--help"}), "--help is given more than once");
+    for (const char* bad : {"+5", " 5", "5 ", "-0", "0x10", "18446744073709551616", ""}) {
+        SCOPED_TRACE(bad);
+        options = {};
+        EXPECT_EQ(parse({"--seed", bad}), "--seed takes a whole number");
+        EXPECT_FALSE(options.seedGiven);
+    }
+    for (const auto& [text, value] : {std::pair<const char*, unsigned long long>{"0", 0},
+                                      {"9223372036854775808", 9223372036854775808ull},
+                                      {"18446744073709551615", 18446744073709551615ull}}) {
+        SCOPED_TRACE(text);
+        options = {};
+        EXPECT_EQ(parse({"--seed", text}), "");
+        EXPECT_EQ(options.seed, value);
+    }
+    options = {};
+    EXPECT_EQ(parse({"--frames", "+30"}), "--frames takes a whole number of frames");
+    EXPECT_EQ(parse({"--frames", "9223372036854775808"}), "--frames takes a whole number of frames");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "level/column.h"
 #include "platform/sdk/ads.h"
 #include "platform/world/components.h"
+#include "save/keys.h"
 #include "screens/market.h"
 #include "stages/stages.h"
 #include "support/game_scene_fixture.h"
@@ -367,15 +368,15 @@ TEST_F(OneWayInTheGame, EveryBallLeftStandingOnABlockMayJumpFromIt) {
         body().setVelocity({0.0f, v});
         body().setAngularVelocity(0.0f);
         ctl().zıpla = false;
-        t.prefs().setFloat("enyüksekskor", -100.0f);
+        t.prefs().setFloat(keys::enyüksekskor, -100.0f);
         t.frames(60);
         if (std::fabs(ball().position().y - onTop) > 0.03f || std::fabs(body().velocity().y) > 0.05f) continue;
         ++rested;
-        const bool recorded = std::fabs(t.prefs().getFloat("enyüksekskor") - (onTop + 17.146f)) < 0.5f;
+        const bool recorded = std::fabs(t.prefs().getFloat(keys::enyüksekskor) - (onTop + 17.146f)) < 0.5f;
         if (!ctl().zıpla || !recorded) {
             ++stranded;
             ADD_FAILURE() << "launched at " << v << ": stands on the block, may jump " << ctl().zıpla << ", recorded "
-                          << t.prefs().getFloat("enyüksekskor");
+                          << t.prefs().getFloat(keys::enyüksekskor);
         }
     }
     EXPECT_GT(rested, 100);

@@ -80,8 +80,10 @@ TEST(ConnectivityEndToEnd, AnsweringServerTakesTheCheckScreenBackToTheMenu) {
     ASSERT_TRUE(run.state.is_object());
     EXPECT_EQ(run.state["scene"], "anamenü");
     EXPECT_EQ(textsShowing(run.state, kFailed), 0);
-    // The check screen's probe, then the menu's two.
-    EXPECT_EQ(server.requestsSeen(), 3u);
+    // The check screen's probe, then the menu's: its start-up's supersedes its creation's, which may
+    // have gone out first.
+    EXPECT_GE(server.requestsSeen(), 2u);
+    EXPECT_LE(server.requestsSeen(), 3u);
 }
 
 TEST(ConnectivityEndToEnd, RetryPressedOftenWhileOfflineLeavesOneMessage) {
@@ -98,7 +100,9 @@ TEST(ConnectivityEndToEnd, RetryPressedOftenWhileOfflineLeavesOneMessage) {
     EXPECT_EQ(run.state["scene"], kCheckScene);
     EXPECT_EQ(run.state["texts"]["mesaj"], kFailed);
     EXPECT_EQ(textsShowing(run.state, kFailed), 1);
-    EXPECT_EQ(server.requestsSeen(), 5u);
+    // One probe per press at most: a press while one is out supersedes it.
+    EXPECT_GE(server.requestsSeen(), 2u);
+    EXPECT_LE(server.requestsSeen(), 5u);
 }
 
 TEST(ConnectivityEndToEnd, CancelQuitsAtOnceWithProbesPending) {

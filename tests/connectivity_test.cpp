@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/net/web.h"
 #include "platform/world/routine.h"
 #include "stages/stages.h"
+#include "support/hostile_http_server.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/test_engine.h"
@@ -82,8 +84,9 @@ TEST_F(ConnectivityProbe, BodyBytesDecideWhateverTheStatus) {
         {"/not-found", {404, "nope", {}, false, {}}, true},
         {"/no-content", {204, "", {}, false, {}}, false},
         {"/empty-ok", {200, "", {}, false, {}}, false},
-        // The connection closes after 10 of the 1000 announced bytes: a failure, so 0 bytes.
-        {"/cut", {200, "0123456789", {}, false, 1000}, false},
+        // The connection closes after 10 of the 1000 announced bytes: the first of them was the
+        // verdict already, and nothing after it was read.
+        {"/cut", {200, "0123456789", {}, false, 1000}, true},
     };
     for (const auto& c : cases) server.route(c.path, c.reply);
     t.open("sınama", 5, [](eng::Scene&) {});
@@ -183,6 +186,79 @@ TEST_F(ConnectivityProbe, AProbeLeftBehindClosesItsConnection) {
         EXPECT_TRUE(pollUntil([&] { return silent.open() == way.stillOpen; })) << silent.open() << " open";
         EXPECT_TRUE(pollUntil([&] { return t.engine.web().pending() == way.stillOpen; }));
     }
+}
+
+// Servers that keep a probe waiting without letting a limit of the web layer run out (a line of
+// the head, or a body byte, always comes within the idle limit), or that never stop sending.
+class ConnectivityAgainstHostileServers : public ConnectivityTest {
+protected:
+    void SetUp() override {
+        connectivity::setProbeDeadline(std::chrono::milliseconds(1500));
+        t.open("sınama", 5, [](eng::Scene&) {});
+    }
+    void TearDown() override { connectivity::setProbeDeadline(connectivity::kProbeDeadline); }
+
+    /// Starts a probe of url and runs frames until its verdict; the seconds it took, or -1.
+    double verdictAfter(Sonda& p) {
+        const auto started = std::chrono::steady_clock::now();
+        p.başlat();
+        if (!framesUntil([&] { return !p.verdicts->empty(); })) return -1.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+};
+
+TEST_F(ConnectivityAgainstHostileServers, AHeadThatNeverEndsIsCutOffByTheDeadlineAsOffline) {
+    using Way = testsupport::HostileHttpServer::Way;
+    // A line every 200 ms for 40 s: only the probe's own deadline can end it sooner.
+    testsupport::HostileHttpServer dripping(Way::HeaderDrip, std::chrono::milliseconds(200), 200);
+    Sonda& p = addProbe("drip", dripping.url());
+    const double took = verdictAfter(p);
+    ASSERT_GT(took, 0.0);
+    EXPECT_EQ(*p.verdicts, std::vector<bool>{false});
+    EXPECT_GE(took, 1.4);
+    EXPECT_TRUE(pollUntil([&] { return dripping.open() == 0; })) << "the connection is closed with the probe";
+    EXPECT_EQ(t.engine.web().pending(), 0u);
+}
+
+TEST_F(ConnectivityAgainstHostileServers, TheFirstBodyByteIsTheVerdictAndNothingMoreIsRead) {
+    using Way = testsupport::HostileHttpServer::Way;
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    for (const Case& c :
+         {Case{"a byte every 300 ms of a megabyte", Way::BodyDrip}, Case{"a body that never ends", Way::Endless}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::HostileHttpServer server(c.way, std::chrono::milliseconds(300), 100);
+        Sonda& p = addProbe(c.name, server.url());
+        const double took = verdictAfter(p);
+        ASSERT_GT(took, 0.0);
+        EXPECT_EQ(*p.verdicts, std::vector<bool>{true});
+        EXPECT_LT(took, 1.4) << "decided by the byte, not by the deadline";
+        EXPECT_TRUE(pollUntil([&] { return server.open() == 0; })) << "the connection is closed at once";
+        // What the socket buffers held when the probe let go, no more.
+        EXPECT_LT(server.bodyBytesSent(), size_t(64) << 20);
+    }
+}
+
+TEST_F(ConnectivityProbe, AFloodOfLaunchesKeepsOneRequestAndOneRoutineOut) {
+    testsupport::SilentServer silent;
+    t.open("sınama", 5, [](eng::Scene&) {});
+    Sonda& p = addProbe("flood", silent.url());
+    size_t mostOpen = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+        for (int i = 0; i < 5000; ++i) p.başlat();
+        t.frames();
+        ASSERT_EQ(t.engine.routines().pending(), 1u);
+        // The one out, and the few that the web layer's worker had taken when they were
+        // superseded, their cancellation not carried out yet: never more with more launches.
+        ASSERT_LE(t.engine.web().pending(), 8u);
+        mostOpen = std::max(mostOpen, silent.open());
+    }
+    EXPECT_LE(mostOpen, 8u) << "connections open at once";
+    EXPECT_TRUE(pollUntil([&] { return silent.open() == 1 && t.engine.web().pending() == 1; }))
+        << silent.open() << " connections open";
+    EXPECT_LT(silent.accepted(), 100000u / 10) << "most superseded requests never began";
 }
 
 // --- the connection check screen ----------------------------------------------------------------
@@ -289,7 +365,7 @@ TEST_F(ConnectionCheckScreen, RetryPressedOftenWhileOfflineLeavesOneMessage) {
     enter(server.url("/"));
     ASSERT_TRUE(framesUntil([&] { return mesaj() == kFailed; }));
 
-    // Taps in quick succession, two of them within one frame.
+    // Taps in quick succession, two of them within one frame: each supersedes the check under way.
     for (int i = 0; i < 4; ++i) {
         t.click("kontrolbutonu");
         if (i % 2 == 1) t.frames();
@@ -298,7 +374,9 @@ TEST_F(ConnectionCheckScreen, RetryPressedOftenWhileOfflineLeavesOneMessage) {
     ASSERT_TRUE(framesUntil([&] { return t.engine.routines().pending() == 0; }));
     t.frames(5);
 
-    EXPECT_EQ(server.requestsSeen(), 6u);  // the creation's probe and one per tap
+    // The creation's probe and the last tap's went out; those between may have been cancelled first.
+    EXPECT_GE(server.requestsSeen(), 2u);
+    EXPECT_LE(server.requestsSeen(), 6u);
     EXPECT_TRUE(onScreen());
     EXPECT_EQ(mesaj(), kFailed);
     EXPECT_EQ(failureTexts(), 1);
@@ -354,22 +432,35 @@ TEST_F(ConnectionCheckScreen, ACheckUnderWayShowsUntilItsAnswerAndTheFailureRepl
     EXPECT_EQ(mesaj(), kFailed);
 }
 
-TEST_F(ConnectionCheckScreen, FirstOnlineAnswerLoadsTheMenuOnceAndDropsTheOthers) {
+TEST_F(ConnectionCheckScreen, ARetrySupersedesTheCheckUnderWayAndCancelsItsConnection) {
+    testsupport::SilentServer silent;
+    enter(silent.url());
+    ASSERT_TRUE(pollUntil([&] { return silent.accepted() == 1; }));
+    t.click("kontrolbutonu");
+    t.click("kontrolbutonu");
+    t.frames();
+    t.click("kontrolbutonu");
+    EXPECT_EQ(t.engine.routines().pending(), 1u);
+    ASSERT_TRUE(pollUntil([&] { return silent.open() == 1 && t.engine.web().pending() == 1; }))
+        << silent.open() << " connections open";
+    EXPECT_EQ(mesaj(), initialText_);
+}
+
+TEST_F(ConnectionCheckScreen, RetriesWhileTheAnswerIsHeldLoadTheMenuOnce) {
     server.route("/", {200, "ok", {}, true, {}});
     enter(server.url("/"));
     t.click("kontrolbutonu");
     t.click("kontrolbutonu");
     t.frames();
     t.click("kontrolbutonu");
-    ASSERT_TRUE(server.waitForHeld(4));
-    EXPECT_EQ(t.engine.routines().pending(), 4u);
+    ASSERT_TRUE(server.waitForHeld(1));
+    EXPECT_EQ(t.engine.routines().pending(), 1u);
 
     const size_t loads = t.engine.scenesLoaded();
     server.release();
     ASSERT_TRUE(framesUntil([&] { return t.engine.activeSceneName() == "anamenü"; }));
     t.frames(30);
     EXPECT_EQ(t.engine.scenesLoaded(), loads + 1);
-    EXPECT_EQ(t.engine.activeSceneName(), "anamenü");
     EXPECT_EQ(t.engine.routines().pending(), 0u);
 }
 
@@ -377,7 +468,7 @@ TEST_F(ConnectionCheckScreen, LeftBeforeTheAnswerItsProbesDoNothing) {
     server.route("/", {200, "ok", {}, true, {}});
     enter(server.url("/"));
     t.click("kontrolbutonu");
-    ASSERT_TRUE(server.waitForHeld(2));
+    ASSERT_TRUE(server.waitForHeld(1));
 
     t.engine.loadScene("başkaekran");
     t.frames();
@@ -396,11 +487,11 @@ TEST_F(ConnectionCheckScreen, CancelQuitsAtOnceWithProbesPending) {
     enter(server.url("/"));
     t.click("kontrolbutonu");
     t.click("kontrolbutonu");
-    ASSERT_TRUE(server.waitForHeld(3));
+    ASSERT_TRUE(server.waitForHeld(1));
 
     t.click("iptalbutonu");
     EXPECT_TRUE(t.engine.quitRequested());
-    EXPECT_EQ(t.engine.routines().pending(), 3u);
+    EXPECT_EQ(t.engine.routines().pending(), 1u);
     EXPECT_EQ(mesaj(), initialText_);
     // The engine goes with its requests unanswered (the fixture ends it here).
 }

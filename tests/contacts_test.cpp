@@ -15,6 +15,7 @@
 #include "platform/world/components.h"
 #include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
+#include "save/keys.h"
 #include "support/game_scene_fixture.h"
 
 using testsupport::GameSceneTest;
@@ -76,7 +77,7 @@ TEST_F(KnockAside, FourTestsInOrderOnTheMovedPosition) {
             eng::Object& spike = thing(tag, c.spike, -5.3f);
             touch(spike);
             EXPECT_EQ(ctl().başlangıçhakkı, 2);
-            EXPECT_EQ(t.prefs().getInt("başlangıçhakkı"), 2);
+            EXPECT_EQ(t.prefs().getInt(keys::başlangıçhakkı), 2);
             EXPECT_EQ(text("haktexti"), "2");  // the bare count until the next frame
             EXPECT_EQ(ball().position().x, c.moves ? c.to : c.ball);
             EXPECT_EQ(ball().position().y, -5.0f);
@@ -85,7 +86,7 @@ TEST_F(KnockAside, FourTestsInOrderOnTheMovedPosition) {
             EXPECT_EQ(spike.position().x, c.spike);
             // With lives left the run-end check only records the height.
             EXPECT_FALSE(shown("ölümsonrasıekran"));
-            EXPECT_EQ(t.prefs().getFloat("enyüksekskor", -99.0f), ctl().yükseltideğeri);
+            EXPECT_EQ(t.prefs().getFloat(keys::enyüksekskor, -99.0f), ctl().yükseltideğeri);
         }
     }
 }
@@ -98,7 +99,7 @@ TEST_F(KnockAside, RealSpikeOnTheGroundCostsALifeAndMovesTheBallBesideIt) {
     place(0.8f, kGroundY + 0.9f);
     for (int i = 0; i < 60 && ctl().başlangıçhakkı == 3; ++i) t.frames(1);
     EXPECT_EQ(ctl().başlangıçhakkı, 2);
-    EXPECT_EQ(t.prefs().getInt("başlangıçhakkı"), 2);
+    EXPECT_EQ(t.prefs().getInt(keys::başlangıçhakkı), 2);
     EXPECT_NEAR(ball().position().x, 0.6f + 0.72f, 1e-3f);
     EXPECT_TRUE(spike.activeInHierarchy());  // spikes stay
     t.frames(30);
@@ -211,7 +212,7 @@ TEST_F(Contacts, EveryOtherTagOnlyRunsTheRunEndCheck) {
         ctl().altınsayısı = 7;
         eng::Object& o = thing(tag, 0.5f, -10.0f);
         touch(o);
-        EXPECT_EQ(t.prefs().getFloat("enyüksekskor"), 41.5f);
+        EXPECT_EQ(t.prefs().getFloat(keys::enyüksekskor), 41.5f);
         EXPECT_EQ(ctl().başlangıçhakkı, 2);
         EXPECT_EQ(ctl().altınsayısı, 7);
         EXPECT_TRUE(o.activeInHierarchy());
@@ -243,7 +244,7 @@ TEST_F(Contacts, ChestsPayWhenTheBallLeavesThemAndAreSavedAtOnce) {
         balance += c.pays;
         EXPECT_FALSE(ref);  // removed
         EXPECT_EQ(ctl().altınsayısı, balance);
-        EXPECT_EQ(intOnDisk("altınıkaydet", -1), balance);
+        EXPECT_EQ(intOnDisk(keys::altınıkaydet, -1), balance);
     }
 }
 
@@ -260,7 +261,7 @@ TEST_F(Contacts, RealChestPaysOnlyOnceTheBallRollsOffIt) {
     t.release("Solagit");
     EXPECT_FALSE(ref);
     EXPECT_EQ(ctl().altınsayısı, 100);
-    EXPECT_EQ(intOnDisk("altınıkaydet", -1), 100);
+    EXPECT_EQ(intOnDisk(keys::altınıkaydet, -1), 100);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,7 +281,7 @@ TEST_F(Contacts, CoinsAreCollectedAndSavedAtOnce) {
         balance += c.worth;
         EXPECT_FALSE(ref);
         EXPECT_EQ(ctl().altınsayısı, balance);
-        EXPECT_EQ(intOnDisk("altınıkaydet", -1), balance);
+        EXPECT_EQ(intOnDisk(keys::altınıkaydet, -1), balance);
     }
 }
 
@@ -290,7 +291,7 @@ TEST_F(Contacts, ExtraLifeRaisesTheLivesButNotTheKey) {
     enter(life);
     EXPECT_FALSE(ref);
     EXPECT_EQ(ctl().başlangıçhakkı, 4);
-    EXPECT_EQ(t.prefs().getInt("başlangıçhakkı"), 3);
+    EXPECT_EQ(t.prefs().getInt(keys::başlangıçhakkı), 3);
     t.frames(1);
     EXPECT_EQ(text("haktexti"), "x4");
 }
@@ -325,7 +326,7 @@ TEST_F(Contacts, RealCoinUnderTheRestingBallIsTakenOnTheNextStep) {
     t.release("Solagit");
     EXPECT_FALSE(ref);
     EXPECT_EQ(ctl().altınsayısı, 10);
-    EXPECT_EQ(intOnDisk("altınıkaydet", -1), 10);
+    EXPECT_EQ(intOnDisk(keys::altınıkaydet, -1), 10);
     t.frames(1);
     EXPECT_EQ(text("altınsayısıtexti"), "10$");
 }
@@ -350,7 +351,7 @@ TEST_F(Contacts, TheBalanceStopsAtTheLargestItCanHold) {
     eng::Object& chest = thing("altındolusandık4", 0.0f, -10.0f);
     leave(chest);
     EXPECT_EQ(ctl().altınsayısı, kMost);
-    EXPECT_EQ(intOnDisk("altınıkaydet", -1), kMost);
+    EXPECT_EQ(intOnDisk(keys::altınıkaydet, -1), kMost);
     t.frames(1);
     EXPECT_EQ(text("altınsayısıtexti"), "2147483647$");
 }

@@ -11,6 +11,7 @@
 #include "platform/core/cues.h"
 #include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
+#include "save/keys.h"
 #include "support/game_scene_fixture.h"
 
 using testsupport::GameSceneTest;
@@ -88,7 +89,7 @@ TEST_F(RunCues, AJumpFromTheGroundAndTheLandingAfterIt) {
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "jump=0"), 1);
     ctl().başlangıçhakkı = 0;
     ctl().Ölmeekranı();
-    EXPECT_TRUE(heardCue("run-end=" + std::to_string(int(t.engine.prefs().getFloat("enyüksekskor")))))
+    EXPECT_TRUE(heardCue("run-end=" + std::to_string(int(t.engine.prefs().getFloat(keys::enyüksekskor)))))
         << testing::PrintToString(heard);
     ctl().ödül();
     EXPECT_TRUE(heardCue("revive=1"));

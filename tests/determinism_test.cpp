@@ -20,6 +20,7 @@
 #include "demo/player.h"
 #include "platform/sdk/ads.h"
 #include "platform/world/engine.h"
+#include "run/state_hash.h"
 #include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/run_binary.h"
@@ -189,8 +190,9 @@ TEST_F(SameRunTwice, TheSanitizerBuildPlaysTheSameAsThisOne) {
     }
 }
 
-/// The game in this process from the menu on, played by the demo player; the final state dump.
-std::string playInProcess(const std::string& dir, uint64_t seed, int frames) {
+/// The game in this process from the menu on, played by the demo player; the final state dump, and
+/// the final state's hash into *hash when given.
+std::string playInProcess(const std::string& dir, uint64_t seed, int frames, uint64_t* hash = nullptr) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     reklam::reklamsınıfı.reset();
@@ -209,6 +211,7 @@ std::string playInProcess(const std::string& dir, uint64_t seed, int frames) {
             t.frames(1);
         }
         dump = t.engine.state().dump();
+        if (hash) *hash = run::stateHash(t.engine);
         net.detach();
     }
     net.reset();
@@ -229,6 +232,21 @@ TEST(DeterminismInProcess, TheDemoPlayerPlaysTheSameGameTwice) {
     EXPECT_EQ(state["scene"], "oyunsahnesi") << "the demo player starts a run from the menu";
     EXPECT_NE(fnv1a(a), fnv1a(c)) << "another seed plays another game";
     std::printf("[ determinism ] in process, %d frames: state %016llx\n", kFrames, (unsigned long long)fnv1a(a));
+}
+
+TEST(DeterminismInProcess, ADemoClimbEndsInThePinnedStateHash) {
+    // The same climb on every build and every machine, to the bit: the physics, the generator and
+    // the game's arithmetic (every build compiles with -ffp-contract=off and without -ffast-math).
+    // A change that moves the game on purpose changes this value: say so in its commit.
+    constexpr uint64_t kPinned = 0x02baa56976064095ull;
+    const testsupport::SilentProbe silent;
+    const std::string dir = testsupport::freshDir("determinism-pinned");
+    uint64_t hash = 0;
+    const nlohmann::json state = nlohmann::json::parse(playInProcess(dir, 23, 4000, &hash));
+    ASSERT_EQ(state["scene"], "oyunsahnesi") << "the demo player climbs";
+    EXPECT_GT(state["ball"]["y"].get<double>(), 0.0) << "the ball has climbed";
+    EXPECT_EQ(hash, kPinned) << std::hex << "the climb now ends in 0x" << hash;
+    fs::remove_all(dir);
 }
 
 }  // namespace

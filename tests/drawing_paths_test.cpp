@@ -30,6 +30,7 @@
 #include "platform/render/sdl_canvas.h"
 #include "platform/world/components.h"
 #include "platform/world/engine.h"
+#include "run/state_hash.h"
 #include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/scoped_env.h"
@@ -113,7 +114,7 @@ std::vector<Screen> gameScreens() {
         {"up the column", "oyunsahnesi",
          [](TestEngine& t) {
              // The ball carried up, its body off, so the spawner fills the column as it climbs.
-             eng::Object* ball = t.scene().stateBall.get();
+             eng::Object* ball = run::ballOf(t.scene());
              ball->getComponent<eng::RigidBody>()->setSimulated(false);
              for (float y = ball->position().y; y < 120.0f; y += 0.05f) {
                  ball->setPosition({0.4f, y, 0.0f});
@@ -177,7 +178,7 @@ TEST_F(DrawingPaths, EveryScreenLooksTheSameDrawnTheQuickWayAndThePlainWay) {
         screen.play(t);
         ASSERT_EQ(t.engine.activeSceneName(), screen.scene);
         const auto [quick, plain] = bothWays(t.engine, screen.name);
-        ASSERT_EQ(quick.w, eng::kLogicalWidth);
+        ASSERT_EQ(quick.w, eng::logicalScreen().width);
         ASSERT_EQ(plain.w, quick.w);
         ASSERT_EQ(plain.h, quick.h);
         const Difference d = compare(quick, plain);
@@ -233,8 +234,8 @@ public:
     std::unique_ptr<eng::Display> window(eng::FrameAhead* ahead = nullptr) {
         const LeaksIgnored ignored;
         std::string error;
-        auto display =
-            eng::Display::createWindow(eng::kLogicalWidth, eng::kLogicalHeight, "drawing paths", &error, {}, ahead);
+        auto display = eng::Display::createWindow(eng::logicalScreen().width, eng::logicalScreen().height,
+                                                  "drawing paths", &error, {}, ahead);
         EXPECT_NE(display, nullptr) << error;
         return display;
     }
@@ -295,7 +296,7 @@ TEST_P(DrawingPathsInAWindow, InAWindowEveryScreenIsTheSameCopiedAsVerticesAndBy
         t.engine.render();
         t.engine.setDisplay(nullptr);
         const Picture a = read(vertices), a2 = read(later), b = read(own);
-        ASSERT_EQ(a.w, eng::kLogicalWidth);
+        ASSERT_EQ(a.w, eng::logicalScreen().width);
         ASSERT_EQ(b.w, a.w);
         ASSERT_EQ(b.h, a.h);
         ASSERT_EQ(a2.w, a.w);
@@ -343,10 +344,11 @@ FirstFrame firstFrame(const Screen& screen, std::optional<float> aheadScale, con
 void expectMadeAheadAlike(const Screen& screen, const DisplayOpener& open, const std::string& dir) {
     SCOPED_TRACE(screen.name);
     const FirstFrame plain = firstFrame(screen, std::nullopt, open, dir + "/first-frame.png");
-    const FirstFrame ahead = firstFrame(screen, eng::Display::expectedScale(eng::kLogicalWidth, eng::kLogicalHeight),
-                                        open, dir + "/first-frame.png");
+    const FirstFrame ahead =
+        firstFrame(screen, eng::Display::expectedScale(eng::logicalScreen().width, eng::logicalScreen().height), open,
+                   dir + "/first-frame.png");
     const FirstFrame elsewhere = firstFrame(screen, 2.0f, open, dir + "/first-frame.png");
-    ASSERT_EQ(plain.picture.w, eng::kLogicalWidth);
+    ASSERT_EQ(plain.picture.w, eng::logicalScreen().width);
     ASSERT_EQ(ahead.picture.w, plain.picture.w);
     ASSERT_EQ(elsewhere.picture.w, plain.picture.w);
     EXPECT_EQ(largestDifference(ahead.picture, plain.picture), 0);
@@ -421,13 +423,13 @@ TEST_P(DrawingPathsInAWindow, InAWindowAClimbDrawnFrameAfterFrameIsTheSameAsTheR
         t->engine.setDisplay(video.window());
         t->engine.setHeadless(false);  // every frame drawn, as in play
         t->frames(10);
-        t->scene().stateBall->getComponent<eng::RigidBody>()->setSimulated(false);
+        run::ballOf(t->scene())->getComponent<eng::RigidBody>()->setSimulated(false);
     }
     own.engine.display()->sdlCanvas().copyAsRendererCopies(true);
     for (int f = 0; f < 240; ++f) {
         const bool look = f % 20 == 19;
         for (TestEngine* t : {&quick, &own}) {
-            eng::Object* ball = t->scene().stateBall.get();
+            eng::Object* ball = run::ballOf(t->scene());
             ball->setPosition({0.4f, ball->position().y + 0.05f, 0.0f});
             if (look) t->engine.requestScreenshot(dir_ + (t == &quick ? "/climb-quick.png" : "/climb-own.png"));
             t->frames(1);
@@ -435,7 +437,7 @@ TEST_P(DrawingPathsInAWindow, InAWindowAClimbDrawnFrameAfterFrameIsTheSameAsTheR
         if (!look) continue;
         SCOPED_TRACE(f);
         const Picture a = read(dir_ + "/climb-quick.png"), b = read(dir_ + "/climb-own.png");
-        ASSERT_EQ(a.w, eng::kLogicalWidth);
+        ASSERT_EQ(a.w, eng::logicalScreen().width);
         ASSERT_EQ(b.w, a.w);
         EXPECT_LE(largestDifference(a, b), kRendererRounding);
     }
@@ -472,7 +474,7 @@ TEST_P(DrawingPathsInAWindow, InAWindowTheDemoPlayersPlayDrawnFrameAfterFrameIsT
         SCOPED_TRACE(f);
         ASSERT_EQ(quick.engine.activeSceneName(), own.engine.activeSceneName());
         const Picture a = read(dir_ + "/play-quick.png"), b = read(dir_ + "/play-own.png");
-        ASSERT_EQ(a.w, eng::kLogicalWidth);
+        ASSERT_EQ(a.w, eng::logicalScreen().width);
         ASSERT_EQ(b.w, a.w);
         EXPECT_LE(largestDifference(a, b), kRendererRounding);
     }
@@ -589,7 +591,7 @@ TEST(SmoothMotion, AFollowedBallStandsStillOnScreenWhileTheWorldMovesEveryFrame)
         t.engine.requestScreenshot(path);
         t.engine.frame(dt);
         const Picture p = read(path);
-        ASSERT_EQ(p.w, eng::kLogicalWidth);
+        ASSERT_EQ(p.w, eng::logicalScreen().width);
         const auto [ballTop, ballBottom] = rowsOf(p, 255, 255, 255);
         const auto [markerTop, markerBottom] = rowsOf(p, 255, 0, 0);
         ASSERT_GE(ballTop, 0);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "save/keys.h"
 #include "support/local_http_server.h"
 #include "support/run_binary.h"
 #include "support/test_engine.h"
@@ -162,7 +163,7 @@ TEST_F(OutsidePlayer, FramesAdvanceExactlyAsAskedAndPressesAct) {
     EXPECT_EQ(game.finish(rest), 0) << game.err();
     EXPECT_TRUE(rest.empty()) << "nothing but the states goes to standard output: " << rest.front();
     // The end of the input quit the game as a closed window does: the store was saved.
-    EXPECT_EQ(testsupport::readJson(dir + "/prefs.json")["values"]["başlangıçhakkı"]["int"], 3);
+    EXPECT_EQ(testsupport::readJson(dir + "/prefs.json")["values"][keys::başlangıçhakkı]["int"], 3);
 }
 
 TEST_F(OutsidePlayer, AMalformedLineStopsTheRunThereWithItsNumber) {

@@ -1,6 +1,7 @@
 // The engine semantics the game relies on: frame order, deferred loads and destruction, template
 // copies, contacts after the step, the time scale, and the pointer model.
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,6 +41,11 @@ struct Holder : ComponentOf<Holder> {
     ObjectRef marker;
     Ref<SpriteRenderer> picture;
     ObjectRef outside;
+};
+
+/// Opens another scene at once from inside a physics step, which the engine refuses.
+struct SceneOpenerInAStep : ComponentOf<SceneOpenerInAStep> {
+    void physicsStep() override { engine().openScene("other"); }
 };
 
 class EngineTest : public ::testing::Test {
@@ -114,6 +120,47 @@ TEST_F(EngineTest, DestructionIsDeferredButHandlesAndCallsStopAtOnce) {
     t.frames(1);
     EXPECT_EQ(count("victim:update"), 0);
     EXPECT_EQ(t.scene().objectCount(), before - 1);
+}
+
+TEST_F(EngineTest, ACopiedBodyAndColliderKeepEverySettingAndNoneOfTheWorldsState) {
+    Object* tmpl = nullptr;
+    BodySettings body;
+    body.mass = 2.5f;
+    body.linearDamping = 0.3f;
+    body.angularDamping = 0.7f;
+    body.gravityScale = 0.5f;
+    body.fixedRotation = true;
+    body.bullet = true;
+    ColliderSettings shape;
+    shape.offset = {0.25f, -0.5f};
+    shape.isTrigger = true;
+    shape.ignoreRaycast = true;
+    shape.friction = 0.9f;
+    shape.restitution = 0.2f;
+    shape.density = 3.0f;
+    t.open("s", 0, [&](Scene& s) {
+        tmpl = &s.createTemplate("ball");
+        static_cast<BodySettings&>(tmpl->add<RigidBody>()) = body;
+        auto& c = tmpl->add<CircleCollider>();
+        static_cast<ColliderSettings&>(c) = shape;
+        c.radius = 0.75f;
+    });
+    ASSERT_NE(body, BodySettings{});
+    ASSERT_NE(shape, ColliderSettings{});
+    Object& copy = t.scene().copy(*tmpl, {0, 3, 0});
+    t.frames(1);
+    auto* rb = copy.getComponent<RigidBody>();
+    auto* c = copy.getComponent<CircleCollider>();
+    ASSERT_NE(rb, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(static_cast<const BodySettings&>(*rb), body);
+    EXPECT_EQ(static_cast<const ColliderSettings&>(*c), shape);
+    EXPECT_EQ(c->radius, 0.75f);
+    // The copy has a world body and fixture of its own, the template none.
+    ASSERT_NE(rb->body(), nullptr);
+    EXPECT_NE(c->fixture(), nullptr);
+    EXPECT_EQ(tmpl->getComponent<RigidBody>()->body(), nullptr);
+    EXPECT_FLOAT_EQ(rb->body()->GetMass(), 2.5f);
 }
 
 TEST_F(EngineTest, TemplateCopyTakesChildStateAndRemapsInternalReferences) {
@@ -234,6 +281,76 @@ TEST_F(EngineTest, HeldButtonIsReleasedByItsOwnFingerWhileAnotherTaps) {
     std::vector<std::string> want = {"left down", "jump", "jump up", "left up"};
     EXPECT_EQ(log, want);
     EXPECT_FALSE(t.button("Solagit")->held());
+}
+
+TEST_F(EngineTest, AFingerThatSlidesOffAButtonDoesNotClickIt) {
+    int clicks = 0, otherClicks = 0, releases = 0;
+    t.open("s", 0, [&](Scene& s) {
+        auto& b = s.createWidget("b", {100, 100, 100, 100}).add<Button>();
+        b.onClick = [&] { ++clicks; };
+        b.onRelease = [&] { ++releases; };
+        s.createWidget("other", {300, 100, 100, 100}).add<Button>().onClick = [&] { ++otherClicks; };
+    });
+    Input& in = t.engine.input();
+    in.pointerDown(1, {150, 150});
+    in.pointerMove(1, {180, 150});  // still on it
+    in.pointerMove(1, {250, 150});  // off it, onto nothing
+    in.pointerUp(1, {250, 150});
+    EXPECT_EQ(clicks, 0) << "released beside the button";
+    EXPECT_EQ(releases, 1) << "the press still ends";
+    in.pointerDown(2, {150, 150});
+    in.pointerMove(2, {350, 150});  // onto another button
+    in.pointerUp(2, {350, 150});
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(otherClicks, 0) << "a button pressed by no finger is not clicked by one sliding onto it";
+    in.pointerDown(3, {150, 150});
+    in.pointerUp(3, {160, 160});
+    EXPECT_EQ(clicks, 1) << "a tap that stays on the button clicks it";
+}
+
+TEST_F(EngineTest, CatchUpPhysicsStepsStopAtSixteenAFrameAndTheRestIsDropped) {
+    t.open("s", 0, [&](Scene& s) { ball(s, {0, 5, 0}); });
+    t.frames(1);
+    const size_t before = t.scene().physics().stepCount();
+    // A frame of 1/60 s at twenty times the speed owes twenty steps: sixteen run, the rest is
+    // dropped, not carried into the next frames.
+    t.engine.setTimeScale(20.0f);
+    t.frames(1);
+    EXPECT_EQ(t.scene().physics().stepCount(), before + 16);
+    EXPECT_EQ(t.engine.stepRemainder(), 0.0f);
+    t.engine.setTimeScale(1.0f);
+    t.frames(1);
+    EXPECT_EQ(t.scene().physics().stepCount(), before + 17) << "no debt is left from the capped frame";
+    // Just under the cap nothing is dropped: fifteen steps' worth runs fifteen.
+    t.engine.setTimeScale(15.0f);
+    t.frames(1);
+    EXPECT_EQ(t.scene().physics().stepCount(), before + 32);
+}
+
+TEST(EngineInvariants, AHandleToADestroyedObjectIsNotUsed) {
+#if TOPKULE_ASSERTS
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TestEngine t;
+            ObjectRef ref;
+            t.open("s", 0, [&](Scene& s) { ref = &s.create("gone"); });
+            t.scene().destroy(*ref);
+            t.frames(1);
+            (void)ref->name;
+        },
+        "invariant broken: a handle to an object that is destroyed");
+    EXPECT_DEATH(
+        {
+            TestEngine t;
+            t.engine.registerScene({"other", 1, [](Scene&) {}});
+            t.open("s", 0, [&](Scene& s) { s.create("opener").add<SceneOpenerInAStep>(); });
+            t.frames(2);
+        },
+        "invariant broken: a scene is built inside a physics step");
+#else
+    GTEST_SKIP() << "this build checks no invariants (TOPKULE_ASSERTS)";
+#endif
 }
 
 TEST_F(EngineTest, NonInteractableOrHiddenButtonsTakeNoPress) {
@@ -635,9 +752,9 @@ TEST_F(EngineTest, TheLeanStateListsWhatIsInViewAndTaggedThingsNearIt) {
                                                   "coinbelow", "button"}));
     EXPECT_EQ(lean["tags"]["zemin"], 2);  // the counts stay whole
     const nlohmann::json full = t.engine.state();
-    EXPECT_EQ(names(full), (std::set<std::string>{"kamera", "inview", "inviewdrawn", "edgeoverlap", "outside",
-                                                  "faraside", "blockabove", "coinbelow", "climbed", "button",
-                                                  "offscreen"}));
+    EXPECT_EQ(names(full),
+              (std::set<std::string>{"kamera", "inview", "inviewdrawn", "edgeoverlap", "outside", "faraside",
+                                     "blockabove", "coinbelow", "climbed", "button", "offscreen"}));
     // Apart from its list of objects the lean state is the full one.
     nlohmann::json a = full, b = lean;
     a.erase("objects");

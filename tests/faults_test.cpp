@@ -249,7 +249,9 @@ TEST_F(BadFolderRun, ADamagedFileIsMovedAsideWithItsBytesAndTheGameStartsAfresh)
         {"truncated", valid.substr(0, valid.size() - 9)},
         {"not JSON", "altınıkaydet=120\n"},
         {"JSON of the wrong type", "[120]"},
-        {"a value of the wrong type", R"({"format": 1, "values": {"altınıkaydet": {"int": "120"}}})"},
+        {"of another shape", R"({"format": 1, "values": [{"altınıkaydet": {"int": 120}}]})"},
+        {"nested past the reader's depth",
+         "{\"format\": 1, \"values\": {\"a\": " + std::string(30000, '[') + std::string(30000, ']') + "}}"},
         {"a key of 1 MB", R"({"format": 1, "values": {")" + std::string(1000000, 'k') + R"(": {"int": 1}}})"},
     };
     for (const auto& c : cases) {
@@ -283,6 +285,17 @@ TEST_F(BadFolderRun, ABadValueReadsAsAbsentTheOthersLoadAndTheFileIsKeptBeside) 
          keys::altınıkaydet},
         {"a best height past the top",
          R"({"format": 1, "values": {"altınıkaydet": {"int": 120}, "eskiskor": {"float": 3e38}}})", keys::eskiskor},
+        // Numbers the file holds that no value of their type can: the key alone takes its default.
+        {"coins past a 32-bit integer",
+         R"({"format": 1, "values": {"altınıkaydet": {"int": 2147483648}, "eskiskor": {"float": 37.5}}})",
+         keys::altınıkaydet},
+        {"coins with a fraction",
+         R"({"format": 1, "values": {"altınıkaydet": {"int": 1.5}, "eskiskor": {"float": 37.5}}})", keys::altınıkaydet},
+        {"coins as text",
+         R"({"format": 1, "values": {"altınıkaydet": {"int": "100000"}, "eskiskor": {"float": 37.5}}})",
+         keys::altınıkaydet},
+        {"a best height past a float",
+         R"({"format": 1, "values": {"altınıkaydet": {"int": 120}, "eskiskor": {"float": 1e39}}})", keys::eskiskor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,7 +327,9 @@ TEST_F(BadFolderRun, AFolderWhereTheFileShouldBeIsLeftAloneAndTheGamePlaysInMemo
     EXPECT_NE(r.err.find(dir + "/prefs.json is a folder"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "reported once: " << r.err;
     EXPECT_EQ(readBytes(dir + "/prefs.json/keep"), "mine");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    // Nothing beside it but the lock, taken before the folder was looked at.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    EXPECT_TRUE(fs::is_regular_file(dir + "/prefs.json.lock"));
 }
 
 /// A small tmpfs of our own on a fresh folder, unmounted at the end. Only root may mount.

@@ -6,8 +6,8 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,8 +20,8 @@
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
 #include "demo/player.h"
-#include "platform/sdk/ads.h"
 #include "platform/render/canvas.h"
+#include "platform/sdk/ads.h"
 #include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 #include "stages/stages.h"
@@ -199,8 +199,8 @@ TEST_F(Fonts, EveryTextTheScreensDrawIsInTheCutFontsAndLooksTheSame) {
     for (const auto& [text, size, bold] : texts) seen.insert(text);
     // The screens were really played: the menu's, the store's, the run's, the result's and the
     // connection check's texts are there, and the advert's close cross.
-    for (const char* expected : {"PLAY", "\xC3\x97", "Failed to connect to network", "123456$", "GAME OVER", "Reward in 5 s",
-                             "You reached the top!", "\u2713"})
+    for (const char* expected : {"PLAY", "\xC3\x97", "Failed to connect to network", "123456$", "GAME OVER",
+                                 "Reward in 5 s", "You reached the top!", "\u2713"})
         EXPECT_TRUE(seen.count(expected)) << expected;
     int checked = 0;
     for (const auto& [text, size, bold] : texts) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "save/keys.h"
 #include "support/local_http_server.h"
 #include "support/run_binary.h"
 #include "support/test_engine.h"
@@ -150,7 +151,7 @@ TEST_F(GameEndToEnd, ThreeSpikeHitsEndTheRunAndTheBestIsKeptOnlyWhenBeaten) {
     for (const BestCase& c : {BestCase{"beaten", -3.0f, true}, BestCase{"kept", 7.0f, false}}) {
         SCOPED_TRACE(c.label);
         dir = testsupport::freshDir("e2e-game");
-        seedPrefs({{"eskiskor", {{"float", c.oldBest}}}});
+        seedPrefs({{keys::eskiskor, {{"float", c.oldBest}}}});
         auto r = play("oyunsahnesi", loseAllLives([this](const std::string& n) { return stateCmd(n); }) + "wait 30\n" +
                                          stateCmd("end") + "quit\n");
         ASSERT_EQ(r.status, 0) << r.err;
@@ -167,10 +168,10 @@ TEST_F(GameEndToEnd, ThreeSpikeHitsEndTheRunAndTheBestIsKeptOnlyWhenBeaten) {
         EXPECT_EQ(end["texts"]["enyüksekskoryaz"], c.beaten ? "0" : "7");
 
         // The best is the height recorded at the hit before the last one.
-        const float beforeLast = state("hit1")["prefs"]["enyüksekskor"].get<float>();
+        const float beforeLast = state("hit1")["prefs"][keys::enyüksekskor].get<float>();
         json saved = savedPrefs();
-        EXPECT_EQ(saved["başlangıçhakkı"]["int"], 0);
-        EXPECT_FLOAT_EQ(saved["eskiskor"]["float"].get<float>(), c.beaten ? beforeLast : c.oldBest);
+        EXPECT_EQ(saved[keys::başlangıçhakkı]["int"], 0);
+        EXPECT_FLOAT_EQ(saved[keys::eskiskor]["float"].get<float>(), c.beaten ? beforeLast : c.oldBest);
     }
 }
 
@@ -218,7 +219,7 @@ TEST_F(GameEndToEnd, RestartWithoutAnAdvertReloadsTheRunAndSaysSo) {
     ASSERT_TRUE(again.is_object());
     EXPECT_EQ(again["scene"], "oyunsahnesi");
     EXPECT_EQ(again["texts"]["haktexti"], "x3");
-    EXPECT_EQ(again["prefs"]["başlangıçhakkı"], 3);
+    EXPECT_EQ(again["prefs"][keys::başlangıçhakkı], 3);
     EXPECT_TRUE(again["ball"]["simulated"].get<bool>());
     EXPECT_FALSE(again["buttons"]["Yenidenbaşlatbutonu"]["active"].get<bool>());
     EXPECT_EQ(again["timeScale"], 1.0);
@@ -228,7 +229,7 @@ TEST_F(GameEndToEnd, RestartWithoutAnAdvertReloadsTheRunAndSaysSo) {
 }
 
 TEST_F(GameEndToEnd, SkinBoughtInTheStoreIsWornOnTheMenuAndInTheRun) {
-    seedPrefs({{"altınıkaydet", {{"int", 150}}}});
+    seedPrefs({{keys::altınıkaydet, {{"int", 150}}}});
     std::string s = "wait 70\nclick Marketbutonu\nwait 10\n" + stateCmd("store") +
                     "click satınalbuton1\nwait 3\nclick Top1değişim\nwait 3\n" + stateCmd("bought") +
                     "click Markettençık\nwait 70\n" + stateCmd("advert") + kCloseAdvert + "wait 5\n" +
@@ -241,8 +242,8 @@ TEST_F(GameEndToEnd, SkinBoughtInTheStoreIsWornOnTheMenuAndInTheRun) {
     ASSERT_TRUE(store.is_object());
     EXPECT_EQ(store["scene"], "market");
     json bought = state("bought");
-    EXPECT_EQ(bought["prefs"]["altınıkaydet"], 50);
-    EXPECT_EQ(bought["prefs"]["topdeğişti"], 1);
+    EXPECT_EQ(bought["prefs"][keys::altınıkaydet], 50);
+    EXPECT_EQ(bought["prefs"][keys::topdeğişti], 1);
 
     json advert = state("advert");
     EXPECT_TRUE(advert["ads"]["showing"].get<bool>()) << advert["ads"].dump();
@@ -261,10 +262,10 @@ TEST_F(GameEndToEnd, SkinBoughtInTheStoreIsWornOnTheMenuAndInTheRun) {
     EXPECT_EQ(ball->value("sprite", ""), "skin1");
 
     json saved = savedPrefs();
-    EXPECT_EQ(saved["altınıkaydet"]["int"], 50);
-    EXPECT_EQ(saved["topalındı"]["int"], 1);
-    EXPECT_EQ(saved["top1alındı"]["int"], 1);
-    EXPECT_EQ(saved["topdeğişti"]["int"], 1);
+    EXPECT_EQ(saved[keys::altınıkaydet]["int"], 50);
+    EXPECT_EQ(saved[keys::topalındı]["int"], 1);
+    EXPECT_EQ(saved[keys::top1alındı]["int"], 1);
+    EXPECT_EQ(saved[keys::topdeğişti]["int"], 1);
 }
 
 }  // namespace

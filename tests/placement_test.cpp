@@ -348,7 +348,7 @@ TEST_F(Placement, BallLandsOnAFixedBlockAndMayJumpFromIt) {
     drop(ball, {-3.0f, -0.5f});
     t->frames(90);
     // Resting on the block's top (half its height at the resting size, plus the ball's radius).
-    const float top = -2.0f + 0.5f * stages::kRenkliBlokYüksekliği * kDuran.y;
+    const float top = -2.0f + 0.5f * stages::kPlacedBlockHeight * kDuran.y;
     EXPECT_NEAR(ball.position().y, top + 0.34f, 0.03f);
     EXPECT_TRUE(ctl->zıpla);
 }

@@ -220,8 +220,8 @@ TEST(PrefStore, FileIsReadableTypedJson) {
     std::string text = readBytes(store.path());
     auto doc = nlohmann::json::parse(text);
     EXPECT_EQ(doc["format"], 1);
-    EXPECT_EQ(doc["values"]["altınıkaydet"], nlohmann::json({{"int", 120}}));
-    EXPECT_TRUE(doc["values"]["eskiskor"]["float"].is_number_float());
+    EXPECT_EQ(doc["values"][keys::altınıkaydet], nlohmann::json({{"int", 120}}));
+    EXPECT_TRUE(doc["values"][keys::eskiskor]["float"].is_number_float());
     // The shortest decimal that gives the float back, not its full double expansion.
     EXPECT_NE(text.find("37.9}"), std::string::npos) << text;
     EXPECT_NE(text.find("\"altınıkaydet\""), std::string::npos) << "keys are stored as UTF-8";
@@ -233,10 +233,10 @@ TEST(PrefStore, StateDumpKeepsTheTypes) {
     store.setInt(keys::topalındı, 3);
     store.setFloat(keys::enyüksekskor, 2.0f);
     nlohmann::json dump = store.toJson();
-    EXPECT_TRUE(dump["topalındı"].is_number_integer());
-    EXPECT_EQ(dump["topalındı"], 3);
-    EXPECT_TRUE(dump["enyüksekskor"].is_number_float());
-    EXPECT_EQ(dump["enyüksekskor"], 2.0);
+    EXPECT_TRUE(dump[keys::topalındı].is_number_integer());
+    EXPECT_EQ(dump[keys::topalındı], 3);
+    EXPECT_TRUE(dump[keys::enyüksekskor].is_number_float());
+    EXPECT_EQ(dump[keys::enyüksekskor], 2.0);
     EXPECT_EQ(dump.size(), 2u);
 }
 
@@ -330,6 +330,7 @@ TEST(PrefStore, FlushIfDirtyWritesOnlyAfterAChange) {
     QuietLog log;
     int calls = 0;
     eng::PrefStore store(dir.path(), log, std::make_unique<CountingOps>(calls));
+    calls = 0;  // opening made sure of the folder
     EXPECT_TRUE(store.flushIfDirty());
     EXPECT_EQ(calls, 0);
 
@@ -444,14 +445,12 @@ std::vector<DamagedCase> damagedCases() {
         {"no format", R"({"values": {"altınıkaydet": {"int": 120}}})"},
         {"unknown format", R"({"format": 2, "values": {}})"},
         {"values not an object", R"({"format": 1, "values": [120]})"},
-        {"int holding a string", R"({"format": 1, "values": {"altınıkaydet": {"int": "x"}}})"},
-        {"int holding a float", R"({"format": 1, "values": {"altınıkaydet": {"int": 1.5}}})"},
-        {"int out of range", R"({"format": 1, "values": {"altınıkaydet": {"int": 3000000000}}})"},
-        {"float holding text", R"({"format": 1, "values": {"eskiskor": {"float": "high"}}})"},
-        {"float beyond float range", R"({"format": 1, "values": {"eskiskor": {"float": 1e300}}})"},
-        {"bare value", R"({"format": 1, "values": {"altınıkaydet": 120}})"},
-        {"unknown type", R"({"format": 1, "values": {"altınıkaydet": {"long": 120}}})"},
-        {"two types", R"({"format": 1, "values": {"altınıkaydet": {"int": 1, "float": 1.0}}})"},
+        {"format given twice", R"({"format": 1, "format": 1, "values": {"altınıkaydet": {"int": 120}}})"},
+        {"values given twice", R"({"format": 1, "values": {}, "values": {"altınıkaydet": {"int": 120}}})"},
+        // Small, but past the depth any file of the game has: refused before anything is built.
+        {"nested 17 deep",
+         R"({"format": 1, "values": {"altınıkaydet": )" + std::string(15, '[') + std::string(15, ']') + "}}"},
+        {"32748 brackets", "[" + std::string(32747, '[') + std::string(32748, ']')},
         {"1 MB key", R"({"format": 1, "values": {")" + std::string(1000000, 'k') + R"(": {"int": 1}}})"},
         {"over 1 MiB", R"({"format": 1, "values": {"altınıkaydet": {"int": 120}}})" + std::string(1100000, ' ')},
     };
@@ -529,7 +528,7 @@ TEST(PrefStoreDamagedFile, AFolderInThePlaceOfTheFileIsLeftAlone) {
     EXPECT_EQ(log.lines().size(), 1u) << "reported once, at load";
     EXPECT_TRUE(fs::is_directory(dir / "prefs.json"));
     EXPECT_EQ(readBytes(dir / "prefs.json/inside"), "keep");
-    EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.").empty());
+    EXPECT_EQ(filesStartingWith(dir.path(), "prefs.json."), std::vector<std::string>{dir / "prefs.json.lock"});
 }
 
 TEST(PrefStoreDamagedFile, ATempFileLeftByACrashIsIgnoredAndRemoved) {
@@ -680,18 +679,24 @@ TEST(PrefStoreLock, ASecondStoreLeavesADamagedFileToTheFirst) {
     EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.damaged").empty());
 }
 
-TEST(PrefStoreLock, ThePlaceOfTheFolderIsLockedOnceItIsMadeAtTheFirstSave) {
+TEST(PrefStoreLock, AFolderNotThereYetIsMadeAndLockedAsTheFirstStoreOpens) {
+    // Two copies started on a folder that is not there yet: the second must know of the first
+    // before either has saved, or the later save of the two would undo the other.
     TempDir dir;
-    QuietLog log;
+    QuietLog firstLog, secondLog;
     const std::string later = dir / "not/yet";
-    eng::PrefStore first(later, log), second(later, log);
-    EXPECT_TRUE(log.lines().empty());
-    first.setInt(keys::altınıkaydet, 1);
-    second.setInt(keys::altınıkaydet, 2);
-    EXPECT_TRUE(first.flush());
+    eng::PrefStore first(later, firstLog);
+    EXPECT_TRUE(fs::is_directory(later));
+    EXPECT_TRUE(firstLog.lines().empty());
+    eng::PrefStore second(later, secondLog);
+    EXPECT_EQ(linesContaining(secondLog, "another copy of the game is using " + later), 1);
+    second.setInt(keys::altınıkaydet, 212);
     EXPECT_FALSE(second.flush());
-    EXPECT_EQ(linesContaining(log, "another copy of the game"), 1);
+    first.setInt(keys::altınıkaydet, 103);
     EXPECT_TRUE(first.flush());
+    EXPECT_EQ(secondLog.lines().size(), 1u);
+    QuietLog log;
+    EXPECT_EQ(eng::PrefStore(later, log).getInt(keys::altınıkaydet), 103) << "the first one's save, and only it";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -759,7 +764,7 @@ private:
     std::unique_ptr<eng::PrefFileOps> real_ = eng::makePosixFileOps();
 };
 
-/// The operations of one clean flush, in order.
+/// The operations of opening a store and of one clean flush, in order.
 std::vector<std::string> opsOfACleanFlush() {
     TempDir dir;
     QuietLog log;
@@ -770,7 +775,7 @@ std::vector<std::string> opsOfACleanFlush() {
     return names;
 }
 
-TEST(PrefStoreFaults, AFlushIsFiveOperationsEndingWithTheFolderSync) {
+TEST(PrefStoreFaults, OpeningMakesTheFolderAndAFlushIsFourOperationsEndingWithTheFolderSync) {
     EXPECT_EQ(opsOfACleanFlush(),
               (std::vector<std::string>{"makeDirs", "writeFile", "fsyncFile", "renameFile", "fsyncDir"}));
 }
@@ -821,12 +826,14 @@ TEST(PrefStoreFaults, ACrashAtAnyMomentLeavesAllOldOrAllNewValues) {
                     write(store, kOld);
                     ASSERT_TRUE(store.flush());
                 }
-                {
-                    std::vector<std::string> names;
-                    eng::PrefStore store(dir.path(), log, std::make_unique<FaultyOps>(fault, k, names));
-                    write(store, kNew);
-                    EXPECT_THROW(store.flush(), SimulatedCrash);
-                }
+                EXPECT_THROW(
+                    {
+                        std::vector<std::string> names;
+                        eng::PrefStore store(dir.path(), log, std::make_unique<FaultyOps>(fault, k, names));
+                        write(store, kNew);
+                        store.flush();
+                    },
+                    SimulatedCrash);
                 bool renamed = flushOps[k] == "fsyncDir" || (flushOps[k] == "renameFile" && fault == Fault::CrashAfter);
                 std::string expected = renamed ? "new" : oldFile ? "old" : "blank";
                 EXPECT_EQ(whatIsSaved(dir.path()), expected);
@@ -865,6 +872,19 @@ TEST(PrefStoreRules, AValueOutsideItsRuleReadsAsAbsentAndTheFileIsKeptBesideIt) 
         {"best height far below", keys::eskiskor, R"({"float": -3e38})"},
         {"best height as an integer", keys::eskiskor, R"({"int": 40})"},
         {"skin as a float", keys::topdeğişti, R"({"float": 2})"},
+        // What the file itself cannot hold as the key's type: the key alone is lost, not the file.
+        {"coins past a 32-bit integer", keys::altınıkaydet, R"({"int": 2147483648})"},
+        {"coins far past it", keys::altınıkaydet, R"({"int": 30000000000000000000})"},
+        {"coins with a fraction", keys::altınıkaydet, R"({"int": 1.5})"},
+        {"coins as text", keys::altınıkaydet, R"({"int": "100000"})"},
+        {"best height past a float", keys::eskiskor, R"({"float": 1e39})"},
+        {"best height as text", keys::eskiskor, R"({"float": "high"})"},
+        {"a bare number", keys::altınıkaydet, "120"},
+        {"an unknown type", keys::altınıkaydet, R"({"long": 120})"},
+        {"two types", keys::altınıkaydet, R"({"int": 1, "float": 1.0})"},
+        {"a type named twice", keys::altınıkaydet, R"({"int": 1, "int": 2})"},
+        {"the key given twice", keys::altınıkaydet, R"({"int": 5}, "altınıkaydet": {"int": 6})"},
+        {"nested within the depth", keys::altınıkaydet, R"({"int": [[[[1]]]]})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -929,7 +949,7 @@ TEST(PrefStoreRules, TwoBadValuesAreNamedEachAndTheFileIsKeptOnce) {
         R"({"format": 1, "values": {"altınıkaydet": {"int": -1}, "eskiskor": {"float": "inf"}, "topalındı": {"int": 3}}})";
     writeBytes(dir / "prefs.json", original);
     eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::rules());
-    EXPECT_EQ(store.toJson(), nlohmann::json({{"topalındı", 3}}));
+    EXPECT_EQ(store.toJson(), nlohmann::json({{keys::topalındı, 3}}));
     EXPECT_EQ(linesContaining(log, "\"altınıkaydet\""), 1);
     EXPECT_EQ(linesContaining(log, "\"eskiskor\""), 1);
     EXPECT_EQ(log.lines().size(), 2u);
@@ -1084,7 +1104,8 @@ TEST(PrefStoreUnwritable, ReportedOnceWhileTheGameGoesOnInMemory) {
     writeBytes(dir / "afile", "not a folder");
     std::string unwritable = dir / "afile/sub";
     eng::PrefStore store(unwritable, log);
-    EXPECT_TRUE(log.lines().empty());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(linesContaining(log, "cannot save " + unwritable + "/prefs.json"), 1) << log.lines()[0];
 
     write(store, kOld);
     EXPECT_FALSE(store.flush());
@@ -1092,17 +1113,15 @@ TEST(PrefStoreUnwritable, ReportedOnceWhileTheGameGoesOnInMemory) {
     EXPECT_FALSE(store.flush());
     EXPECT_FALSE(store.flushIfDirty());
     EXPECT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(linesContaining(log, unwritable + "/prefs.json"), 1);
     EXPECT_EQ(store.getInt(keys::altınıkaydet), 130);
     EXPECT_TRUE(store.dirty());
     EXPECT_EQ(readBytes(dir / "afile"), "not a folder");
 
-    // Once the way is clear the next flush saves everything that was kept.
+    // A folder that could not be locked as the store opened stays unsaved: a copy started since
+    // may hold it by now.
     fs::remove(dir / "afile");
-    EXPECT_TRUE(store.flush());
-    eng::PrefStore reloaded(unwritable, log);
-    EXPECT_EQ(reloaded.getInt(keys::altınıkaydet), 130);
-    EXPECT_EQ(bits(reloaded.getFloat(keys::eskiskor)), bits(kOld.best));
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(fs::exists(unwritable));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/storage/prefs.h"
 #include "platform/world/components.h"
 #include "run/topkontrolleri.h"
+#include "save/keys.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 
@@ -154,7 +155,7 @@ TEST_F(Reklam, TwoStoreVisitsMakeTwoBannersAndEachExitHidesTheOneMadeLast) {
     EXPECT_EQ(net().shownBanners(), 0u);
     t.frames(1);
     ASSERT_TRUE(net().isShowingFullScreen());  // the exit's advert holds the input until closed
-    tapAt(t.engine, {kCloseButton.centerX(), kCloseButton.centerY()});
+    tapAt(t.engine, {closeButtonArea().centerX(), closeButtonArea().centerY()});
 
     clickAndFrame("Marketbutonu");
     BannerView* secondBanner = lastBanner();
@@ -219,7 +220,7 @@ TEST_F(Reklam, AnAdvertShownOnceMeetsNotLoadedUntilAnInstanceStartsUpAgain) {
     EXPECT_TRUE(net().isShowingFullScreen());
     EXPECT_EQ(logCount(t.engine, kLogLine), 0);
     EXPECT_EQ(t.engine.scenesLoaded(), loads + 1);  // the restart went on under the advert
-    tapAt(t.engine, {kCloseButton.centerX(), kCloseButton.centerY()});
+    tapAt(t.engine, {closeButtonArea().centerX(), closeButtonArea().centerY()});
     EXPECT_FALSE(net().isShowingFullScreen());
 
     // The game carries no reklam: later restarts meet the advert already shown.
@@ -302,7 +303,7 @@ protected:
     /// The last life lost in mid-air: the run-end check stops the ball and shows the screen.
     void lose() {
         ctl->başlangıçhakkı = 0;
-        t->prefs().setInt("başlangıçhakkı", 0);
+        t->prefs().setInt(keys::başlangıçhakkı, 0);
         ctl->Ölmeekranı();
     }
     bool screenShown() { return t->scene().find("ölümsonrasıekran")->activeSelf(); }
@@ -310,7 +311,7 @@ protected:
     Button& textButton() { return *ctl->reklamizleyazıbutonu; }
     std::string livesText() { return ctl->haktexti->text; }
     RigidBody& body() { return *ball->getComponent<RigidBody>(); }
-    void closeAdvert() { tapAt(t->engine, {kCloseButton.centerX(), kCloseButton.centerY()}); }
+    void closeAdvert() { tapAt(t->engine, {closeButtonArea().centerX(), closeButtonArea().centerY()}); }
 
     /// Starts the run, lets the advert load, loses, and watches the video from the text button.
     void loseAndWatch() {
@@ -349,7 +350,7 @@ TEST_P(ReviveAmount, WatchingToTheRewardGivesTheRunBackWithExactlyOneLife) {
     t->frames(1);  // runs again: the main thread takes the reward first
     EXPECT_FALSE(screenShown());
     EXPECT_EQ(ctl->başlangıçhakkı, 1);
-    EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 1);
+    EXPECT_EQ(t->prefs().getInt(keys::başlangıçhakkı), 1);
     EXPECT_TRUE(body().simulated());
     EXPECT_FALSE(iconButton().interactable);
     EXPECT_FALSE(textButton().interactable);
@@ -367,7 +368,7 @@ TEST_F(Revive, TheRewardRaisedOnTheSdksThreadChangesNothingUntilTheMainThreadRun
     EXPECT_EQ(t->engine.mainThread().size(), 1u) << "the handler did not hand the reward on";
     EXPECT_TRUE(screenShown());
     EXPECT_EQ(ctl->başlangıçhakkı, 0);
-    EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 0);
+    EXPECT_EQ(t->prefs().getInt(keys::başlangıçhakkı), 0);
     EXPECT_FALSE(body().simulated());
     EXPECT_TRUE(textButton().interactable);
 
@@ -391,7 +392,7 @@ TEST_F(Revive, ClosingTheVideoEarlyLeavesTheRunLost) {
     t->frames(400);
     EXPECT_TRUE(screenShown());
     EXPECT_EQ(ctl->başlangıçhakkı, 0);
-    EXPECT_EQ(t->prefs().getInt("başlangıçhakkı"), 0);
+    EXPECT_EQ(t->prefs().getInt(keys::başlangıçhakkı), 0);
     EXPECT_FALSE(body().simulated());
     EXPECT_EQ(ball->position().y, stoppedAt);
     EXPECT_TRUE(iconButton().interactable);

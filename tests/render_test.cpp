@@ -424,8 +424,8 @@ TEST_F(OffscreenDisplay, ScreenshotShowsSpriteRectAndText) {
 
     const auto png = shot();
     ASSERT_TRUE(png->loaded()) << IMG_GetError();
-    EXPECT_EQ(png->width(), kLogicalWidth);
-    EXPECT_EQ(png->height(), kLogicalHeight);
+    EXPECT_EQ(png->width(), logicalScreen().width);
+    EXPECT_EQ(png->height(), logicalScreen().height);
     EXPECT_TRUE(near(png->at(5, 5), rgb(0x102040), 1)) << show(png->at(5, 5));
     EXPECT_TRUE(near(png->at(200, 150), rgb(0xff0000), 1)) << show(png->at(200, 150));
     EXPECT_TRUE(near(png->at(305, 150), rgb(0x102040), 1)) << show(png->at(305, 150));
@@ -771,8 +771,8 @@ TEST(Display, WindowScreenshotIsTheLetterboxedPicture) {
     }
     const Png png(path);
     ASSERT_TRUE(png.loaded());
-    EXPECT_EQ(png.width(), kLogicalWidth);
-    EXPECT_EQ(png.height(), kLogicalHeight);
+    EXPECT_EQ(png.width(), logicalScreen().width);
+    EXPECT_EQ(png.height(), logicalScreen().height);
     EXPECT_TRUE(near(png.at(2, 2), rgb(0xff0000), 2)) << show(png.at(2, 2));
     EXPECT_TRUE(near(png.at(537, 957), rgb(0x2040ff), 2)) << show(png.at(537, 957));
     EXPECT_TRUE(near(png.at(400, 200), rgb(0x2040ff), 2)) << show(png.at(400, 200));

@@ -21,7 +21,7 @@
 #include "replay/format.h"
 #include "replay/playback.h"
 #include "replay/replays.h"
-#include "replay/state_hash.h"
+#include "run/state_hash.h"
 #include "stages/stages.h"
 #include "support/run_binary.h"
 #include "support/silent_probe.h"

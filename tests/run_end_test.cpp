@@ -14,6 +14,7 @@
 #include "platform/world/components.h"
 #include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
+#include "save/keys.h"
 #include "support/game_scene_fixture.h"
 #include "support/poll.h"
 
@@ -50,8 +51,8 @@ TEST_F(RunEnd, ResultScreenShowsTheRecordedHeightAndKeepsTheBest) {
         SCOPED_TRACE(c.recorded);
         ctl().ölümsonrasıekran->setActive(false);
         body().setSimulated(true);
-        t.prefs().setFloat("enyüksekskor", c.recorded);
-        if (c.best) t.prefs().setFloat("eskiskor", *c.best);
+        t.prefs().setFloat(keys::enyüksekskor, c.recorded);
+        if (c.best) t.prefs().setFloat(keys::eskiskor, *c.best);
         ctl().başlangıçhakkı = 0;
         ctl().yükseltideğeri = 55.25f;
         ctl().Ölmeekranı();
@@ -59,12 +60,12 @@ TEST_F(RunEnd, ResultScreenShowsTheRecordedHeightAndKeepsTheBest) {
         EXPECT_FALSE(body().simulated());
         EXPECT_EQ(text("şimdikiskoruyaz"), c.runText);
         EXPECT_EQ(text("enyüksekskoryaz"), c.bestText);
-        EXPECT_EQ(stored("eskiskor"), c.bestAfter.has_value());
+        EXPECT_EQ(stored(keys::eskiskor), c.bestAfter.has_value());
         if (c.bestAfter) {
-            EXPECT_EQ(t.prefs().getFloat("eskiskor"), *c.bestAfter);
+            EXPECT_EQ(t.prefs().getFloat(keys::eskiskor), *c.bestAfter);
         }
         // The current height is written last, on every call.
-        EXPECT_EQ(t.prefs().getFloat("enyüksekskor"), 55.25f);
+        EXPECT_EQ(t.prefs().getFloat(keys::enyüksekskor), 55.25f);
     }
 }
 
@@ -72,8 +73,8 @@ TEST_F(RunEnd, WithLivesLeftOnlyTheCurrentHeightIsRecorded) {
     start();
     for (int lives : {2, 1, -1}) {
         SCOPED_TRACE(lives);
-        t.prefs().setFloat("enyüksekskor", 50.0f);
-        t.prefs().setFloat("eskiskor", 10.0f);
+        t.prefs().setFloat(keys::enyüksekskor, 50.0f);
+        t.prefs().setFloat(keys::eskiskor, 10.0f);
         ctl().şimdikiskoruyaz->setText("-");
         ctl().enyüksekskoryaz->setText("-");
         ctl().başlangıçhakkı = lives;
@@ -83,8 +84,8 @@ TEST_F(RunEnd, WithLivesLeftOnlyTheCurrentHeightIsRecorded) {
         EXPECT_TRUE(body().simulated());
         EXPECT_EQ(text("şimdikiskoruyaz"), "-");
         EXPECT_EQ(text("enyüksekskoryaz"), "-");
-        EXPECT_EQ(t.prefs().getFloat("eskiskor"), 10.0f);
-        EXPECT_EQ(t.prefs().getFloat("enyüksekskor"), 12.5f);
+        EXPECT_EQ(t.prefs().getFloat(keys::eskiskor), 10.0f);
+        EXPECT_EQ(t.prefs().getFloat(keys::enyüksekskor), 12.5f);
     }
 }
 
@@ -98,8 +99,8 @@ TEST_F(RunEnd, EachLossShowsTheHeightOfTheContactBeforeItAlsoAfterARevive) {
     EXPECT_TRUE(shown("ölümsonrasıekran"));
     EXPECT_EQ(text("şimdikiskoruyaz"), "10");
     EXPECT_EQ(text("enyüksekskoryaz"), "10");
-    EXPECT_EQ(t.prefs().getFloat("eskiskor"), 10.5f);
-    EXPECT_EQ(t.prefs().getFloat("enyüksekskor"), 15.5f);
+    EXPECT_EQ(t.prefs().getFloat(keys::eskiskor), 10.5f);
+    EXPECT_EQ(t.prefs().getFloat(keys::enyüksekskor), 15.5f);
 
     ctl().ödül();
     EXPECT_FALSE(shown("ölümsonrasıekran"));
@@ -110,7 +111,7 @@ TEST_F(RunEnd, EachLossShowsTheHeightOfTheContactBeforeItAlsoAfterARevive) {
     EXPECT_TRUE(shown("ölümsonrasıekran"));
     EXPECT_EQ(text("şimdikiskoruyaz"), "30");
     EXPECT_EQ(text("enyüksekskoryaz"), "30");
-    EXPECT_EQ(t.prefs().getFloat("eskiskor"), 30.5f);
+    EXPECT_EQ(t.prefs().getFloat(keys::eskiskor), 30.5f);
     // The revive disabled both watch-advert buttons; the loss leaves them so.
     EXPECT_FALSE(t.button("reklamizlesimgebutonu")->interactable);
     EXPECT_FALSE(t.button("reklamizleyazıbutonu")->interactable);
@@ -201,11 +202,11 @@ TEST_F(RunEnd, SavingCoinsFlushesToDiskEvenAZeroBalance) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir) / "prefs.json"));
     ctl().altınsayısı = 0;
     ctl().Oyunukaydet();
-    EXPECT_EQ(intOnDisk("altınıkaydet", -1), 0);
-    EXPECT_EQ(intOnDisk("başlangıçhakkı", -1), 3);  // the whole store goes with it
+    EXPECT_EQ(intOnDisk(keys::altınıkaydet, -1), 0);
+    EXPECT_EQ(intOnDisk(keys::başlangıçhakkı, -1), 3);  // the whole store goes with it
     ctl().altınsayısı = 250;
     ctl().Oyunukaydet();
-    EXPECT_EQ(intOnDisk("altınıkaydet", -1), 250);
+    EXPECT_EQ(intOnDisk(keys::altınıkaydet, -1), 250);
 }
 
 }  // namespace

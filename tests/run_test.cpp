@@ -18,6 +18,7 @@
 #include "platform/world/widgets.h"
 #include "run/kamerakontrolleri.h"
 #include "run/topkontrolleri.h"
+#include "save/keys.h"
 #include "stages/skins.h"
 #include "support/game_scene_fixture.h"
 #include "support/poll.h"
@@ -33,12 +34,12 @@ namespace {
 using BallStartUp = GameSceneTest;
 
 TEST_F(BallStartUp, WritesThreeLivesAndStartHeightLoadsCoinsAndHidesScreens) {
-    t.prefs().setInt("başlangıçhakkı", 0);  // left over from a lost run
-    t.prefs().setFloat("enyüksekskor", 55.5f);
-    t.prefs().setInt("altınıkaydet", 120);
+    t.prefs().setInt(keys::başlangıçhakkı, 0);  // left over from a lost run
+    t.prefs().setFloat(keys::enyüksekskor, 55.5f);
+    t.prefs().setInt(keys::altınıkaydet, 120);
     start();
-    EXPECT_EQ(t.prefs().getInt("başlangıçhakkı"), 3);
-    EXPECT_EQ(t.prefs().getFloat("enyüksekskor", -1.0f), 0.0f);  // the scene's starting height
+    EXPECT_EQ(t.prefs().getInt(keys::başlangıçhakkı), 3);
+    EXPECT_EQ(t.prefs().getFloat(keys::enyüksekskor, -1.0f), 0.0f);  // the scene's starting height
     EXPECT_EQ(ctl().altınsayısı, 120);
     EXPECT_EQ(ctl().başlangıçhakkı, 3);
     EXPECT_EQ(ctl().Top.get(), &body());
@@ -111,13 +112,13 @@ TEST_F(BallDisplay, SkinFollowsTheKeyEveryFrameAndOnlyForOneToSix) {
     };
     // 7 and -1 leave whatever the ball shows; 0 keeps the scene's picture too.
     for (Case c : {Case{0, 0}, {3, 3}, {6, 6}, {7, 6}, {1, 1}, {-1, 1}, {0, 1}}) {
-        t.prefs().setInt("topdeğişti", c.key);
+        t.prefs().setInt(keys::topdeğişti, c.key);
         t.frames(1);
         EXPECT_EQ(r->sprite, skins::picture(c.picture)) << c.key;
         EXPECT_EQ(TopkontrolleriInspector::topdeğişti(ctl()), c.key);
     }
     // Assigned again every frame, not only when the key changes.
-    t.prefs().setInt("topdeğişti", 4);
+    t.prefs().setInt(keys::topdeğişti, 4);
     t.frames(1);
     r->sprite = skins::picture(0);
     t.frames(1);
@@ -128,7 +129,7 @@ TEST_F(BallDisplay, OutsideBuildIndexOneOnlyTheSkinKeyIsRead) {
     t.engine.registerScene({"başkasahne", 4, stages::buildGame});
     t.engine.openScene("başkasahne");
     t.frames(1);
-    t.prefs().setInt("topdeğişti", 2);
+    t.prefs().setInt(keys::topdeğişti, 2);
     ctl().altınsayısı = 99;
     place(0.0f, 0.0f);
     t.frames(2);
@@ -605,7 +606,8 @@ TEST_F(TunedForAHand, TheFirstTenMetresAreAWideStaircaseAndTheFloorTeaches) {
     for (const char* name : {"diken", "renklibloktopla"}) {
         const eng::Vec2 at =
             cam.worldToScreen({t.scene().find(name)->position().x, t.scene().find(name)->position().y});
-        EXPECT_TRUE(at.x > 0 && at.x < eng::kLogicalWidth && at.y > 0 && at.y < eng::kLogicalHeight) << name;
+        EXPECT_TRUE(at.x > 0 && at.x < eng::logicalScreen().width && at.y > 0 && at.y < eng::logicalScreen().height)
+            << name;
     }
     // A first press toward the spike, of up to half a second, stops short of it.
     const eng::Vec3 start = ball().position();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/world/components.h"
 #include "platform/world/engine.h"
 #include "platform/world/widgets.h"
+#include "save/keys.h"
 #include "screens/anamenu.h"
 #include "screens/durdurma.h"
 #include "screens/market.h"
@@ -105,11 +107,24 @@ struct SkinRow {
     bool spins;
 };
 
+// How a row reads in a failure and in ctest's name of the case.
+void PrintTo(const SkinRow& row, std::ostream* out) {
+    if (row.absent)
+        *out << "no skin stored";
+    else
+        *out << "skin " << row.stored << " stored";
+}
+std::string rowName(const ::testing::TestParamInfo<SkinRow>& info) {
+    if (info.param.absent) return "NoneStored";
+    return info.param.stored < 0 ? "StoredMinus" + std::to_string(-info.param.stored)
+                                 : "Stored" + std::to_string(info.param.stored);
+}
+
 class MenuSkinDisplay : public MenuTest, public ::testing::WithParamInterface<SkinRow> {};
 
 TEST_P(MenuSkinDisplay, ShowsTheSelectedSkinAndSpinsThreeAndFour) {
     const SkinRow row = GetParam();
-    if (!row.absent) t->prefs().setInt("topdeğişti", row.stored);
+    if (!row.absent) t->prefs().setInt(keys::topdeğişti, row.stored);
     openMenu();
     const auto ownBall = controllerOf("top"), ownCamera = controllerOf("anakamera");
     ASSERT_NE(ownBall, nullptr);
@@ -126,10 +141,11 @@ INSTANTIATE_TEST_SUITE_P(Skins, MenuSkinDisplay,
                                            SkinRow{1, false, 1, false}, SkinRow{2, false, 2, false},
                                            SkinRow{3, false, 3, true}, SkinRow{4, false, 4, true},
                                            SkinRow{5, false, 5, false}, SkinRow{6, false, 6, false},
-                                           SkinRow{7, false, -1, false}, SkinRow{-1, false, -1, false}));
+                                           SkinRow{7, false, -1, false}, SkinRow{-1, false, -1, false}),
+                         rowName);
 
 TEST_F(MenuTest, OutsideBuildIndexZeroTheDisplayBallIsNeverTouched) {
-    t->prefs().setInt("topdeğişti", 3);
+    t->prefs().setInt(keys::topdeğişti, 3);
     openMenu(4);
     const auto ownBall = controllerOf("top"), ownCamera = controllerOf("anakamera");
     t->frames(3);
@@ -139,10 +155,10 @@ TEST_F(MenuTest, OutsideBuildIndexZeroTheDisplayBallIsNeverTouched) {
 }
 
 TEST_F(MenuTest, TheSpinStaysOnceTheSelectionChangesInTheSameVisit) {
-    t->prefs().setInt("topdeğişti", 4);
+    t->prefs().setInt(keys::topdeğişti, 4);
     openMenu();
     t->frames(2);
-    t->prefs().setInt("topdeğişti", 5);
+    t->prefs().setInt(keys::topdeğişti, 5);
     t->frames(2);
     // Skin 5 changes the picture only; nothing hands the scene's controllers back.
     EXPECT_EQ(spriteOf("top"), skins::picture(5));
@@ -161,7 +177,7 @@ TEST_F(MenuTest, BestHeightIsShownTruncatedWithoutSuffix) {
                            Row{std::numeric_limits<float>::infinity(), "2147483647"},
                            Row{std::numeric_limits<float>::quiet_NaN(), "0"}}) {
         t = std::make_unique<TestEngine>();
-        if (row.stored) t->prefs().setFloat("eskiskor", *row.stored);
+        if (row.stored) t->prefs().setFloat(keys::eskiskor, *row.stored);
         openMenu();
         t->frames(1);
         EXPECT_EQ(text("enyüksekskoryazmenüye"), row.shown) << (row.stored ? *row.stored : -1.0f);
@@ -170,12 +186,12 @@ TEST_F(MenuTest, BestHeightIsShownTruncatedWithoutSuffix) {
 
 TEST_F(MenuTest, StoreButtonRequestsOneBannerAndTheStoreFindsTheEntryFlag) {
     t->engine.registerScene({"market", 2, stages::buildMarket});
-    setInts({{"topdeğişti", 4},
-             {"top1alındı", 1},
-             {"top2alındı", 2},
-             {"top3alındı", 3},
-             {"top4alındı", 4},
-             {"topalındı", 4}});
+    setInts({{keys::topdeğişti, 4},
+             {keys::top1alındı, 1},
+             {keys::top2alındı, 2},
+             {keys::top3alındı, 3},
+             {keys::top4alındı, 4},
+             {keys::topalındı, 4}});
     openMenu();
     t->frames(2);
     ASSERT_TRUE(reklam::reklamsınıfı);
@@ -183,14 +199,14 @@ TEST_F(MenuTest, StoreButtonRequestsOneBannerAndTheStoreFindsTheEntryFlag) {
 
     t->click("Marketbutonu");
     // The handler has run in the menu: the flag is written before any object of the store starts.
-    EXPECT_EQ(t->prefs().getInt("marketegirildi"), 1);
+    EXPECT_EQ(t->prefs().getInt(keys::marketegirildi), 1);
     eng::ads::BannerView* banner = reklamInspector::bannerreklam(*reklam::reklamsınıfı);
     EXPECT_NE(banner, nullptr);
 
     t->frames(2);
     EXPECT_EQ(t->engine.activeSceneName(), "market");
     EXPECT_EQ(spriteOf("topmarketgösterimi"), skins::picture(4));
-    EXPECT_EQ(t->prefs().getInt("marketegirildi"), 0);
+    EXPECT_EQ(t->prefs().getInt(keys::marketegirildi), 0);
     EXPECT_EQ(reklamInspector::bannerreklam(*reklam::reklamsınıfı), banner);
 }
 
@@ -204,7 +220,7 @@ TEST_F(MenuTest, PlayButtonLoadsTheGameScene) {
 }
 
 TEST_F(MenuTest, QuitEndsTheAppAndWritesNothing) {
-    t->prefs().setFloat("eskiskor", 12.5f);
+    t->prefs().setFloat(keys::eskiskor, 12.5f);
     openMenu();
     t->frames(1);
     const auto before = t->prefs().toJson();
@@ -214,12 +230,15 @@ TEST_F(MenuTest, QuitEndsTheAppAndWritesNothing) {
     EXPECT_EQ(t->prefs().toJson(), before);
 }
 
-TEST_F(MenuTest, OpeningTheMenuStartsTwoProbes) {
+TEST_F(MenuTest, OpeningTheMenuLeavesOneProbeOut) {
+    // Its creation and its start-up both probe; the start-up's supersedes the creation's, which
+    // the server may or may not have seen before it was cancelled.
     openMenu();
     t->frames(2);
-    EXPECT_TRUE(testsupport::pollUntil([&] { return server.requestsSeen() >= 2; }));
+    EXPECT_TRUE(testsupport::pollUntil([&] { return server.requestsSeen() >= 1; }));
     t->frames(2);
-    EXPECT_EQ(server.requestsSeen(), 2u);
+    EXPECT_LE(server.requestsSeen(), 2u);
+    EXPECT_EQ(t->engine.routines().pending(), 1u);
 }
 
 TEST_F(MenuTest, OfflineTheMenuAndTheStoreLeaveForTheConnectionCheck) {
@@ -355,10 +374,10 @@ protected:
         t->engine.registerScene({"anamenü", 0, recorderScene});
     }
     void openStore(int balance, int boughtUpTo, int selected = 0, bool entered = false) {
-        setInts({{"altınıkaydet", balance},
-                 {"topalındı", boughtUpTo},
-                 {"topdeğişti", selected},
-                 {"marketegirildi", entered ? 1 : 0}});
+        setInts({{keys::altınıkaydet, balance},
+                 {keys::topalındı, boughtUpTo},
+                 {keys::topdeğişti, selected},
+                 {keys::marketegirildi, entered ? 1 : 0}});
         for (int n = 1; n <= boughtUpTo; ++n) t->prefs().setInt(key(n), n);
         t->open("market", 2, stages::buildMarket);
         t->frames(1);
@@ -413,15 +432,15 @@ TEST_F(StoreTest, BuyingInSequence) {
     t->click("satınalbuton1");
     t->frames(1);
     EXPECT_EQ(balance(), "500$");
-    EXPECT_EQ(t->prefs().getInt("topalındı"), 1);
-    EXPECT_EQ(t->prefs().getInt("top1alındı"), 1);
+    EXPECT_EQ(t->prefs().getInt(keys::topalındı), 1);
+    EXPECT_EQ(t->prefs().getInt(keys::top1alındı), 1);
     EXPECT_TRUE(ownedOnScreen(1));
     EXPECT_EQ(forSale(), std::vector<int>{2});
 
     t->click("satınalbuton2");
     t->frames(1);
     EXPECT_EQ(balance(), "300$");
-    EXPECT_EQ(t->prefs().getInt("top2alındı"), 2);
+    EXPECT_EQ(t->prefs().getInt(keys::top2alındı), 2);
     EXPECT_EQ(forSale(), std::vector<int>{});  // skin 3 costs 500
     // Shown for sale once, a skin keeps its picture although the balance no longer covers it.
     EXPECT_EQ(spriteOf("markettopresimkilit2"), skins::picture(2));
@@ -439,8 +458,8 @@ TEST_F(StoreTest, AfterTheSixthPurchaseNothingIsEverForSale) {
     openStore(30000, 5);
     t->click("satınalbuton6");
     t->frames(1);
-    EXPECT_EQ(t->prefs().getInt("topalındı"), 6);
-    EXPECT_EQ(t->prefs().getInt("top6alındı"), 6);
+    EXPECT_EQ(t->prefs().getInt(keys::topalındı), 6);
+    EXPECT_EQ(t->prefs().getInt(keys::top6alındı), 6);
     EXPECT_EQ(balance(), "20000$");
     for (int n = 1; n <= 6; ++n) EXPECT_TRUE(ownedOnScreen(n)) << n;
     t->frames(3);
@@ -455,7 +474,7 @@ TEST_F(StoreTest, OwnedSkinsAreShownFromTheFirstFrame) {
     EXPECT_NE(find("satınalbuton3"), nullptr);
     // A marker holding anything but its own number does not count.
     t = std::make_unique<TestEngine>();
-    t->prefs().setInt("top4alındı", 1);
+    t->prefs().setInt(keys::top4alındı, 1);
     openStore(0, 0);
     EXPECT_FALSE(ownedOnScreen(4));
 }
@@ -469,7 +488,7 @@ TEST_F(StoreTest, EntryShowsTheSelectedOwnedSkinOnceAndConsumesTheFlag) {
         t = std::make_unique<TestEngine>();
         openStore(0, row.boughtUpTo, row.selected, true);
         EXPECT_EQ(spriteOf("topmarketgösterimi"), skins::picture(row.preview)) << row.selected;
-        EXPECT_EQ(t->prefs().getInt("marketegirildi"), 0) << row.selected;
+        EXPECT_EQ(t->prefs().getInt(keys::marketegirildi), 0) << row.selected;
     }
     // Without the flag the entry check leaves the preview alone.
     t = std::make_unique<TestEngine>();
@@ -487,7 +506,7 @@ TEST_F(StoreTest, SelectingOwnedAndUnownedSkins) {
                            Row{"Topbaşlangıçdeğişim", 0}, Row{"Topbaşlangıçdeğişim", 0}}) {
         t->click(row.button);
         t->frames(1);
-        EXPECT_EQ(t->prefs().getInt("topdeğişti"), row.selected) << row.button;
+        EXPECT_EQ(t->prefs().getInt(keys::topdeğişti), row.selected) << row.button;
         EXPECT_EQ(spriteOf("topmarketgösterimi"), skins::picture(row.selected)) << row.button;
     }
 }
@@ -496,7 +515,7 @@ TEST_F(StoreTest, SkinBoughtDuringTheVisitCanBeSelectedAtOnce) {
     openStore(100, 0);
     t->click("satınalbuton1");
     t->click("Top1değişim");
-    EXPECT_EQ(t->prefs().getInt("topdeğişti"), 1);
+    EXPECT_EQ(t->prefs().getInt(keys::topdeğişti), 1);
     EXPECT_EQ(spriteOf("topmarketgösterimi"), skins::picture(1));
 }
 
@@ -504,7 +523,7 @@ TEST_F(StoreTest, ExitWritesTheBalanceAndShowsTheAdvertsBeforeTheMenu) {
     t = std::make_unique<TestEngine>();  // with the real menu
     t->engine.registerScene({"market", 2, stages::buildMarket});
     t->engine.registerScene({"anamenü", 0, stages::buildMenu});
-    t->prefs().setInt("altınıkaydet", 150);
+    t->prefs().setInt(keys::altınıkaydet, 150);
     t->engine.openScene("anamenü");
     t->frames(1);
     t->click("Marketbutonu");
@@ -515,13 +534,13 @@ TEST_F(StoreTest, ExitWritesTheBalanceAndShowsTheAdvertsBeforeTheMenu) {
 
     t->click("satınalbuton1");
     t->click("Markettençık");
-    EXPECT_EQ(t->prefs().getInt("altınıkaydet"), 50);
+    EXPECT_EQ(t->prefs().getInt(keys::altınıkaydet), 50);
     EXPECT_TRUE(logged("Tam ekran reklam yüklenemedi"));
     EXPECT_FALSE(banner->IsShown());
     t->frames(1);
     EXPECT_EQ(t->engine.activeSceneName(), "anamenü");
-    EXPECT_EQ(t->prefs().getInt("top1alındı"), 1);
-    EXPECT_EQ(t->prefs().getInt("topalındı"), 1);
+    EXPECT_EQ(t->prefs().getInt(keys::top1alındı), 1);
+    EXPECT_EQ(t->prefs().getInt(keys::topalındı), 1);
 }
 
 // The balance used to reach the store file only through the exit button: a visit that ended any
@@ -533,9 +552,9 @@ TEST_F(StoreTest, APurchaseSavesThePriceWithTheSkinAtOnce) {
     eng::Log log;
     log.setEcho(false);
     eng::PrefStore onDisk(dir, log);
-    EXPECT_EQ(onDisk.getInt("altınıkaydet"), 50);
-    EXPECT_EQ(onDisk.getInt("topalındı"), 1);
-    EXPECT_EQ(onDisk.getInt("top1alındı"), 1);
+    EXPECT_EQ(onDisk.getInt(keys::altınıkaydet), 50);
+    EXPECT_EQ(onDisk.getInt(keys::topalındı), 1);
+    EXPECT_EQ(onDisk.getInt(keys::top1alındı), 1);
 }
 
 TEST_F(StoreTest, ALostConnectionAfterAPurchaseRefundsNothing) {
@@ -544,8 +563,8 @@ TEST_F(StoreTest, ALostConnectionAfterAPurchaseRefundsNothing) {
     t->click("satınalbuton1");
     t->engine.loadScene("girişinternetkontrolü");  // what the probe does when offline
     t->frames(1);
-    EXPECT_EQ(t->prefs().getInt("altınıkaydet"), 150);
-    EXPECT_EQ(t->prefs().getInt("top1alındı"), 1);
+    EXPECT_EQ(t->prefs().getInt(keys::altınıkaydet), 150);
+    EXPECT_EQ(t->prefs().getInt(keys::top1alındı), 1);
 }
 
 // A buy used to check nothing, trusting the button's state from the last per-frame pass.
@@ -567,7 +586,7 @@ TEST_F(StoreTest, ABuyCountsOnlyWhileItsSkinIsForSale) {
         for (int i = 0; i < row.times; ++i) (store().*row.buy)();
         t->frames(1);
         EXPECT_EQ(balance(), row.balanceAfter) << row.balance << "/" << row.boughtUpTo;
-        EXPECT_EQ(t->prefs().getInt("topalındı"), row.boughtAfter) << row.balance << "/" << row.boughtUpTo;
+        EXPECT_EQ(t->prefs().getInt(keys::topalındı), row.boughtAfter) << row.balance << "/" << row.boughtUpTo;
     }
 }
 
@@ -577,7 +596,7 @@ TEST_F(StoreTest, TwoTapsInOneFrameBuyOnce) {
     t->click("satınalbuton1");
     t->frames(1);
     EXPECT_EQ(balance(), "150$");
-    EXPECT_EQ(t->prefs().getInt("altınıkaydet"), 150);
+    EXPECT_EQ(t->prefs().getInt(keys::altınıkaydet), 150);
 }
 
 /// Where a world picture of the store stands on screen: the centre of its object.
@@ -617,7 +636,7 @@ TEST_F(StoreTest, SelectedSkinCarriesTheMarkAndSkinsNotOwnedCannotBeSelected) {
     // A skin not owned: its button does not answer; nothing changes.
     t->click("Top3değişim");
     t->frames(1);
-    EXPECT_EQ(t->prefs().getInt("topdeğişti"), 2);
+    EXPECT_EQ(t->prefs().getInt(keys::topdeğişti), 2);
     expectMarkOn("markettopresimkilit2");
     t->click("Topbaşlangıçdeğişim");
     expectMarkOn("başlangıçtopu");
@@ -638,7 +657,7 @@ TEST_F(StoreTest, EscapeLeavesTheStoreAsItsExitDoesAndThenClosesTheAdvert) {
     net.attach(t->engine);
     t->engine.registerScene({"market", 2, stages::buildMarket});
     t->engine.registerScene({"anamenü", 0, stages::buildMenu});
-    t->prefs().setInt("altınıkaydet", 150);
+    t->prefs().setInt(keys::altınıkaydet, 150);
     t->engine.openScene("anamenü");
     t->frames(70);  // the menu's full-screen advert has loaded
     t->click("Marketbutonu");
@@ -647,7 +666,7 @@ TEST_F(StoreTest, EscapeLeavesTheStoreAsItsExitDoesAndThenClosesTheAdvert) {
     t->click("satınalbuton1");
 
     t->engine.input().keyEvent("escape", true);
-    EXPECT_EQ(t->prefs().getInt("altınıkaydet"), 50);
+    EXPECT_EQ(t->prefs().getInt(keys::altınıkaydet), 50);
     EXPECT_TRUE(net.isShowingFullScreen()) << "the exit's advert";
     EXPECT_EQ(net.shownBanners(), 0u);
     t->engine.input().keyEvent("escape", false);
@@ -660,67 +679,6 @@ TEST_F(StoreTest, EscapeLeavesTheStoreAsItsExitDoesAndThenClosesTheAdvert) {
     EXPECT_FALSE(net.isShowingFullScreen());
     net.detach();
     net.reset();
-}
-
-// =============================================================================================
-// How the screens look: renders each to /tmp for a person to view (run with
-// --gtest_also_run_disabled_tests).
-
-TEST_F(ScreensTest, DISABLED_Screenshots) {
-    t->engine.registerScene({"anamenü", 0, stages::buildMenu});
-    t->engine.registerScene({"market", 2, stages::buildMarket});
-    t->prefs().setFloat("eskiskor", 57.9f);
-    t->prefs().setInt("topdeğişti", 3);
-    t->engine.openScene("anamenü");
-    t->frames(30);
-    t->engine.requestScreenshot("/tmp/topkule-menu.png");
-    t->frames(1);
-
-    setInts({{"altınıkaydet", 1250},
-             {"topalındı", 2},
-             {"top1alındı", 1},
-             {"top2alındı", 2},
-             {"topdeğişti", 2},
-             {"marketegirildi", 1}});
-    t->engine.openScene("market");
-    t->frames(2);
-    t->engine.requestScreenshot("/tmp/topkule-market.png");
-    t->frames(1);
-
-    t->open("oyunsahnesi", 1, [](eng::Scene& s) {
-        auto& cam = s.create("kamera").add<eng::Camera>();
-        cam.background = eng::rgb(0x2a3a6a);
-        for (int n = 0; n < 7; ++n) {
-            eng::Object& o = s.create("top" + std::to_string(n));
-            o.setLocalPosition({-3.0f + float(n % 4) * 2.0f, 3.0f - float(n / 4) * 2.5f, 0});
-            o.add<eng::SpriteRenderer>().sprite = skins::picture(n);
-            o.getComponent<eng::SpriteRenderer>()->size = {1.8f, 1.8f};
-        }
-        for (int n = 1; n < 7; ++n) {
-            eng::Object& o = s.create("kilit" + std::to_string(n));
-            o.setLocalPosition({-3.5f + float(n - 1) * 1.4f, -3.5f, 0});
-            o.add<eng::SpriteRenderer>().sprite = skins::locked(n);
-            o.getComponent<eng::SpriteRenderer>()->size = {1.3f, 1.3f};
-        }
-        stages::buildPausePanel(s);
-    });
-    t->frames(1);
-    t->engine.requestScreenshot("/tmp/topkule-skins.png");
-    t->frames(1);
-    t->click("Oyunudurdurvedeametbutonu");
-    t->engine.requestScreenshot("/tmp/topkule-pause.png");
-    t->frames(1);
-    t->click("Oyunudurdurvedeametbutonu");
-
-    // The panel over the real run.
-    t->engine.registerScene({"oyunsahnesi-gerçek", 1, stages::buildGame});
-    t->engine.openScene("oyunsahnesi-gerçek");
-    t->frames(30);
-    t->engine.requestScreenshot("/tmp/topkule-game.png");
-    t->frames(1);
-    t->click("Oyunudurdurvedeametbutonu");
-    t->engine.requestScreenshot("/tmp/topkule-game-paused.png");
-    t->frames(1);
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ using namespace eng;
 TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
     std::vector<ScriptCommand> c;
     std::string err;
-    ASSERT_TRUE(
-        parseScript("# a replay\n\nsleep 1\nwait 3\npress Sağagit  # hold right\nrelease Sağagit\nclick Zıplaa\n"
-                    "down 10 20.5\nmove 30 40\nup\nkey left down\nkey left up\nshot a.png\nstate s.json\nstate - view\nquit\n",
-                    c, &err))
+    ASSERT_TRUE(parseScript(
+        "# a replay\n\nsleep 1\nwait 3\npress Sağagit  # hold right\nrelease Sağagit\nclick Zıplaa\n"
+        "down 10 20.5\nmove 30 40\nup\nkey left down\nkey left up\nshot a.png\nstate s.json\nstate - view\nquit\n",
+        c, &err))
         << err;
     ASSERT_EQ(c.size(), 14u);
     EXPECT_EQ(c[0].kind, ScriptCommand::Kind::Sleep);
@@ -75,6 +75,16 @@ TEST(Script, MalformedLinesAreRefusedWithTheirLineNumber) {
         std::string err;
         EXPECT_FALSE(parseScript(k.source, c, &err)) << k.source;
         EXPECT_EQ(err.rfind(k.expect, 0), 0u) << k.source << " -> " << err;
+    }
+}
+
+TEST(Script, AFileNameWithANulByteIsRefusedNotCutShort) {
+    // The system would take the name only up to the NUL: "state /tmp/a" would be written.
+    for (const std::string cmd : {"state", "shot"}) {
+        std::vector<ScriptCommand> c;
+        std::string err;
+        EXPECT_FALSE(parseScript("wait 1\n" + cmd + " /tmp/a" + std::string(1, '\0') + "b\n", c, &err)) << cmd;
+        EXPECT_EQ(err, "script line 2: " + cmd + " takes a file name without a NUL byte");
     }
 }
 
@@ -133,6 +143,35 @@ struct Pipe {
 };
 
 }  // namespace
+
+TEST(Script, AFloodOfClicksInOneFrameKeepsOneReleaseAndStopsWhenToldToQuit) {
+    testsupport::TestEngine t;
+    int clicks = 0;
+    t.open("s", 0, [&](Scene& s) { s.createWidget("b", {0, 0, 100, 100}).add<Button>().onClick = [&] { ++clicks; }; });
+    std::vector<ScriptCommand> flood(1000);
+    for (auto& c : flood) {
+        c.kind = ScriptCommand::Kind::Click;
+        c.text = "b";
+    }
+    ScriptRunner run(flood);
+    run.tick(t.engine);
+    // Each press of the one finger ended the one before; one release next frame ends the last.
+    EXPECT_EQ(clicks, 999);
+    t.frames(1);
+    run.tick(t.engine);
+    EXPECT_EQ(clicks, 1000);
+    EXPECT_TRUE(run.finished());
+
+    // Told to quit in the middle: the frame's commands stop there, not a million commands later.
+    std::vector<ScriptCommand> more(1000000, flood[0]);
+    ScriptRunner stopped(std::move(more));
+    int asked = 0;
+    stopped.setInterrupt([&] { return ++asked > 10; });
+    clicks = 0;
+    stopped.tick(t.engine);
+    EXPECT_EQ(clicks, 9);
+    EXPECT_FALSE(stopped.finished());
+}
 
 TEST(ScriptStream, GivesWholeLinesAsTheyArriveAndEndsWithItsInput) {
     Pipe pipe;

@@ -135,7 +135,7 @@ std::vector<eng::Object*> reachableButtons(eng::Engine& e) {
         auto* b = o->getComponent<eng::Button>();
         eng::RectF r = o->screenRect();
         eng::Vec2 c{r.centerX(), r.centerY()};
-        bool onScreen = c.x >= 0 && c.x < eng::kLogicalWidth && c.y >= 0 && c.y < eng::kLogicalHeight;
+        bool onScreen = c.x >= 0 && c.x < eng::logicalScreen().width && c.y >= 0 && c.y < eng::logicalScreen().height;
         if (b->interactable && o->activeInHierarchy() && onScreen && e.input().buttonAt(c) == b) reachable.push_back(o);
     }
     return reachable;
@@ -193,7 +193,7 @@ public:
             // sometimes watched to the end for its reward.
             bool video = eng::ads::AdNetwork::instance().isShowingVideo();
             if (chance(video ? 0.004 : 0.03)) {
-                eng::Vec2 c{eng::ads::kCloseButton.centerX(), eng::ads::kCloseButton.centerY()};
+                eng::Vec2 c{eng::ads::closeButtonArea().centerX(), eng::ads::closeButtonArea().centerY()};
                 e_.input().pointerDown(kCloser, c);
                 e_.input().pointerUp(kCloser, c);
                 closeIgnored_ = closeIgnored_ || advertCovers();
@@ -254,7 +254,7 @@ private:
             eng::RectF r = buttons[pick(buttons.size())]->screenRect();
             return {r.centerX() + coord(16.0f) - 8.0f, r.centerY() + coord(16.0f) - 8.0f};
         }
-        return {coord(float(eng::kLogicalWidth)), coord(float(eng::kLogicalHeight))};
+        return {coord(float(eng::logicalScreen().width)), coord(float(eng::logicalScreen().height))};
     }
 
     void step(Finger& f) {
@@ -417,8 +417,8 @@ private:
 
 TEST_F(StalledProbeSoak, AThousandTripsThroughTheRunKeepDescriptorsAndMemoryFlatAndAPurchaseIsSaved) {
     const long trips = envNumber("TOPKULE_SOAK_TRIPS", 1000);
-    // Each screen stays until its probes have connected, as it would for a player: the run's one,
-    // then the menu's two.
+    // Each screen stays until its probe has connected, as it would for a player: the run's, then
+    // the menu's (its start-up's supersedes its creation's, which may have connected first).
     auto enter = [&](const std::string& button, const std::string& scene, size_t probes) {
         const size_t before = silent.accepted();
         tapInto(button, scene);
@@ -431,7 +431,7 @@ TEST_F(StalledProbeSoak, AThousandTripsThroughTheRunKeepDescriptorsAndMemoryFlat
         enter("Oynabutonu", "oyunsahnesi", 1);
         t.click("Oyunudurdurvedeametbutonu");
         t.frames(1);
-        enter("Anamenüyedönbutonu", "anamenü", 2);
+        enter("Anamenüyedönbutonu", "anamenü", 1);
     };
     for (int i = 0; i < 50; ++i) trip();
     const size_t descriptorsBefore = testsupport::openDescriptors(), residentBefore = testsupport::residentBytes();
@@ -445,10 +445,11 @@ TEST_F(StalledProbeSoak, AThousandTripsThroughTheRunKeepDescriptorsAndMemoryFlat
         trips, silent.accepted(), silent.open(), descriptorsBefore, descriptorsAfter,
         double(residentBefore) / 1048576.0, double(residentAfter) / 1048576.0, growthMiB);
 
-    EXPECT_GE(silent.accepted(), size_t(trips) * 3) << "the probes did reach the server";
-    // The menu on screen holds its own two probes; everything earlier was let go.
-    EXPECT_LE(silent.open(), 2u);
-    EXPECT_LE(t.engine.web().pending(), 2u);
+    EXPECT_GE(silent.accepted(), size_t(trips) * 2) << "the probes did reach the server";
+    // The menu on screen holds its own probe; everything earlier was let go.
+    // (A cancellation the web layer's worker has not carried out yet is let a moment.)
+    EXPECT_TRUE(testsupport::pollUntil([&] { return silent.open() <= 1 && t.engine.web().pending() <= 1; }))
+        << silent.open() << " open, " << t.engine.web().pending() << " requests out";
     EXPECT_LE(descriptorsAfter, descriptorsBefore + 2);
 #ifdef TOPKULE_UNDER_ASAN
     std::printf("[ soak ] memory check skipped: AddressSanitizer keeps freed memory in quarantine\n");

@@ -4,6 +4,7 @@
 // and a window run whose device really plays the menu's tune (SDL's disk driver records it).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,8 @@ TEST(SoundSetting, AMissingOrDamagedFileMeansSoundOn) {
         bool logged;
     };
     const std::string big = "{\"sound\": false, \"pad\": \"" + std::string(70000, 'x') + "\"}";
+    // Under the size bound, and a few gigabytes of memory and output once parsed and saved again.
+    const std::string nested = "{\"sound\": false, \"a\": " + std::string(32748, '[') + std::string(32748, ']') + "}";
     const Case cases[] = {
         {"missing", nullptr, true, false},
         {"off", R"({"sound": false})", false, false},
@@ -274,8 +278,10 @@ TEST(SoundSetting, AMissingOrDamagedFileMeansSoundOn) {
         {"cut short", R"({"sound": fal)", true, true},
         {"not an object", "[false]", true, true},
         {"a number", R"({"sound": 0})", true, true},
-        {"no key", R"({"volume": 3})", true, true},
+        {"no key: sound on, without a word", R"({"volume": 3})", true, false},
         {"too large", big.c_str(), true, true},
+        {"\"sound\" given twice", R"({"sound": false, "sound": false})", true, true},
+        {"nested past the reader's depth", nested.c_str(), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -308,6 +314,69 @@ TEST(SoundSetting, WritingReplacesTheFileWholeKeepsOtherKeysAndSaysWhenItCannot)
     EXPECT_FALSE(sound::saveSoundOn(blocked + "/file", false, log));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("/file/settings.json"), std::string::npos) << log.lines()[0];
+}
+
+TEST(SoundSetting, NothingIsWrittenThatTheReaderWouldRefuse) {
+    eng::Log log;
+    log.setEcho(false);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        json after;  // what the file holds once the switch is turned off
+    };
+    // Within 64 KiB as it is, past it once written with the file's indentation.
+    std::string wide = "{\"sound\": true, \"list\": [";
+    for (int i = 0; i < 15000; ++i) wide += std::string(i ? "," : "") + "[1]";
+    wide += "]}";
+    const Case cases[] = {
+        {"deeply nested", "{\"a\": " + std::string(32748, '[') + std::string(32748, ']') + "}", json{{"sound", false}}},
+        {"nested as deep as it may be", "{\"a\": " + std::string(15, '[') + std::string(15, ']') + "}",
+         json{{"a", json::parse(std::string(15, '[') + std::string(15, ']'))}, {"sound", false}}},
+        {"wider once indented", wide, json{{"sound", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string dir = freshDir("setting-bound"), path = dir + "/" + sound::kSettingsFile;
+        writeFile(path, c.bytes);
+        ASSERT_TRUE(sound::saveSoundOn(dir, false, log));
+        EXPECT_LE(fs::file_size(path), 64u * 1024u);
+        EXPECT_EQ(readJson(path), c.after);
+        eng::Log again;
+        again.setEcho(false);
+        EXPECT_FALSE(sound::loadSoundOn(dir, again));
+        EXPECT_TRUE(again.lines().empty()) << testing::PrintToString(again.lines());
+        fs::remove_all(dir);
+    }
+}
+
+TEST(SoundSetting, ALinkOrAPipeAtItsNameIsNeitherReadThroughNorReplaced) {
+    const std::string outside = freshDir("setting-outside") + "/theirs.json";
+    writeFile(outside, R"({"sound": false})");
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a link to a file", [&](const std::string& p) { fs::create_symlink(outside, p); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string dir = freshDir("setting-thing"), path = dir + "/" + sound::kSettingsFile;
+        c.make(path);
+        eng::Log log;
+        log.setEcho(false);
+        EXPECT_TRUE(sound::loadSoundOn(dir, log)) << "read as damaged: sound on";
+        EXPECT_FALSE(sound::saveSoundOn(dir, false, log));
+        ASSERT_EQ(log.lines().size(), 2u) << testing::PrintToString(log.lines());
+        EXPECT_NE(log.lines()[0].find("not a regular file"), std::string::npos) << log.lines()[0];
+        EXPECT_NE(log.lines()[1].find("cannot rename"), std::string::npos) << log.lines()[1];
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(path))) << "left where it was";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "nothing left beside it";
+        fs::remove_all(dir);
+    }
+    EXPECT_EQ(readText(outside), R"({"sound": false})");
+    fs::remove_all(fs::path(outside).parent_path());
 }
 
 /// The real file operations, noting the name of every file a save writes.

@@ -197,9 +197,17 @@ TEST(Spawner, EachBandCopiesItsTemplateAndSharedBoundsGoToTheEarlierRuleInThePas
     }
 }
 
-TEST(Spawner, AClimbOfExactlyOnePointOneInSinglePrecisionMakesABlock) {
-    // The camera at 10 + 1.1 in single precision: the difference, taken in single precision, is
-    // not short of 1.1f. The float just below it is.
+TEST(Spawner, TheSpacingTestPassesAClimbOfExactlyOnePointOne) {
+    // 0.5f and 1.6f are exactly 1.1f apart in single precision; the float below 1.6f is short of it.
+    ASSERT_EQ(1.6f - 0.5f, level::kSpacing);
+    EXPECT_TRUE(level::climbedEnough(1.6f, 0.5f));
+    EXPECT_FALSE(level::climbedEnough(std::nextafter(1.6f, 0.0f), 0.5f));
+    EXPECT_TRUE(level::climbedEnough(std::nextafter(1.6f, 2.0f), 0.5f));
+}
+
+TEST(Spawner, TheSmallestClimbInABandThatMakesABlock) {
+    // In the bands (heights from 6 up) floats lie 2^-21 or more apart, so no climb there is exactly
+    // 1.1f: the smallest that makes a block is 10 + 1.1f over 10, the float below it makes none.
     const float start = 10.0f;
     const float exact = start + 1.1f;
     const float below = std::nextafter(exact, 0.0f);

@@ -22,7 +22,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The shell scripts of the test command (./test.sh) and of the fresh machine's package check.
-SHELL_FILES = ['test.sh', 'tools/setup.sh', 'tools/web_setup.sh', 'tools/check_format.sh', 'tools/fuzz.sh',
+SHELL_FILES = ['test.sh', 'tools/setup.sh', 'tools/web_setup.sh', 'tools/check_format.sh', 'tools/tidy.sh',
+               'tools/fuzz.sh',
                'packaging/build_deb.sh', 'tests/deb_package_test.sh', 'tests/deb_install_test.sh']
 # The build's own programs (find_program).
 CMAKE_GLOBS = ['CMakeLists.txt', 'cmake/*.cmake', 'web/*.cmake', 'packaging/*.cmake']

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs each for SECONDS (default 20): the preference file reader (prefs_fuzz), the automation
-# script parser (script_fuzz) and the replay reader (replay_fuzz). Exits non-zero on the first finding.
+# and runs each for SECONDS (default 20): the preference file reader (prefs_fuzz), the sound switch's
+# file (settings_fuzz), the automation script parser (script_fuzz) and the replay reader
+# (replay_fuzz). Exits non-zero on the first finding.
 #
 #   tools/fuzz.sh [SECONDS]       tools/fuzz.sh 3600  runs an hour per target
 #
 # Work folder: build-fuzz/ (FUZZ_DIR chooses another). The corpus grown there is kept between runs
 # and starts from the seeds in tests/fuzz/corpus/; a finding is left as <target>-crash-* beside it.
-# Only the sources a target needs are compiled: the store (prefs.cpp, file_out.cpp, log.cpp) or the parser
-# (script.cpp, built without the engine).
+# Only the sources a target needs are compiled: the store (prefs.cpp, json_read.cpp, file_out.cpp,
+# log.cpp), the sound switch's file (sound_setting.cpp and the store's), the parser (script.cpp,
+# built without the engine) or the replay format (format.cpp).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,15 +31,17 @@ FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 # target name, then its sources; rebuilt only when a source or header is newer than the target
 build() {
   local target="$1"; shift
-  if [ -x "$OUT/$target" ] && [ -z "$(find "$ROOT/src/platform" "$ROOT/src/replay" "$FUZZ" "$0" -newer "$OUT/$target" -type f | head -n 1)" ]; then
+  if [ -x "$OUT/$target" ] && [ -z "$(find "$ROOT/src/platform" "$ROOT/src/sound" "$ROOT/src/replay" "$FUZZ" "$0" -newer "$OUT/$target" -type f | head -n 1)" ]; then
     return 0
   fi
   echo "fuzz: building $target"
   "$CXX" "${FLAGS[@]}" "$@" -o "$OUT/$target"
 }
 
-build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/storage/prefs.cpp" "$ROOT/src/platform/storage/file_out.cpp" \
-  "$ROOT/src/platform/core/log.cpp"
+STORE=("$ROOT/src/platform/storage/prefs.cpp" "$ROOT/src/platform/storage/json_read.cpp"
+       "$ROOT/src/platform/storage/file_out.cpp" "$ROOT/src/platform/core/log.cpp")
+build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "${STORE[@]}"
+build settings_fuzz "$FUZZ/settings_fuzz.cpp" "$ROOT/src/sound/sound_setting.cpp" "${STORE[@]}"
 build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/automation/script.cpp"
 build replay_fuzz "$FUZZ/replay_fuzz.cpp" "$ROOT/src/replay/format.cpp"
 
@@ -61,5 +65,6 @@ run() {
 }
 
 run prefs_fuzz "$FUZZ/corpus/prefs" "$FUZZ/prefs.dict" 8192
+run settings_fuzz "$FUZZ/corpus/settings" "$FUZZ/settings.dict" 8192
 run script_fuzz "$FUZZ/corpus/script" "$FUZZ/script.dict" 4096
 run replay_fuzz "$FUZZ/corpus/replay" "$FUZZ/replay.dict" 65536

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots: every screen of the game, headless, each by the game's own `shot`
+# Makes the screenshots of the README and docs/playing.md: every screen of the game, headless,
+# each by the game's own `shot`
 # command from an automation script, with seeded preferences and a local address that answers the
 # connectivity probe (tools/probe_server.sh, on 127.0.0.1). Writes into docs/screenshots/ (or the
 # folder given). Build first (./run.sh or ./test.sh).

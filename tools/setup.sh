@@ -18,12 +18,12 @@ DEB_BUILD_PACKAGES=(dpkg-dev file binutils)
 # What the tests need besides (./test.sh; tools/web_setup.sh adds the browser build's): the test
 # and benchmark libraries, SDL_image for reading screenshots back, fonttools and python3 for the
 # cut fonts the fonts test reads, an X server, the sanitizers' and fuzzers' clang, the format
-# check, openssl for the tests' TLS server, and for the Debian package its build's, lintian,
+# check and clang-tidy, openssl for the tests' TLS server, and for the Debian package its build's, lintian,
 # man-db (which lintian checks the man page with), desktop-file-utils and appstream.
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libsdl2-image-dev fonttools python3
   xvfb xauth
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   openssl
   "${DEB_BUILD_PACKAGES[@]}" lintian man-db desktop-file-utils appstream
 )

@@ -8,13 +8,13 @@
 # The set is tuned on src/. Over tests/ and bench/ it also reports what tests do on purpose (fixed
 # seeds, environment changes, system(), best-effort clean-up), so read those findings one by one.
 #
-# Not a step of ./test.sh: too slow on two cores. Over src/ it takes about four and a half minutes
-# of processor time, so more than two minutes of waiting on a two-core machine.
+# A step of ./test.sh. Over src/ it takes about four and a half minutes of processor time, so more
+# than two minutes of waiting on a two-core machine.
 # It configures (does not build) build-tidy/ for the compilation database; the full output is kept
 # in build-tidy/tidy.log. TIDY_JOBS sets the number of parallel runs (default: cores, at most 6).
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
-PACKAGES+=(clang-tidy "${TEST_PACKAGES[@]}")   # the tests and benchmarks are configured too
+PACKAGES+=("${TEST_PACKAGES[@]}")   # clang-tidy; the tests and benchmarks are configured too
 install_missing
 
 jobs="${TIDY_JOBS:-$(njobs)}"

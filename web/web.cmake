@@ -70,7 +70,7 @@ add_custom_command(OUTPUT ${SITE}/sw.js
                            ${CMAKE_SOURCE_DIR}/web/service_worker.cmake $<TARGET_FILE:topkule>
                    VERBATIM)
 # Beside each file a host may serve, its compressed copies (NAME.br, NAME.gz) for hosts that
-# serve those to a browser that asks for them (see the README's hosting notes).
+# serve those to a browser that asks for them (see the hosting notes in docs/browser.md).
 set(TOPKULE_COMPRESSED ${TOPKULE_PAGE_FILES} topkule.js topkule.wasm topkule.data sw.js)
 list(FILTER TOPKULE_COMPRESSED EXCLUDE REGEX "\\.png$")  # PNG is compressed already
 find_program(TOPKULE_BROTLI brotli REQUIRED)

@@ -24,6 +24,7 @@
 #include "platform/world/input.h"
 #include "platform/world/object.h"
 #include "platform/world/scene.h"
+#include "run/state_hash.h"
 #include "stages/stages.h"
 
 namespace benchsupport {
@@ -90,7 +91,7 @@ inline bool carriesHazard(const eng::Object& o) {
 /// settle there. Returns the number of blocks in the column (0 when the climb went wrong).
 inline int climbWholeColumn(eng::Engine& e) {
     eng::Scene& s = e.scene();
-    eng::Object* ball = s.stateBall.get();
+    eng::Object* ball = run::ballOf(s);
     auto* body = ball ? ball->getComponent<eng::RigidBody>() : nullptr;
     if (!body) return 0;
     body->setSimulated(false);

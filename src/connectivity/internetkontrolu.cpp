@@ -17,7 +17,7 @@ eng::Routine internetkontrolü::internetbağlantıkontrolü() {
         if (online) {
             engine().loadScene(scenes::anamenü.ad);
         } else if (mesaj) {
-            mesaj->setText(kBağlantıyok);
+            mesaj->setText(kNoConnection);
         }
     });
 }

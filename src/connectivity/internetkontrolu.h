@@ -12,7 +12,7 @@
 class internetkontrolü : public eng::ComponentOf<internetkontrolü> {
 public:
     /// Written into mesaj by every probe that fails; never cleared.
-    static constexpr const char* kBağlantıyok = "Failed to connect to network";
+    static constexpr const char* kNoConnection = "Failed to connect to network";
 
     internetkontrolü();
 
@@ -28,7 +28,7 @@ public:
     void creation() override;
 
     // --- buttons ---
-    /// Retry: one more probe; those still waiting go on.
+    /// Retry: a probe afresh; one still waiting is superseded (see connectivity/probe.h).
     void kontrolbutonu();
     /// Cancel: quits the game, whatever probes are waiting.
     void iptalbutonu();

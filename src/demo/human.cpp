@@ -1,6 +1,7 @@
 #include "demo/human.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -32,7 +33,7 @@ constexpr int64_t kJumpFinger = 102;
 constexpr int64_t kTapFinger = 103;
 
 bool hurts(std::string_view tag) { return tag == tags::diken || tag == tags::bomba; }
-bool coin(std::string_view tag) { return tags::değeri(tag, tags::altınlar) > 0; }
+bool coin(std::string_view tag) { return tags::worth(tag, tags::coins) > 0; }
 
 }  // namespace
 
@@ -61,7 +62,7 @@ Screen lookAt(eng::Engine& e) {
                 continue;
             }
             // The tower's walls, stone by stone.
-            if (o.parent() && o.parent()->name == "soldüvar") s.wallLeft = t.right;
+            if (o.parent() && o.parent()->name == "solduvar") s.wallLeft = t.right;
             if (o.parent() && o.parent()->name == "sağduvar") s.wallRight = t.left;
             s.things.push_back(std::move(t));
         }
@@ -135,7 +136,7 @@ void HumanPlayer::tick(eng::Engine& e) {
 
     if (seen.advert) {
         if (current.advert && tapFinger_ == 0) {
-            const eng::RectF c = eng::ads::kCloseButton;
+            const eng::RectF c = eng::ads::closeButtonArea();
             e.input().pointerDown(kTapFinger, {c.centerX(), c.centerY()});
             e.input().pointerUp(kTapFinger, {c.centerX(), c.centerY()});
         }
@@ -160,7 +161,9 @@ void HumanPlayer::tick(eng::Engine& e) {
     resultSeen_ = false;
     if (auto it = seen.texts.find("haktexti");
         it != seen.texts.end() && it->second.size() > 1 && it->second[0] == 'x') {
-        const int lives = std::atoi(it->second.c_str() + 1);
+        int lives = 0;
+        const std::string& shown = it->second;
+        std::from_chars(shown.data() + 1, shown.data() + shown.size(), lives);
         if (lastLives_ >= 0 && lives < lastLives_) livesLost_ += lastLives_ - lives;
         lastLives_ = lives;
     }

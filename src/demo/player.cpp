@@ -43,7 +43,7 @@ void Player::tick(eng::Engine& e) {
     for (eng::Overlay* o : e.overlays())
         if (o->holdsInput()) {
             if (cooldown_ == 0) {
-                const eng::RectF c = eng::ads::kCloseButton;
+                const eng::RectF c = eng::ads::closeButtonArea();
                 fingers_.tapAt(e, {c.centerX(), c.centerY()});
                 cooldown_ = 20;
             }

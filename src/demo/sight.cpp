@@ -15,7 +15,7 @@ namespace demo {
 namespace {
 
 bool hurts(std::string_view tag) {
-    return tag == tags::diken || tag == tags::bomba || tags::değeri(tag, tags::sandıklar) > 0;
+    return tag == tags::diken || tag == tags::bomba || tags::worth(tag, tags::chests) > 0;
 }
 
 /// The world box of an object's collider, if it has one.

@@ -61,8 +61,11 @@ struct Step {
 
 /// New blocks need the camera this far above the height of the last one.
 inline constexpr float kSpacing = 1.1f;
+/// The spacing test of a block rule: the camera at h has climbed at least kSpacing above the last
+/// copy's height. In single precision on purpose: a climb of exactly 1.1f passes.
+constexpr bool climbedEnough(float h, float lastCopy) { return h - lastCopy >= kSpacing; }
 /// Depth of every copy.
-inline constexpr float kBlockDepth = sürüklebırak::kBlokDerinliği;
+inline constexpr float kBlockDepth = sürüklebırak::kBlockDepth;
 
 namespace catalogue {
 

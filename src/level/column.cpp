@@ -31,8 +31,8 @@ constexpr Color yeşil = eng::rgb(0x35c46a);
 constexpr Color pembe = eng::rgb(0xff6fb0);
 constexpr Color turuncu = eng::rgb(0xff9a2e);
 constexpr Color beyaz = eng::rgb(0xf1f3f8);
-constexpr Color açıkmor = eng::rgb(0xc9aaff);
-constexpr Color açıkyeşil = eng::rgb(0xa9efbf);
+constexpr Color lightPurple = eng::rgb(0xc9aaff);
+constexpr Color lightGreen = eng::rgb(0xa9efbf);
 }  // namespace colour
 
 Color tint(Color c, float towardWhite) {
@@ -111,7 +111,7 @@ const std::vector<BlockSpec>& blocks() {
         {FIELD(pembeblok3), {pembe, tint(pembe, 0.4f), 3}, {coins(FIELD(altın10), tags::altın50dolar)}, true},
         {FIELD(m_yblok3), {mor, yeşil, 3}, {coins(FIELD(altın11), tags::altın50dolar)}},
         {FIELD(açıkm_yblok3),
-         {açıkmor, açıkyeşil, 3},
+         {lightPurple, lightGreen, 3},
          {bombs(FIELD(bombaaçıkm_yblok3)), lives(FIELD(hakaçıkm_yblok3)), coins(FIELD(altın12), tags::altın50dolar)}},
         {FIELD(t_mblok3),
          {turuncu, mor, 3},

@@ -8,14 +8,14 @@ using level::BlockRule;
 using level::Placement;
 namespace catalogue = level::catalogue;
 
-float prefabyükle::kamerayüksekliği() const { return scene().mainCamera()->object().position().y; }
+float prefabyükle::cameraHeight() const { return scene().mainCamera()->object().position().y; }
 
-void prefabyükle::startUp() { fark = kamerayüksekliği(); }
+void prefabyükle::startUp() { fark = cameraHeight(); }
 
 void prefabyükle::frameUpdate() {
     // The camera height is read once for the pass: nothing in it moves the camera (a copy is a
     // new root after the camera's, the windows and resets switch template parts).
-    const float h = kamerayüksekliği();
+    const float h = cameraHeight();
     for (const level::Step& step : catalogue::pass) {
         if (step.rule)
             blokyap(*step.rule, h);
@@ -26,9 +26,7 @@ void prefabyükle::frameUpdate() {
 
 void prefabyükle::blokyap(const BlockRule& rule, float h) {
     if (h < rule.low || h > rule.high) return;
-    // Single precision on purpose: a climb of exactly 1.1f passes.
-    const float climb = h - fark;
-    if (climb < level::kSpacing) return;
+    if (!level::climbedEnough(h, fark)) return;
     for (const level::Window& w : rule.windows)
         if (w.lo <= h && h <= w.hi) (this->*w.part)->child(size_t(w.child))->setActive(true);
     // The lane integer is drawn before the float, and only for three-lane rules.

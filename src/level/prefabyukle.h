@@ -48,5 +48,5 @@ private:
     /// Switches child k of a template part off.
     void kapat(const eng::ObjectRef& part, int k);
     /// The main camera's world y.
-    float kamerayüksekliği() const;
+    float cameraHeight() const;
 };

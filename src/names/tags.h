@@ -30,13 +30,13 @@ inline constexpr const char* renkliblok = "renkliblok";
 inline constexpr const char* sabit = "sabit";
 
 /// What a paying tag is worth in coins.
-struct Ödeme {
+struct Payment {
     const char* etiket;
     int32_t altın;
 };
 
 /// The coins (triggers, paid on entry), cheapest first.
-inline constexpr std::array<Ödeme, 4> altınlar = {{
+inline constexpr std::array<Payment, 4> coins = {{
     {altın1dolar, 1},
     {altın5dolar, 5},
     {altın10dolar, 10},
@@ -44,7 +44,7 @@ inline constexpr std::array<Ödeme, 4> altınlar = {{
 }};
 
 /// The chests (solid, paid when the ball leaves them), by chest number 1..4.
-inline constexpr std::array<Ödeme, 4> sandıklar = {{
+inline constexpr std::array<Payment, 4> chests = {{
     {altındolusandık1, 50},
     {altındolusandık2, 100},
     {altındolusandık3, 500},
@@ -52,17 +52,17 @@ inline constexpr std::array<Ödeme, 4> sandıklar = {{
 }};
 
 /// The coin value of a paying tag in one of the tables, or 0.
-constexpr int32_t değeri(std::string_view etiket, const std::array<Ödeme, 4>& tablo) {
-    for (const Ödeme& ö : tablo)
-        if (etiket == ö.etiket) return ö.altın;
+constexpr int32_t worth(std::string_view etiket, const std::array<Payment, 4>& tablo) {
+    for (const Payment& p : tablo)
+        if (etiket == p.etiket) return p.altın;
     return 0;
 }
 
 /// The dearest coin tag worth no more than value (a coin child of the column carries one value).
-constexpr const char* altınEtiketi(int32_t value) {
-    const char* etiket = altınlar.front().etiket;
-    for (const Ödeme& ö : altınlar)
-        if (value >= ö.altın) etiket = ö.etiket;
+constexpr const char* coinTagFor(int32_t value) {
+    const char* etiket = coins.front().etiket;
+    for (const Payment& p : coins)
+        if (value >= p.altın) etiket = p.etiket;
     return etiket;
 }
 

@@ -13,13 +13,13 @@
 namespace {
 
 /// The component of the coloured block that o belongs to (o itself, or an object inside it).
-const sürüklebırak* bloğu(const eng::Object* o) {
+const sürüklebırak* blockOf(const eng::Object* o) {
     for (; o; o = o->parent())
         if (const auto* s = o->getComponent<sürüklebırak>()) return s;
     return nullptr;
 }
 
-void geçirgenYap(eng::Object* o, bool trigger) {
+void makePassThrough(eng::Object* o, bool trigger) {
     if (!o) return;
     if (auto* box = o->getComponent<eng::BoxCollider>()) box->setTrigger(trigger);
 }
@@ -46,7 +46,7 @@ void sürüklebırak::frameUpdate() {
 void sürüklebırak::Sürükle() {
     // Solid in the frame of the pick-up, a trigger from the next frame on: a held block passes
     // through whatever it is dragged across.
-    geçirgen(Sürüklemedurumu);
+    passThrough(Sürüklemedurumu);
     const eng::Vec3 p = Pozisyon();
     if (Sürüklemedurumu) {
         // The pressed point of the block stays under the pointer.
@@ -72,15 +72,15 @@ bool sürüklebırak::bloğumaBasıldı(eng::Vec3 p) const {
     const float nearest = hits.front().distance;
     for (const eng::RayHit& h : hits) {
         if (h.distance > nearest) break;
-        const sürüklebırak* b = bloğu(h.object);
+        const sürüklebırak* b = blockOf(h.object);
         if (!b || !b->sürüklenen || b->sürüklenen->tag != tags::renkliblok) continue;
         if (!b->sürüklenen->isAncestorOf(h.object)) continue;
-        return b == this && !başkasıTutuluyor();
+        return b == this && !anotherIsHeld();
     }
     return false;
 }
 
-bool sürüklebırak::başkasıTutuluyor() const {
+bool sürüklebırak::anotherIsHeld() const {
     // Asked only while a press is over this waiting block, so the walk costs nothing in play.
     for (eng::Component* c : scene().parts()) {
         const auto* s = dynamic_cast<const sürüklebırak*>(c);
@@ -95,12 +95,12 @@ void sürüklebırak::Bırak() {
     if (!sürüklenen) return;
     sürüklenen->setLocalScale(kDuranBoyut);
     sürüklenen->tag = tags::sabit;
-    geçirgen(false);
+    passThrough(false);
     engine().cues().emit(cues::blockFixed, 0.0f, sürüklenen->position());
 }
 
-void sürüklebırak::geçirgen(bool trigger) {
+void sürüklebırak::passThrough(bool trigger) {
     if (!sürüklenen) return;
-    geçirgenYap(sürüklenen.get(), trigger);
-    geçirgenYap(sürüklenen->child(0), trigger);
+    makePassThrough(sürüklenen.get(), trigger);
+    makePassThrough(sürüklenen->child(0), trigger);
 }

@@ -15,7 +15,7 @@
 class sürüklebırak : public eng::ComponentOf<sürüklebırak> {
 public:
     /// Depth of a dropped block, the depth of the column's blocks too.
-    static constexpr float kBlokDerinliği = 10.55f;
+    static constexpr float kBlockDepth = 10.55f;
 
     // --- fields, in declaration order ---
     /// The block this component moves and fixes: in the template, the block itself.
@@ -49,9 +49,9 @@ private:
     /// Whether the press at world point p lands on this component's own block, still movable.
     bool bloğumaBasıldı(eng::Vec3 p) const;
     /// One press moves one block: another block of the scene is being dragged already.
-    bool başkasıTutuluyor() const;
+    bool anotherIsHeld() const;
     /// The block and its first child: triggers (true) or solid (false).
-    void geçirgen(bool trigger);
+    void passThrough(bool trigger);
 
     friend struct sürüklebırakInspector;  // tests read the private state
 };

@@ -63,7 +63,7 @@ struct Replay {
     std::vector<Event> events;    ///< in the order they reached the game
     uint32_t frames = 0;          ///< frames of the run
     Ending ending = Ending::RunOver;
-    uint64_t finalHash = 0;  ///< the state after the last frame (state_hash.h)
+    uint64_t finalHash = 0;  ///< the state after the last frame (run/state_hash.h)
     float height = 0.0f;     ///< the run's height as the result screen shows it (metres, unrounded)
     float highest = 0.0f;    ///< the highest point the ball reached (metres)
     int32_t coins = 0;       ///< coins picked up in the run

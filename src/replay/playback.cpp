@@ -8,7 +8,7 @@
 #include "platform/core/numbers.h"
 #include "platform/storage/prefs.h"
 #include "replay/screens.h"
-#include "replay/state_hash.h"
+#include "run/state_hash.h"
 #include "run/topkontrolleri.h"
 #include "save/keys.h"
 #include "stages/stages.h"
@@ -19,7 +19,7 @@ namespace {
 
 Topkontrolleri* controller(eng::Engine& engine) {
     if (!engine.hasScene()) return nullptr;
-    eng::Object* ball = engine.scene().stateBall.get();
+    eng::Object* ball = run::ballOf(engine.scene());
     return ball ? ball->getComponent<Topkontrolleri>() : nullptr;
 }
 
@@ -57,7 +57,7 @@ Playback::Playback(Replay r, uint32_t until)
                 addRunButtons(s, nullptr);
                 eng::Object& o = s.create("replayclock");
                 auto& c = o.add<RunClock>();
-                c.ball = s.stateBall;
+                c.ball = run::ballOf(s);
                 clock_ = &c;
                 break;
             }
@@ -97,7 +97,7 @@ bool Playback::step() {
 void Playback::finish() {
     over_ = true;
     outcome_.frames = clock_ ? clock_->frames : 0;
-    outcome_.hash = stateHash(*engine_);
+    outcome_.hash = run::stateHash(*engine_);
     outcome_.height = runEnded_ ? runEndHeight_ : runHeight(*engine_, r_);
     outcome_.highest = clock_ ? clock_->highest : 0.0f;
     if (Topkontrolleri* ctl = controller(*engine_)) outcome_.coins = ctl->altınsayısı - r_.startCoins;
@@ -111,7 +111,7 @@ Outcome Playback::playToEnd() {
 
 bool Playback::ball(eng::Vec3& at) const {
     if (!engine_->hasScene()) return false;
-    eng::Object* b = engine_->scene().stateBall.get();
+    eng::Object* b = run::ballOf(engine_->scene());
     if (!b) return false;
     at = b->position();
     return true;

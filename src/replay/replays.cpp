@@ -16,9 +16,10 @@
 #include "replay/content.h"
 #include "replay/playback.h"
 #include "replay/screens.h"
-#include "replay/state_hash.h"
+#include "run/state_hash.h"
 #include "run/topkontrolleri.h"
 #include "save/keys.h"
+#include "sound/sound_setting.h"
 #include "stages/skins.h"
 
 #ifdef __EMSCRIPTEN__
@@ -33,15 +34,15 @@ namespace replay {
 
 namespace {
 
-constexpr const char* kSettingsFile = "settings.json";
+// Kept in the switches' file beside the preferences (sound/sound_setting.h), read and written as
+// the sound switch is.
 constexpr const char* kGhostKey = "ghost";
-constexpr size_t kMaxSettingsBytes = 64 * 1024;
 
 bool isGame(const eng::Scene& s) { return s.name() == scenes::oyunsahnesi.ad; }
 
 Topkontrolleri* controller(eng::Engine& engine) {
     if (!engine.hasScene()) return nullptr;
-    eng::Object* ball = engine.scene().stateBall.get();
+    eng::Object* ball = run::ballOf(engine.scene());
     return ball ? ball->getComponent<Topkontrolleri>() : nullptr;
 }
 
@@ -58,17 +59,6 @@ nlohmann::json summary(const Replay& r) {
                  std::snprintf(h, sizeof h, "%016" PRIx64, r.finalHash);
                  return std::string(h);
              }()}};
-}
-
-/// The settings file's object, or an empty one.
-nlohmann::json readSettings(const std::string& dir) {
-    std::string bytes;
-    int err = 0;
-    if (dir.empty() || !eng::readBoundedFile(dir + "/" + kSettingsFile, kMaxSettingsBytes, bytes, err) ||
-        bytes.size() > kMaxSettingsBytes)
-        return nlohmann::json::object();
-    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-    return j.is_object() ? j : nlohmann::json::object();
 }
 
 std::string clock(uint32_t frames) {
@@ -246,7 +236,7 @@ void Replays::storeOpened() {
     const std::string& dir = engine_.dataDir();
     if (dir.empty()) return;
     // What a save of these cut short by a crash leaves is the store's to remove.
-    for (const char* name : {kLastFile, kBestFile, kDailyFile, kSettingsFile}) engine_.prefs().keepsBeside(name);
+    for (const char* name : {kLastFile, kBestFile, kDailyFile, sound::kSettingsFile}) engine_.prefs().keepsBeside(name);
     auto load = [&](const char* name, std::optional<Replay>& into) {
         Replay r;
         std::string why;
@@ -259,8 +249,7 @@ void Replays::storeOpened() {
     load(kLastFile, last_);
     load(kBestFile, best_);
     load(kDailyFile, daily_best_);
-    const nlohmann::json settings = readSettings(dir);
-    if (settings.contains(kGhostKey) && settings[kGhostKey].is_boolean()) ghostOn_ = settings[kGhostKey].get<bool>();
+    ghostOn_ = sound::loadSwitch(dir, kGhostKey, ghostOn_, nullptr);
 }
 
 const Replay* Replays::dailyBest() const {
@@ -327,7 +316,7 @@ void Replays::beginRecording(eng::Scene& scene) {
 void Replays::addClock(eng::Scene& scene) {
     eng::Object& o = scene.create("replayclock");
     auto& c = o.add<RunClock>();
-    c.ball = scene.stateBall;
+    c.ball = run::ballOf(scene);
     c.onFrame = [this](RunClock& clock) { onRunFrame(clock); };
     clock_ = &c;
 }
@@ -340,7 +329,7 @@ void Replays::addGhost(eng::Scene& scene) {
     eng::Object& g = scene.create("hayalet");
     auto& sprite = g.add<eng::SpriteRenderer>();
     sprite.sprite = skins::picture(r->skin);
-    if (eng::Object* ball = scene.stateBall.get())
+    if (eng::Object* ball = run::ballOf(scene))
         if (auto* own = ball->getComponent<eng::SpriteRenderer>()) {
             sprite.size = own->size;
             sprite.order = own->order - 1;
@@ -365,17 +354,12 @@ void Replays::onRunFrame(RunClock& clock) {
 
 void Replays::setGhostOn(bool on) {
     ghostOn_ = on;
-    const std::string& dir = engine_.dataDir();
-    if (!dir.empty()) {
-        nlohmann::json j = readSettings(dir);
-        j[kGhostKey] = on;
-        // Through the store, under its lock, as the replays: of two copies of the game only the one
-        // that saves writes here. (While a replay is watched the engine holds a store of its own.)
-        eng::PrefStore& store = keptStore_ ? *keptStore_ : engine_.prefs();
-        std::string why;
-        if (!store.saveBeside(kSettingsFile, j.dump(2) + "\n", &why) && !why.empty())
-            engine_.log().write("Ghost setting: " + why + "; the switch holds until the game ends");
-    }
+    // A second copy of the game on the folder writes nothing there, as with the sound switch.
+    // (While a replay is watched the engine holds a store of its own, standing in for the
+    // player's.)
+    if (engine_.prefs().holdsFolder())
+        sound::saveSwitch(engine_.dataDir(), kGhostKey, on, "Ghost setting", engine_.log(),
+                          engine_.folderFiles().get());
     if (!on) {
         ghost_.reset();
         if (eng::Object* g = ghostBall_.get()) g->setActive(false);
@@ -392,7 +376,7 @@ void Replays::finishRecording(Ending ending) {
     recording_.events = recorder_.eventsBefore(n);
     recording_.frames = n;
     recording_.ending = ending;
-    recording_.finalHash = stateHash(engine_);
+    recording_.finalHash = run::stateHash(engine_);
     Topkontrolleri* ctl = controller(engine_);
     recording_.height = ending == Ending::RunOver ? runEndHeight_ : (ctl ? ctl->yükseltideğeri : 0.0f);
     recording_.highest = clock_ ? clock_->highest : 0.0f;
@@ -446,7 +430,9 @@ void Replays::beginWatching(eng::Scene& scene) {
     watchedHash_.reset();
     pendingWatch_.reset();
     // The run is watched on a store of its own: nothing it picks up reaches the player's.
-    keptStore_ = engine_.swapPrefs(std::make_unique<eng::PrefStore>("", engine_.log()));
+    auto standIn = std::make_unique<eng::PrefStore>("", engine_.log());
+    standIn->standInFor(engine_.prefs());
+    keptStore_ = engine_.swapPrefs(std::move(standIn));
     prepareRun(engine_, *watched_);
     engine_.setReplaying(true);
     auto& ads = eng::ads::AdNetwork::instance();
@@ -493,7 +479,8 @@ void Replays::beforeFrame() {
     }
     if (mode_ == Mode::Watching && frames() < watched_->frames) feeder_->feed(engine_.input(), frames(), revive);
     // Played to its last frame: the state then, to set against the file's.
-    if (mode_ == Mode::Watching && !watchedHash_ && frames() >= watched_->frames) watchedHash_ = stateHash(engine_);
+    if (mode_ == Mode::Watching && !watchedHash_ && frames() >= watched_->frames)
+        watchedHash_ = run::stateHash(engine_);
 }
 
 bool Replays::take(eng::InputEvent& e, bool reachesGame) {
@@ -554,8 +541,9 @@ int Replays::verify(const std::string& path) {
     Playback p(r);
     const Outcome o = p.playToEnd();
     ads.setFill(fill);
-    std::printf("%s\n", verdictLine(path, r, o).c_str());
-    std::fflush(stdout);
+    // The verdict is the exit status; the line is for a person.
+    (void)std::printf("%s\n", verdictLine(path, r, o).c_str());
+    (void)std::fflush(stdout);
     return o.hash == r.finalHash && o.frames == r.frames ? 0 : 1;
 }
 

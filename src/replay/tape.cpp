@@ -132,7 +132,7 @@ void Feeder::feed(eng::Input& input, uint32_t frame, const std::function<void()>
 
 void RunClock::frameUpdate() {
     ++frames;
-    if (eng::Object* b = ball.get()) highest = std::max(highest, b->position().y + Topkontrolleri::kYükseltiFarkı);
+    if (eng::Object* b = ball.get()) highest = std::max(highest, b->position().y + Topkontrolleri::kHeightOffset);
     if (onFrame) onFrame(*this);
 }
 

@@ -9,10 +9,10 @@
 namespace {
 
 // A dropped block stands at x = 0, this far above the centre of the view, at the blocks' depth.
-constexpr float kBırakmaYüksekliği = 1.0f;
+constexpr float kDropHeight = 1.0f;
 // The pointer reports depth 0; the controller's object is put this much deeper.
-constexpr float kİşaretçiDerinliği = 0.0f;
-constexpr float kSürüklemeDerinliği = 10.0f;
+constexpr float kMarkerDepth = 0.0f;
+constexpr float kDragDepth = 10.0f;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ void Topkontrolleri::Blokeklemeimajıtıkla() {
     if (blokeklemesayısı <= 0) return;
     eng::Camera* cam = scene().mainCamera();
     float y = cam ? cam->object().position().y : 0.0f;
-    if (renkliblokk) scene().copy(*renkliblokk, {0.0f, y + kBırakmaYüksekliği, sürüklebırak::kBlokDerinliği});
+    if (renkliblokk) scene().copy(*renkliblokk, {0.0f, y + kDropHeight, sürüklebırak::kBlockDepth});
     blokeklemesayısı -= 1;
     if (blokeklemesayısı > 1) return;
     if (blokeklemetexti) blokeklemetexti->setText("");
@@ -39,5 +39,5 @@ void Topkontrolleri::sürüklemedrag() {
     eng::Camera* cam = scene().mainCamera();
     if (!cam) return;
     eng::Vec2 p = engine().input().primaryPosition();
-    object().setPosition(cam->screenToWorld({p.x, p.y, kİşaretçiDerinliği + kSürüklemeDerinliği}));
+    object().setPosition(cam->screenToWorld({p.x, p.y, kMarkerDepth + kDragDepth}));
 }

@@ -18,9 +18,9 @@ namespace {
 
 // The knock-aside: the ball lands this far beside the obstacle.
 constexpr float kYanaKayma = 0.72f;
-// |x| below this is the middle band; between it and kDışSınır the outer bands.
-constexpr float kOrtaSınır = 1.98f;
-constexpr float kDışSınır = 2.5f;
+// |x| below this is the middle band; between it and kOuterBound the outer bands.
+constexpr float kMiddleBound = 1.98f;
+constexpr float kOuterBound = 2.5f;
 
 // Read afresh at every test: a handler before may have changed or removed the object.
 std::string_view etiketi(const eng::ObjectRef& o) { return o ? std::string_view(o->tag) : std::string_view(); }
@@ -28,12 +28,12 @@ std::string_view etiketi(const eng::ObjectRef& o) { return o ? std::string_view(
 }  // namespace
 
 void Topkontrolleri::contactStart(const eng::Contact& contact) {
-    const eng::ObjectRef& öteki = contact.other;
-    if (etiketi(öteki) == tags::zemin) {
+    const eng::ObjectRef& partner = contact.other;
+    if (etiketi(partner) == tags::zemin) {
         zıpla = true;
         engine().cues().emit(cues::land, 0.0f, object().position());
     }
-    if (etiketi(öteki) == tags::diken || etiketi(öteki) == tags::bomba) {
+    if (etiketi(partner) == tags::diken || etiketi(partner) == tags::bomba) {
         başlangıçhakkı -= 1;
         // The plain count; the next frame writes the "x" form again.
         if (haktexti) haktexti->setText(std::to_string(başlangıçhakkı));
@@ -43,10 +43,10 @@ void Topkontrolleri::contactStart(const eng::Contact& contact) {
         // Four tests in a row, each on the ball's position as the one before left it: a ball
         // that the middle-band tests push into an outer band is pushed back toward the middle.
         auto B = [this] { return object().position().x; };
-        auto O = [&öteki] { return öteki ? öteki->position().x : 0.0f; };
+        auto O = [&partner] { return partner ? partner->position().x : 0.0f; };
         // The move also takes away the ball's speed across and its spin, so that it does not roll
         // straight back into what it touched: one touch, one life.
-        auto taşı = [this](float x) {
+        auto moveBall = [this](float x) {
             eng::Vec3 p = object().position();
             object().setPosition({x, p.y, p.z});
             hız = 0.0f;
@@ -55,50 +55,50 @@ void Topkontrolleri::contactStart(const eng::Contact& contact) {
                 Top->setAngularVelocity(0.0f);
             }
         };
-        if (B() > -kOrtaSınır && B() < kOrtaSınır && B() > O()) taşı(O() + kYanaKayma);
-        if (B() > -kOrtaSınır && B() < kOrtaSınır && B() < O()) taşı(O() - kYanaKayma);
-        if (B() > kOrtaSınır && B() < kDışSınır) {
-            if (B() > O()) taşı(O() - kYanaKayma);
-            if (B() < O()) taşı(O() - kYanaKayma);
+        if (B() > -kMiddleBound && B() < kMiddleBound && B() > O()) moveBall(O() + kYanaKayma);
+        if (B() > -kMiddleBound && B() < kMiddleBound && B() < O()) moveBall(O() - kYanaKayma);
+        if (B() > kMiddleBound && B() < kOuterBound) {
+            if (B() > O()) moveBall(O() - kYanaKayma);
+            if (B() < O()) moveBall(O() - kYanaKayma);
         }
-        if (B() < -kOrtaSınır && B() > -kDışSınır) {
-            if (B() > O()) taşı(O() + kYanaKayma);
-            if (B() < O()) taşı(O() + kYanaKayma);
+        if (B() < -kMiddleBound && B() > -kOuterBound) {
+            if (B() > O()) moveBall(O() + kYanaKayma);
+            if (B() < O()) moveBall(O() + kYanaKayma);
         }
     }
     Ölmeekranı();
 }
 
 void Topkontrolleri::contactEnd(const eng::Contact& contact) {
-    const eng::ObjectRef& öteki = contact.other;
-    if (etiketi(öteki) == tags::zemin) zıpla = false;
+    const eng::ObjectRef& partner = contact.other;
+    if (etiketi(partner) == tags::zemin) zıpla = false;
     // Chests pay when the ball leaves them.
-    if (const int32_t altın = tags::değeri(etiketi(öteki), tags::sandıklar)) {
-        engine().cues().emit(cues::chest, float(altın), öteki->position());
-        scene().destroy(*öteki);
+    if (const int32_t altın = tags::worth(etiketi(partner), tags::chests)) {
+        engine().cues().emit(cues::chest, float(altın), partner->position());
+        scene().destroy(*partner);
         altınsayısı = eng::saturatingAdd(altınsayısı, altın);
         Oyunukaydet();
     }
 }
 
 void Topkontrolleri::triggerEntry(eng::Collider& trigger) {
-    const eng::ObjectRef öteki(&trigger.object());
-    if (etiketi(öteki) == tags::hak) {
-        engine().cues().emit(cues::life, float(başlangıçhakkı + 1), öteki->position());
-        scene().destroy(*öteki);
+    const eng::ObjectRef partner(&trigger.object());
+    if (etiketi(partner) == tags::hak) {
+        engine().cues().emit(cues::life, float(başlangıçhakkı + 1), partner->position());
+        scene().destroy(*partner);
         // The lives key keeps its old value until the next hazard.
         başlangıçhakkı += 1;
     }
-    if (etiketi(öteki) == tags::renklibloktopla) {
-        engine().cues().emit(cues::blockPickup, float(blokeklemesayısı + 1), öteki->position());
-        scene().destroy(*öteki);
-        const int32_t önce = blokeklemesayısı;
+    if (etiketi(partner) == tags::renklibloktopla) {
+        engine().cues().emit(cues::blockPickup, float(blokeklemesayısı + 1), partner->position());
+        scene().destroy(*partner);
+        const int32_t earlier = blokeklemesayısı;
         blokeklemesayısı += 1;
-        if (önce == 0 && blokeklemegöstergesi) blokeklemegöstergesi->setActive(true);
+        if (earlier == 0 && blokeklemegöstergesi) blokeklemegöstergesi->setActive(true);
     }
-    if (const int32_t altın = tags::değeri(etiketi(öteki), tags::altınlar)) {
-        engine().cues().emit(cues::coin, float(altın), öteki->position());
-        scene().destroy(*öteki);
+    if (const int32_t altın = tags::worth(etiketi(partner), tags::coins)) {
+        engine().cues().emit(cues::coin, float(altın), partner->position());
+        scene().destroy(*partner);
         altınsayısı = eng::saturatingAdd(altınsayısı, altın);
         Oyunukaydet();
     }

@@ -6,7 +6,7 @@
 class Kamerakontrolleri : public eng::ComponentOf<Kamerakontrolleri> {
 public:
     /// Below this ball height the ball is near the floor and the camera stays where it is.
-    static constexpr float kTakipAltSınırı = -14.5f;
+    static constexpr float kFollowFloor = -14.5f;
 
     /// The followed object: the ball. Scene.
     eng::ObjectRef topkonumu;

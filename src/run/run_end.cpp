@@ -12,25 +12,25 @@
 #include "save/keys.h"
 
 void Topkontrolleri::Ölmeekranı() {
-    eng::PrefStore& kayıt = engine().prefs();
+    eng::PrefStore& store = engine().prefs();
     // Exactly 0: a count below 0 ends nothing.
     if (başlangıçhakkı == 0) {
         if (Top) Top->setSimulated(false);
         if (ölümsonrasıekran) ölümsonrasıekran->setActive(true);
         // The height recorded at the contact before this one, not the current height.
-        const float a = kayıt.getFloat(keys::enyüksekskor);
-        const float e = kayıt.getFloat(keys::eskiskor);
+        const float a = store.getFloat(keys::enyüksekskor);
+        const float e = store.getFloat(keys::eskiskor);
         if (şimdikiskoruyaz) şimdikiskoruyaz->setText(std::to_string(eng::shownInteger(a)));
         if (a > e) {
             if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(eng::shownInteger(a)));
-            kayıt.setFloat(keys::eskiskor, a);
+            store.setFloat(keys::eskiskor, a);
         } else {
             if (enyüksekskoryaz) enyüksekskoryaz->setText(std::to_string(eng::shownInteger(e)));
         }
         engine().cues().emit(cues::runEnd, a, object().position());
     }
     // Every call, whatever the lives, as the very last step.
-    kayıt.setFloat(keys::enyüksekskor, yükseltideğeri);
+    store.setFloat(keys::enyüksekskor, yükseltideğeri);
 }
 
 void Topkontrolleri::Yenidenbaşlatbutonu() {

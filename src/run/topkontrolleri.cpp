@@ -19,7 +19,7 @@
 namespace {
 
 // What a steering press sets hız to.
-constexpr float kSürüşHızı = 60.0f;
+constexpr float kRollSpeed = 60.0f;
 
 /// Sets a text to prefix, n in decimal, suffix; a text that reads so already is left as it is, so
 /// that a frame whose figures stand still builds no strings.
@@ -38,16 +38,16 @@ Topkontrolleri::Topkontrolleri()
     : başlangıçhakkı(3), ödüllüreklamid(eng::ads::kTestRewardedUnitId), url(connectivity::probeAddress()) {}
 
 void Topkontrolleri::startUp() {
-    eng::PrefStore& kayıt = engine().prefs();
+    eng::PrefStore& store = engine().prefs();
     startRoutine(internetbağlantıkontrolü());
     // The literal 3, not the field: every run starts with three lives in the store.
-    kayıt.setInt(keys::başlangıçhakkı, 3);
+    store.setInt(keys::başlangıçhakkı, 3);
     Top = getComponent<eng::RigidBody>();
     if (blokeklemegöstergesi) blokeklemegöstergesi->setActive(false);
     if (ölümsonrasıekran) ölümsonrasıekran->setActive(false);
-    altınsayısı = kayıt.getInt(keys::altınıkaydet, kaydedilenaltınsayısı);
+    altınsayısı = store.getInt(keys::altınıkaydet, kaydedilenaltınsayısı);
     // No frame has run yet: this records the scene's starting height.
-    kayıt.setFloat(keys::enyüksekskor, yükseltideğeri);
+    store.setFloat(keys::enyüksekskor, yükseltideğeri);
     Ödüllüreklamıoluşturveyükle();
 }
 
@@ -63,7 +63,7 @@ void Topkontrolleri::frameUpdate() {
             r->sprite = *resimler[n - 1];
     }
 
-    if (Top) yükseltideğeri = Top->object().position().y + kYükseltiFarkı;
+    if (Top) yükseltideğeri = Top->object().position().y + kHeightOffset;
     // Truncated toward zero: -0.6 shows as 0M, -1.2 as -1M.
     if (yükselti) show(*yükselti, "", eng::shownInteger(yükseltideğeri), "M");
     if (haktexti) show(*haktexti, "x", başlangıçhakkı, "");
@@ -81,14 +81,14 @@ void Topkontrolleri::physicsStep() {
 }
 
 void Topkontrolleri::Sağagit() {
-    hız = kSürüşHızı;
+    hız = kRollSpeed;
     sağaktif = true;
 }
 
 void Topkontrolleri::Sağagitme() { sağaktif = false; }
 
 void Topkontrolleri::Solagit() {
-    hız = kSürüşHızı;
+    hız = kRollSpeed;
     solaktif = true;
 }
 

@@ -25,7 +25,7 @@
 class Topkontrolleri : public eng::ComponentOf<Topkontrolleri> {
 public:
     /// The height in metres is the ball's world y plus this: the ball rests at 0 M at y = -17.146.
-    static constexpr float kYükseltiFarkı = 17.146f;
+    static constexpr float kHeightOffset = 17.146f;
 
     Topkontrolleri();
 

@@ -13,21 +13,21 @@
 namespace keys {
 
 /// Heights lie within this many metres of 0 (the column is some 500 high).
-inline constexpr double kEnUzakYükselti = 1e6;
+inline constexpr double kFarthestHeight = 1e6;
 
 inline std::vector<eng::PrefRule> rules() {
     using Kind = eng::PrefRule::Kind;
-    constexpr double kEnÇok = double(std::numeric_limits<int32_t>::max());
-    constexpr double kHerSayı = double(std::numeric_limits<int32_t>::min());
+    constexpr double kLargest = double(std::numeric_limits<int32_t>::max());
+    constexpr double kSmallest = double(std::numeric_limits<int32_t>::min());
     std::vector<eng::PrefRule> list = {
-        {başlangıçhakkı, Kind::Int, 0.0, kEnÇok},
-        {altınıkaydet, Kind::Int, 0.0, kEnÇok},
-        {enyüksekskor, Kind::Float, -kEnUzakYükselti, kEnUzakYükselti},
-        {eskiskor, Kind::Float, -kEnUzakYükselti, kEnUzakYükselti},
+        {başlangıçhakkı, Kind::Int, 0.0, kLargest},
+        {altınıkaydet, Kind::Int, 0.0, kLargest},
+        {enyüksekskor, Kind::Float, -kFarthestHeight, kFarthestHeight},
+        {eskiskor, Kind::Float, -kFarthestHeight, kFarthestHeight},
     };
     for (const char* key : {topdeğişti, topalındı, top1alındı, top2alındı, top3alındı, top4alındı, top5alındı,
                             top6alındı, marketegirildi})
-        list.push_back({key, Kind::Int, kHerSayı, kEnÇok});
+        list.push_back({key, Kind::Int, kSmallest, kLargest});
     return list;
 }
 

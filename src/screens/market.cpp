@@ -20,15 +20,15 @@ void setSprite(const eng::ObjectRef& o, const eng::SpriteRef& sprite) {
 
 market::market() : url(connectivity::probeAddress()) {}
 
-market::Satır market::satır(int n) {
+market::Row market::row(int n) {
     // Where each row lives in the component, skin 1 first.
     struct Yer {
         eng::ObjectRef market::*kilit;
         eng::SpriteRef market::*resim;
-        eng::Ref<eng::Button> market::*satınal;
+        eng::Ref<eng::Button> market::*buy;
         eng::ObjectRef market::*buton;
         eng::ObjectRef market::*simge;
-        int32_t market::*alındı;
+        int32_t market::*owned;
         const char* anahtar;
     };
     static constexpr std::array<Yer, 6> yerler = {{
@@ -46,15 +46,14 @@ market::Satır market::satır(int n) {
          &market::altınsimgesi6, &market::top6alındı, keys::top6alındı},
     }};
     const Yer& y = yerler[size_t(n - 1)];
-    return {this->*y.kilit, this->*y.resim,  this->*y.satınal, this->*y.buton,
-            this->*y.simge, this->*y.alındı, y.anahtar};
+    return {this->*y.kilit, this->*y.resim, this->*y.buy, this->*y.buton, this->*y.simge, this->*y.owned, y.anahtar};
 }
 
-void market::kaldır(eng::ObjectRef& o) {
+void market::removeObject(eng::ObjectRef& o) {
     if (o) scene().destroy(*o);
 }
 
-void market::önizleme(const eng::SpriteRef& resim) { setSprite(topmarketgösterimi, resim); }
+void market::preview(const eng::SpriteRef& resim) { setSprite(topmarketgösterimi, resim); }
 
 // ---------------------------------------------------------------------------------------------
 // Moments
@@ -63,13 +62,13 @@ void market::startUp() {
     startRoutine(internetbağlantıkontrolü());
     eng::PrefStore& prefs = engine().prefs();
     altınsayısı = prefs.getInt(keys::altınıkaydet);
-    for (int n = 1; n <= 6; ++n) satır(n).alındı = prefs.getInt(satır(n).anahtar);
+    for (int n = 1; n <= 6; ++n) row(n).owned = prefs.getInt(row(n).anahtar);
     for (int n = 1; n <= 6; ++n) {
         if (!sahip(n)) continue;
-        Satır s = satır(n);
+        Row s = row(n);
         setSprite(s.kilit, s.resim);
-        kaldır(s.simge);
-        kaldır(s.buton);
+        removeObject(s.simge);
+        removeObject(s.buton);
     }
 }
 
@@ -78,40 +77,40 @@ void market::frameUpdate() {
     topalındı = engine().prefs().getInt(keys::topalındı);
     if (altınsayısıtextimarket) altınsayısıtextimarket->setText(std::to_string(altınsayısı) + "$");
     for (int n = 1; n <= 6; ++n) {
-        Satır s = satır(n);
+        Row s = row(n);
         // Skins are sold strictly in order: only the one after the last bought, once affordable.
         // A skin once shown for sale keeps its picture for the rest of the visit.
-        const bool satışta = altınsayısı >= fiyatlar[size_t(n)] && topalındı == n - 1;
-        if (s.satınal) s.satınal->setInteractable(satışta);
-        if (satışta) setSprite(s.kilit, s.resim);
+        const bool onSale = altınsayısı >= fiyatlar[size_t(n)] && topalındı == n - 1;
+        if (s.buy) s.buy->setInteractable(onSale);
+        if (onSale) setSprite(s.kilit, s.resim);
     }
 }
 
 void market::marketegirildimi() {
     eng::PrefStore& prefs = engine().prefs();
-    for (int n = 1; n <= 6; ++n) satır(n).alındı = prefs.getInt(satır(n).anahtar);
+    for (int n = 1; n <= 6; ++n) row(n).owned = prefs.getInt(row(n).anahtar);
     topdeğişti = prefs.getInt(keys::topdeğişti);
     marketegirildi = prefs.getInt(keys::marketegirildi);
     if (marketegirildi != 1) return;
     for (int n = 1; n <= 6; ++n)
-        if (topdeğişti == n && sahip(n)) önizleme(satır(n).resim);
+        if (topdeğişti == n && sahip(n)) preview(row(n).resim);
     prefs.setInt(keys::marketegirildi, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Buying
 
-void market::satınal(int n) {
+void market::buy(int n) {
     eng::PrefStore& prefs = engine().prefs();
     // Only while the skin is for sale, judged afresh: two presses before the next per-frame pass
     // must not buy twice or take the balance below 0.
     if (altınsayısı < fiyatlar[size_t(n)] || prefs.getInt(keys::topalındı) != n - 1) return;
-    Satır s = satır(n);
-    kaldır(s.simge);
-    kaldır(s.buton);
+    Row s = row(n);
+    removeObject(s.simge);
+    removeObject(s.buton);
     altınsayısı -= fiyatlar[size_t(n)];
     prefs.setInt(keys::topalındı, n);
-    s.alındı = n;
+    s.owned = n;
     prefs.setInt(s.anahtar, n);
     // The price is saved with the skin, durably: a lost connection or a killed app leaves the store
     // without its exit and must not give the coins back while the skin stays bought.
@@ -120,32 +119,32 @@ void market::satınal(int n) {
     engine().cues().emit(cues::purchase, float(n));
 }
 
-void market::Satınal1butonu() { satınal(1); }
-void market::Satınal2butonu() { satınal(2); }
-void market::Satınal3butonu() { satınal(3); }
-void market::Satınal4butonu() { satınal(4); }
-void market::Satınal5butonu() { satınal(5); }
-void market::Satınal6butonu() { satınal(6); }
+void market::Satınal1butonu() { buy(1); }
+void market::Satınal2butonu() { buy(2); }
+void market::Satınal3butonu() { buy(3); }
+void market::Satınal4butonu() { buy(4); }
+void market::Satınal5butonu() { buy(5); }
+void market::Satınal6butonu() { buy(6); }
 
 // ---------------------------------------------------------------------------------------------
 // Selecting
 
-void market::seç(int n) {
+void market::select(int n) {
     // The starting ball is always there; a store skin only once it is owned.
     if (n != 0 && !sahip(n)) return;
-    önizleme(n == 0 ? topresimbaşlangıç : satır(n).resim);
+    preview(n == 0 ? topresimbaşlangıç : row(n).resim);
     topdeğişti = n;
     engine().prefs().setInt(keys::topdeğişti, n);
     engine().cues().emit(cues::select, float(n));
 }
 
-void market::Topbaşlangıçdeğişim() { seç(0); }
-void market::Top1değişim() { seç(1); }
-void market::Top2değişim() { seç(2); }
-void market::Top3değişim() { seç(3); }
-void market::Top4değişim() { seç(4); }
-void market::Top5değişim() { seç(5); }
-void market::Top6değişim() { seç(6); }
+void market::Topbaşlangıçdeğişim() { select(0); }
+void market::Top1değişim() { select(1); }
+void market::Top2değişim() { select(2); }
+void market::Top3değişim() { select(3); }
+void market::Top4değişim() { select(4); }
+void market::Top5değişim() { select(5); }
+void market::Top6değişim() { select(6); }
 
 // ---------------------------------------------------------------------------------------------
 // Leaving

@@ -68,21 +68,21 @@ public:
 
 private:
     /// The fields of skin n (1..6) and its ownership key, one row of the skin table.
-    struct Satır {
+    struct Row {
         eng::ObjectRef& kilit;
         eng::SpriteRef& resim;
-        eng::Ref<eng::Button>& satınal;
+        eng::Ref<eng::Button>& buy;
         eng::ObjectRef& buton;
         eng::ObjectRef& simge;
-        int32_t& alındı;
+        int32_t& owned;
         const char* anahtar;
     };
-    Satır satır(int n);
-    bool sahip(int n) { return satır(n).alındı == n; }
-    void satınal(int n);
-    void seç(int n);
-    void kaldır(eng::ObjectRef& o);
-    void önizleme(const eng::SpriteRef& resim);
+    Row row(int n);
+    bool sahip(int n) { return row(n).owned == n; }
+    void buy(int n);
+    void select(int n);
+    void removeObject(eng::ObjectRef& o);
+    void preview(const eng::SpriteRef& resim);
 
     eng::Routine internetbağlantıkontrolü();
 };

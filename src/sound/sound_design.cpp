@@ -106,7 +106,8 @@ bool SoundDesign::steering() {
 
 void setSoundOn(eng::Engine& engine, bool on) {
     engine.audio().setEnabled(on);
-    saveSoundOn(engine.dataDir(), on, engine.log(), engine.folderFiles().get());
+    // A second copy of the game on the folder saves nothing there, the switch included.
+    if (engine.prefs().holdsFolder()) saveSoundOn(engine.dataDir(), on, engine.log(), engine.folderFiles().get());
     // Sound that comes back says so: the tap of the press that turned it on was still silent.
     if (on) engine.audio().play(tap, 1.0f, answerTo(eng::Cues::kTap)->gain);
 }

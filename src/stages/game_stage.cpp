@@ -42,46 +42,46 @@ namespace {
 // ball some 3 units (the next block, 1.1 higher, is cleared with a unit and a half to spare) and
 // keeps it up about two thirds of a second, in which a held button carries it 5 units across.
 namespace physics {
-constexpr eng::Vec2 yerçekimi{0.0f, -48.0f};
-constexpr float topYarıçapı = 0.34f;
-constexpr float topKütlesi = 1.0f / 44.0f;
+constexpr eng::Vec2 gravity{0.0f, -48.0f};
+constexpr float ballRadius = 0.34f;
+constexpr float ballMass = 1.0f / 44.0f;
 constexpr float zıplamahızı = 33.0f;
-constexpr float doğrusalSönüm = 3.0f;
-constexpr float açısalSönüm = 20.0f;
+constexpr float linearDamping = 3.0f;
+constexpr float angularDamping = 20.0f;
 // Grip between the ball and the ground turns steering into rolling; at full speed the damped
 // spin needs a grip of about 0.5.
-constexpr float topSürtünmesi = 0.7f;
-constexpr float zeminSürtünmesi = level::kBlockFriction;
+constexpr float ballFriction = 0.7f;
+constexpr float groundFriction = level::kBlockFriction;
 // Frictionless walls: a ball pressed against the tower slides down instead of clinging to it.
-constexpr float duvarSürtünmesi = 0.0f;
+constexpr float wallFriction = 0.0f;
 }  // namespace physics
 
 // ---------------------------------------------------------------------------------------------
 // The tower.
 
 // The ball's y at 0 metres: it rests on the ground there.
-constexpr float kBaşlangıçY = -Topkontrolleri::kYükseltiFarkı;
-constexpr float kZeminÜstü = kBaşlangıçY - physics::topYarıçapı;
+constexpr float kStartY = -Topkontrolleri::kHeightOffset;
+constexpr float kGroundTop = kStartY - physics::ballRadius;
 // The camera starts where it begins to follow the ball.
-constexpr float kKameraBaşlangıçY = Kamerakontrolleri::kTakipAltSınırı;
+constexpr float kCameraStartY = Kamerakontrolleri::kFollowFloor;
 constexpr float kKameraZ = -10.0f;
 // Inner faces of the tower walls, and how far the climb goes.
-constexpr float kDuvarİç = 3.3f;
-constexpr float kDuvarKalınlığı = 1.4f;
-constexpr float kKuleAltı = -26.0f;
+constexpr float kWallInner = 3.3f;
+constexpr float kWallThickness = 1.4f;
+constexpr float kTowerBottom = -26.0f;
 constexpr float kKuleTepesi = 512.0f;
-constexpr float kDuvarTaşıBoyu = 4.2f;
+constexpr float kWallStoneSize = 4.2f;
 // Neighbouring wall tiles overlap a hair so that no seam of sky shows between them.
-constexpr float kÖrtüşme = 0.03f;
-constexpr float kYıldızBoyu = game_art::kStarTileHeight;
+constexpr float kOverlap = 0.03f;
+constexpr float kStarSize = game_art::kStarTileHeight;
 
 // Draw order, back to front.
-constexpr int kSırGökyüzü = -100;
-constexpr int kSırYıldız = -90;
-constexpr int kSırZemin = 0;
-constexpr int kSırEşya = 1;
-constexpr int kSırTop = 10;
-constexpr int kSırDuvar = 20;
+constexpr int kOrderSky = -100;
+constexpr int kOrderStar = -90;
+constexpr int kOrderGround = 0;
+constexpr int kOrderItem = 1;
+constexpr int kOrderBall = 10;
+constexpr int kOrderWall = 20;
 
 // The starting stretch: ledges from the ground up to where the spawned column begins (the
 // spawner's first block appears 9 above the camera once the camera reaches 6, so near y = 15).
@@ -94,13 +94,13 @@ constexpr int kSırDuvar = 20;
 // A ledge on the side of the tower runs into the wall: a gap narrower than the ball between a
 // ledge's end and the wall would hold the ball on the ledge's corner, where steering cannot
 // roll it up and out.
-struct Çıkıntı {
+struct Ledge {
     float x;
-    float üst;  // y of the top surface
-    float genişlik;
+    float upper;  // y of the top surface
+    float span;
 };
-constexpr float kÇıkıntıKalınlığı = 0.4f;
-constexpr std::array<Çıkıntı, 22> kÇıkıntılar = {{
+constexpr float kLedgeThickness = 0.4f;
+constexpr std::array<Ledge, 22> kLedges = {{
     {-1.7f, -16.15f, 3.2f}, {1.6f, -14.85f, 3.4f}, {-1.6f, -13.55f, 3.4f}, {1.6f, -12.25f, 3.4f},
     {-1.6f, -10.95f, 3.4f}, {1.6f, -9.65f, 3.4f},  {-1.6f, -8.35f, 3.4f},  {1.65f, -7.05f, 3.3f},
     {-0.1f, -5.55f, 2.4f},  {-1.8f, -4.05f, 3.0f}, {-0.1f, -2.55f, 2.4f},  {1.7f, -1.05f, 3.2f},
@@ -109,7 +109,7 @@ constexpr std::array<Çıkıntı, 22> kÇıkıntılar = {{
     {-0.1f, 12.45f, 2.4f},  {0.0f, 13.95f, 4.4f},
 }};
 /// The staircase's ledges carry the cheapest coin, the others the next.
-constexpr size_t kMerdivenÇıkıntısı = 8;
+constexpr size_t kStairLedges = 8;
 
 // ---------------------------------------------------------------------------------------------
 // Building blocks.
@@ -125,83 +125,82 @@ eng::Object& towerPiece(eng::Scene& s, const std::string& ad, eng::Vec3 at, eng:
     return o;
 }
 
-void gökyüzü(eng::Scene& s, eng::Object& kamera) {
-    towerPiece(s, "gökyüzü", {0.0f, 0.0f, 20.0f}, game_art::sky(), {9.4f, 16.6f}, kSırGökyüzü, &kamera);
+void sky(eng::Scene& s, eng::Object& kamera) {
+    towerPiece(s, "gökyüzü", {0.0f, 0.0f, 20.0f}, game_art::sky(), {9.4f, 16.6f}, kOrderSky, &kamera);
     // The near stars, each a small picture, in the same pattern up the whole tower.
-    eng::Object& yıldızlar = s.create("yıldızlar");
+    eng::Object& stars = s.create("yıldızlar");
     int k = 0;
-    for (float y = kKuleAltı; y < kKuleTepesi + kYıldızBoyu; y += kYıldızBoyu)
-        for (const game_art::Star& yıldız : game_art::starTile()) {
-            const float kenar = game_art::starSide(yıldız.size);
-            towerPiece(s, "yıldız" + std::to_string(++k), {yıldız.x, y + yıldız.y, 15.0f}, game_art::star(yıldız.size),
-                       {kenar, kenar}, kSırYıldız, &yıldızlar);
+    for (float y = kTowerBottom; y < kKuleTepesi + kStarSize; y += kStarSize)
+        for (const game_art::Star& star : game_art::starTile()) {
+            const float kenar = game_art::starSide(star.size);
+            towerPiece(s, "yıldız" + std::to_string(++k), {star.x, y + star.y, 15.0f}, game_art::star(star.size),
+                       {kenar, kenar}, kOrderStar, &stars);
         }
 }
 
 eng::Object& zemin(eng::Scene& s) {
-    constexpr float kalınlık = 6.0f;
+    constexpr float thickness = 6.0f;
     eng::Object& z = s.create(tags::zemin);
     z.tag = tags::zemin;
-    z.setLocalPosition({0.0f, kZeminÜstü - kalınlık * 0.5f, 0.0f});
+    z.setLocalPosition({0.0f, kGroundTop - thickness * 0.5f, 0.0f});
     auto& c = z.add<eng::BoxCollider>();
-    c.size = {2.0f * (kDuvarİç + kDuvarKalınlığı), kalınlık};
-    c.friction = physics::zeminSürtünmesi;
+    c.size = {2.0f * (kWallInner + kWallThickness), thickness};
+    c.friction = physics::groundFriction;
     constexpr float resimBoyu = 9.2f / game_art::kGroundAspect;
     auto& r = z.add<eng::SpriteRenderer>();
     r.sprite = game_art::ground();
     r.size = {9.2f, resimBoyu};
-    r.offset = {0.0f, kalınlık * 0.5f - resimBoyu * 0.5f};
-    r.order = kSırZemin;
+    r.offset = {0.0f, thickness * 0.5f - resimBoyu * 0.5f};
+    r.order = kOrderGround;
     return z;
 }
 
 void duvarlar(eng::Scene& s) {
     for (bool sol : {true, false}) {
-        const float yön = sol ? -1.0f : 1.0f;
-        const float boy = kKuleTepesi - kKuleAltı;
-        // "soldüvar" is spelt so (not "solduvar") since the first state files: the state and the
-        // scripts name the walls, and the demo player finds them by these names.
-        eng::Object& d = s.create(sol ? "soldüvar" : "sağduvar");
-        d.setLocalPosition({yön * (kDuvarİç + kDuvarKalınlığı * 0.5f), kKuleAltı + boy * 0.5f, 0.0f});
+        const float side = sol ? -1.0f : 1.0f;
+        const float boy = kKuleTepesi - kTowerBottom;
+        // The state and the scripts name the walls, and the demo player finds them by these names.
+        eng::Object& d = s.create(sol ? "solduvar" : "sağduvar");
+        d.setLocalPosition({side * (kWallInner + kWallThickness * 0.5f), kTowerBottom + boy * 0.5f, 0.0f});
         auto& c = d.add<eng::BoxCollider>();
-        c.size = {kDuvarKalınlığı, boy};
-        c.friction = physics::duvarSürtünmesi;
+        c.size = {kWallThickness, boy};
+        c.friction = physics::wallFriction;
         // The pick-up query of placed blocks passes through the tower.
         c.ignoreRaycast = true;
         int k = 0;
-        for (float y = kKuleAltı + kDuvarTaşıBoyu * 0.5f; y < kKuleTepesi; y += kDuvarTaşıBoyu, ++k)
-            towerPiece(s, "taş" + std::to_string(k), {0.0f, y - (kKuleAltı + boy * 0.5f), 0.0f}, game_art::wall(sol),
-                       {kDuvarKalınlığı, kDuvarTaşıBoyu + kÖrtüşme}, kSırDuvar, &d);
+        for (float y = kTowerBottom + kWallStoneSize * 0.5f; y < kKuleTepesi; y += kWallStoneSize, ++k)
+            towerPiece(s, "taş" + std::to_string(k), {0.0f, y - (kTowerBottom + boy * 0.5f), 0.0f}, game_art::wall(sol),
+                       {kWallThickness, kWallStoneSize + kOverlap}, kOrderWall, &d);
     }
 }
 
 /// The ledges, made one-way once the column's gatekeeper exists.
-std::vector<eng::Object*> çıkıntılar(eng::Scene& s) {
+std::vector<eng::Object*> ledges(eng::Scene& s) {
     eng::Object& grup = s.create("başlangıççıkıntıları");
     std::vector<eng::Object*> made;
     int k = 0;
-    for (const Çıkıntı& ç : kÇıkıntılar) {
+    for (const Ledge& ç : kLedges) {
         eng::Object& o = s.create("çıkıntı" + std::to_string(++k), &grup);
         o.tag = tags::zemin;
-        o.setLocalPosition({ç.x, ç.üst - kÇıkıntıKalınlığı * 0.5f, 0.0f});
+        o.setLocalPosition({ç.x, ç.upper - kLedgeThickness * 0.5f, 0.0f});
         auto& c = o.add<eng::BoxCollider>();
-        c.size = {ç.genişlik, kÇıkıntıKalınlığı};
-        c.friction = physics::zeminSürtünmesi;
+        c.size = {ç.span, kLedgeThickness};
+        c.friction = physics::groundFriction;
         auto& r = o.add<eng::SpriteRenderer>();
         r.sprite = game_art::ledge();
-        r.size = {ç.genişlik, ç.genişlik / 5.0f};
-        r.offset = {0.0f, kÇıkıntıKalınlığı * 0.5f - ç.genişlik / 10.0f};
-        r.order = kSırZemin;
+        r.size = {ç.span, ç.span / 5.0f};
+        r.offset = {0.0f, kLedgeThickness * 0.5f - ç.span / 10.0f};
+        r.order = kOrderGround;
         made.push_back(&o);
 
         // The coin hangs where the ball's centre passes as it rolls along the ledge.
-        const char* değer = size_t(k) <= kMerdivenÇıkıntısı ? tags::altın1dolar : tags::altın5dolar;
-        const float çap = column_art::coinSize(değer);
-        eng::Object& altın = towerPiece(s, "altın", {ç.x, ç.üst + physics::topYarıçapı, 0.0f}, column_art::coin(değer),
-                                        {çap, çap}, kSırEşya);
-        altın.tag = değer;
+        const char* coinTag = size_t(k) <= kStairLedges ? tags::altın1dolar : tags::altın5dolar;
+        const float diameter = column_art::coinSize(coinTag);
+        eng::Object& altın = towerPiece(s, "altın", {ç.x, ç.upper + physics::ballRadius, 0.0f},
+                                        column_art::coin(coinTag), {diameter, diameter}, kOrderItem);
+        altın.tag = coinTag;
         auto& tetik = altın.add<eng::CircleCollider>();
-        tetik.radius = çap * 0.5f;
+        tetik.radius = diameter * 0.5f;
         tetik.isTrigger = true;
     }
     return made;
@@ -214,25 +213,25 @@ std::vector<eng::Object*> çıkıntılar(eng::Scene& s) {
 // one unit; the spike is 2.3 away). Wherever the ball touches the spike, the knock-aside puts it
 // at 1.18, clear of the spike on its left.
 
-constexpr float kTopBaşlangıçX = -1.0f;
+constexpr float kBallStartX = -1.0f;
 constexpr float kYerBlokX = -2.3f;
 constexpr float kYerBlokBoyu = 0.8f;
 constexpr float kYerDikenX = 1.9f;
 constexpr eng::Vec2 kYerDikenBoyu{0.6f, 0.48f};
 
 /// They lie on the floor as its own things, so that they are seen as what stands on it.
-void yerEşyaları(eng::Scene& s, eng::Object& zemin) {
+void groundItems(eng::Scene& s, eng::Object& zemin) {
     eng::Object& blok = towerPiece(s, tags::renklibloktopla, {}, column_art::blockPickup(),
-                                   {kYerBlokBoyu, kYerBlokBoyu}, kSırEşya, &zemin);
-    blok.setPosition({kYerBlokX, kZeminÜstü + 0.36f, 0.0f});
+                                   {kYerBlokBoyu, kYerBlokBoyu}, kOrderItem, &zemin);
+    blok.setPosition({kYerBlokX, kGroundTop + 0.36f, 0.0f});
     blok.tag = tags::renklibloktopla;
     auto& tetik = blok.add<eng::BoxCollider>();
     tetik.size = {0.4f, 0.3f};
     tetik.isTrigger = true;
 
     eng::Object& diken = towerPiece(s, tags::diken, {}, column_art::spike(kYerDikenBoyu.x / kYerDikenBoyu.y),
-                                    kYerDikenBoyu, kSırEşya, &zemin);
-    diken.setPosition({kYerDikenX, kZeminÜstü + kYerDikenBoyu.y * 0.5f, 0.0f});
+                                    kYerDikenBoyu, kOrderItem, &zemin);
+    diken.setPosition({kYerDikenX, kGroundTop + kYerDikenBoyu.y * 0.5f, 0.0f});
     diken.tag = tags::diken;
     // A little inside the picture's teeth, and down to the ground.
     diken.add<eng::BoxCollider>().size = {kYerDikenBoyu.x * 0.75f, kYerDikenBoyu.y * 0.85f};
@@ -240,30 +239,30 @@ void yerEşyaları(eng::Scene& s, eng::Object& zemin) {
 
 eng::Object& top(eng::Scene& s) {
     eng::Object& b = s.create("top");
-    b.setLocalPosition({kTopBaşlangıçX, kBaşlangıçY, 0.0f});
+    b.setLocalPosition({kBallStartX, kStartY, 0.0f});
     auto& rb = b.add<eng::RigidBody>();
-    rb.mass = physics::topKütlesi;
-    rb.linearDamping = physics::doğrusalSönüm;
-    rb.angularDamping = physics::açısalSönüm;
+    rb.mass = physics::ballMass;
+    rb.linearDamping = physics::linearDamping;
+    rb.angularDamping = physics::angularDamping;
     auto& c = b.add<eng::CircleCollider>();
-    c.radius = physics::topYarıçapı;
-    c.friction = physics::topSürtünmesi;
+    c.radius = physics::ballRadius;
+    c.friction = physics::ballFriction;
     // The density that gives the mass by itself, whichever of body and collider is made first.
-    c.density = physics::topKütlesi / (3.14159265f * physics::topYarıçapı * physics::topYarıçapı);
+    c.density = physics::ballMass / (3.14159265f * physics::ballRadius * physics::ballRadius);
     c.ignoreRaycast = true;
     // The picture turns with the body: the ball rolls.
     auto& r = b.add<eng::SpriteRenderer>();
     r.sprite = skins::picture(0);
-    r.size = {2.0f * physics::topYarıçapı, 2.0f * physics::topYarıçapı};
-    r.order = kSırTop;
+    r.size = {2.0f * physics::ballRadius, 2.0f * physics::ballRadius};
+    r.order = kOrderBall;
     return b;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Screen widgets.
 
-eng::Text& sayı(eng::Scene& s, const std::string& ad, eng::RectF r, int boyut, eng::Color renk, eng::Object* parent,
-                eng::TextAlign hiza = eng::TextAlign::Center) {
+eng::Text& number(eng::Scene& s, const std::string& ad, eng::RectF r, int boyut, eng::Color renk, eng::Object* parent,
+                  eng::TextAlign hiza = eng::TextAlign::Center) {
     eng::Text& t = ui::label(s, ad, r, "", boyut, renk, parent, hiza);
     t.shadow = true;
     return t;
@@ -277,24 +276,24 @@ eng::Object& hap(eng::Scene& s, const std::string& ad, eng::RectF r, eng::Object
     return o;
 }
 
-void göstergeler(eng::Scene& s, Topkontrolleri& ctl) {
-    eng::Object& hud = s.createWidget("göstergeler", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)});
+void indicators(eng::Scene& s, Topkontrolleri& ctl) {
+    eng::Object& hud = s.createWidget("göstergeler", {0, 0, float(ui::kScreen.width), float(ui::kScreen.height)});
 
     eng::Object& can = hap(s, "canhapı", {16, 18, 134, 56}, &hud);
     ui::picture(s, "canresmi", {10, 8, 40, 40}, game_art::heart(), &can);
-    ctl.haktexti = &sayı(s, "haktexti", {54, 0, 74, 56}, 34, ui::palette::ink, &can, eng::TextAlign::Left);
+    ctl.haktexti = &number(s, "haktexti", {54, 0, 74, 56}, 34, ui::palette::ink, &can, eng::TextAlign::Left);
 
-    eng::Object& yük = hap(s, "yükseltihapı", {170, 12, 200, 68}, &hud);
-    ui::picture(s, "yükseltiresmi", {16, 14, 36, 40}, game_art::heightArrow(), &yük);
-    ctl.yükselti = &sayı(s, "yükselti", {50, 0, 140, 68}, 44, ui::palette::ink, &yük);
+    eng::Object& heightPill = hap(s, "yükseltihapı", {170, 12, 200, 68}, &hud);
+    ui::picture(s, "yükseltiresmi", {16, 14, 36, 40}, game_art::heightArrow(), &heightPill);
+    ctl.yükselti = &number(s, "yükselti", {50, 0, 140, 68}, 44, ui::palette::ink, &heightPill);
 
     eng::Object& altın = hap(s, "altınhapı", {16, 82, 160, 52}, &hud);
     ui::picture(s, "altınresmi", {10, 8, 36, 36}, game_art::coin(), &altın);
     ctl.altınsayısıtexti =
-        &sayı(s, "altınsayısıtexti", {52, 0, 102, 52}, 30, ui::palette::gold, &altın, eng::TextAlign::Left);
+        &number(s, "altınsayısıtexti", {52, 0, 102, 52}, 30, ui::palette::gold, &altın, eng::TextAlign::Left);
 }
 
-void blokGöstergesi(eng::Scene& s, Topkontrolleri& ctl) {
+void blockIndicator(eng::Scene& s, Topkontrolleri& ctl) {
     eng::Object& g = ui::panel(s, "blokeklemegöstergesi", {16, 650, 120, 120}, eng::rgb(0x1f2740, 200));
     ctl.blokeklemegöstergesi = &g;
     // The icon lies inside the indicator, hidden while no block is held, so it cannot be tapped at 0.
@@ -309,10 +308,10 @@ void blokGöstergesi(eng::Scene& s, Topkontrolleri& ctl) {
         if (c) c->tıklamadown();
     };
     // sürüklemedrag is not bound: it would move the ball itself to the finger.
-    ctl.blokeklemetexti = &sayı(s, "blokeklemetexti", {60, 78, 58, 40}, 30, ui::palette::gold, &g);
+    ctl.blokeklemetexti = &number(s, "blokeklemetexti", {60, 78, 58, 40}, 30, ui::palette::gold, &g);
 }
 
-eng::Button& yuvarlakDüğme(eng::Scene& s, const std::string& ad, eng::RectF r, eng::SpriteRef resim) {
+eng::Button& roundButton(eng::Scene& s, const std::string& ad, eng::RectF r, eng::SpriteRef resim) {
     eng::Object& o = s.createWidget(ad, r);
     auto& img = o.add<eng::Image>();
     img.sprite = std::move(resim);
@@ -321,21 +320,21 @@ eng::Button& yuvarlakDüğme(eng::Scene& s, const std::string& ad, eng::RectF r,
 
 void kontroller(eng::Scene& s, Topkontrolleri& ctl) {
     const eng::Ref<Topkontrolleri> c(&ctl);
-    eng::Button& sol = yuvarlakDüğme(s, "Solagit", {18, 800, 136, 136}, game_art::arrowButton(true));
+    eng::Button& sol = roundButton(s, "Solagit", {18, 800, 136, 136}, game_art::arrowButton(true));
     sol.onPress = [c] {
         if (c) c->Solagit();
     };
     sol.onRelease = [c] {
         if (c) c->Solagitme();
     };
-    eng::Button& sağ = yuvarlakDüğme(s, "Sağagit", {166, 800, 136, 136}, game_art::arrowButton(false));
-    sağ.onPress = [c] {
+    eng::Button& rightSide = roundButton(s, "Sağagit", {166, 800, 136, 136}, game_art::arrowButton(false));
+    rightSide.onPress = [c] {
         if (c) c->Sağagit();
     };
-    sağ.onRelease = [c] {
+    rightSide.onRelease = [c] {
         if (c) c->Sağagitme();
     };
-    eng::Button& zıpla = yuvarlakDüğme(s, "Zıplaa", {378, 786, 150, 150}, game_art::jumpButton());
+    eng::Button& zıpla = roundButton(s, "Zıplaa", {378, 786, 150, 150}, game_art::jumpButton());
     zıpla.onPress = [c] {
         if (c) c->Zıplaa();
     };
@@ -348,9 +347,9 @@ void kontroller(eng::Scene& s, Topkontrolleri& ctl) {
     e.bindKey({"escape", "Oyunudurdurvedeametbutonu", false});
 }
 
-void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
+void resultScreen(eng::Scene& s, Topkontrolleri& ctl) {
     const eng::Ref<Topkontrolleri> c(&ctl);
-    eng::Object& ekran = ui::panel(s, "ölümsonrasıekran", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)},
+    eng::Object& ekran = ui::panel(s, "ölümsonrasıekran", {0, 0, float(ui::kScreen.width), float(ui::kScreen.height)},
                                    ui::palette::dim, nullptr, false);
     ctl.ölümsonrasıekran = &ekran;
     eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 210, 460, 560}, ui::palette::card, &ekran);
@@ -358,24 +357,24 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
     ui::label(s, "sonuçbaşlığı", {0, 28, 460, 64}, "GAME OVER", 50, ui::palette::gold, &kart).shadow = true;
     ui::label(s, "şimdikiskorbaşlığı", {10, 112, 220, 34}, "HEIGHT", 24, eng::rgb(0xb9c2e0), &kart);
     ui::label(s, "enyüksekskorbaşlığı", {230, 112, 220, 34}, "BEST", 24, eng::rgb(0xb9c2e0), &kart);
-    ctl.şimdikiskoruyaz = &sayı(s, "şimdikiskoruyaz", {10, 146, 220, 84}, 72, ui::palette::ink, &kart);
-    ctl.enyüksekskoryaz = &sayı(s, "enyüksekskoryaz", {230, 146, 220, 84}, 72, ui::palette::gold, &kart);
+    ctl.şimdikiskoruyaz = &number(s, "şimdikiskoruyaz", {10, 146, 220, 84}, 72, ui::palette::ink, &kart);
+    ctl.enyüksekskoryaz = &number(s, "enyüksekskoryaz", {230, 146, 220, 84}, 72, ui::palette::gold, &kart);
 
     // Watching the rewarded video continues the run with one life.
-    eng::Object& reklamŞeridi = ui::panel(s, "reklamşeridi", {30, 262, 400, 116}, eng::rgb(0x10152a, 170), &kart);
-    eng::Object& ikon = s.createWidget("reklamizlesimgebutonu", {14, 12, 92, 92}, &reklamŞeridi);
+    eng::Object& adStrip = ui::panel(s, "reklamşeridi", {30, 262, 400, 116}, eng::rgb(0x10152a, 170), &kart);
+    eng::Object& ikon = s.createWidget("reklamizlesimgebutonu", {14, 12, 92, 92}, &adStrip);
     ikon.add<eng::Image>().sprite = game_art::videoIcon();
-    eng::Button& ikonDüğmesi = ikon.add<eng::Button>();
-    ikonDüğmesi.onClick = [c] {
+    eng::Button& iconButton = ikon.add<eng::Button>();
+    iconButton.onClick = [c] {
         if (c) c->ödüllüreklamıgöster();
     };
-    ctl.reklamizlesimgebutonu = &ikonDüğmesi;
-    eng::Button& yazıDüğmesi = ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "WATCH  +1 LIFE",
-                                          ui::palette::action, &reklamŞeridi, 25);
-    yazıDüğmesi.onClick = [c] {
+    ctl.reklamizlesimgebutonu = &iconButton;
+    eng::Button& textButton =
+        ui::button(s, "reklamizleyazıbutonu", {120, 22, 266, 72}, "WATCH  +1 LIFE", ui::palette::action, &adStrip, 25);
+    textButton.onClick = [c] {
         if (c) c->ödüllüreklamıgöster();
     };
-    ctl.reklamizleyazıbutonu = &yazıDüğmesi;
+    ctl.reklamizleyazıbutonu = &textButton;
 
     eng::Button& yeniden =
         ui::button(s, "Yenidenbaşlatbutonu", {60, 418, 340, 100}, "PLAY AGAIN", ui::palette::play, &kart, 36);
@@ -388,25 +387,37 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
 
 void buildGame(eng::Scene& s) {
     s.engine().audio().playMusic(sound::runMusic);
-    s.physics().setGravity(physics::yerçekimi);
+    s.physics().setGravity(physics::gravity);
 
     eng::Object& kamera = s.create("kamera");
-    kamera.setLocalPosition({0.0f, kKameraBaşlangıçY, kKameraZ});
+    kamera.setLocalPosition({0.0f, kCameraStartY, kKameraZ});
     auto& cam = kamera.add<eng::Camera>();
     cam.halfHeight = 8.0f;
     cam.background = eng::rgb(0x0a1030);
-    gökyüzü(s, kamera);
+    sky(s, kamera);
 
     eng::Object& yer = zemin(s);
     duvarlar(s);
-    const std::vector<eng::Object*> başlangıç = çıkıntılar(s);
-    yerEşyaları(s, yer);
+    const std::vector<eng::Object*> startLedges = ledges(s);
+    groundItems(s, yer);
 
     eng::Object& b = top(s);
-    // The ball that the automation's state dump reports.
-    s.stateBall = &b;
-    // The camera follows the ball's height: it is drawn from where the ball is drawn.
-    cam.drawnWith = &b;
+    // The ball in the automation's state dump.
+    s.addStateSection("ball", [ball = eng::ObjectRef(&b)] {
+        eng::Object* o = ball.get();
+        if (!o) return nlohmann::json(nlohmann::json::value_t::discarded);
+        const eng::Vec3 p = o->position();
+        nlohmann::json j = {{"x", p.x}, {"y", p.y}, {"vx", 0.0}, {"vy", 0.0}, {"simulated", false}};
+        if (auto* rb = o->getComponent<eng::RigidBody>()) {
+            const eng::Vec2 v = rb->velocity();
+            j["vx"] = v.x;
+            j["vy"] = v.y;
+            j["simulated"] = rb->simulated();
+        }
+        return j;
+    });
+    // The camera follows the ball's height, and while it does it is drawn from where the ball is
+    // drawn (Kamerakontrolleri sets the camera's drawnWith).
     kamera.add<Kamerakontrolleri>().topkonumu = &b;
 
     Topkontrolleri& ctl = b.add<Topkontrolleri>();
@@ -418,16 +429,16 @@ void buildGame(eng::Scene& s) {
     // The spawner rides on the camera, so the column comes after it.
     level::Column column = level::buildColumn(s);
     column.oneWayBlocks.top = &b;
-    for (eng::Object* ç : başlangıç) ç->add<level::OneWayBlock>().gates = &column.oneWayBlocks.object();
+    for (eng::Object* ç : startLedges) ç->add<level::OneWayBlock>().gates = &column.oneWayBlocks.object();
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);
 
-    göstergeler(s, ctl);
+    indicators(s, ctl);
     kontroller(s, ctl);
-    blokGöstergesi(s, ctl);
+    blockIndicator(s, ctl);
     feedback::forRun(s, {ctl, b, kamera, column.spawner});
     // Over the HUD and the controls, under the result screen.
     buildPausePanel(s);
-    sonuçEkranı(s, ctl);
+    resultScreen(s, ctl);
 }
 
 }  // namespace stages

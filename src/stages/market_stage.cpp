@@ -78,8 +78,8 @@ void buildMarket(eng::Scene& s) {
                     -10);
     ui::label(s, "önizlemebaşlığı", {24, 102, 240, 28}, "SELECTED BALL", 20, eng::rgb(0xaab4d0));
     ui::worldSprite(s, "önizlemeparıltısı", {40, 110, 220, 220}, ui::glow(eng::rgb(0xffd75e, 110)), -5);
-    auto& önizleme = ui::worldSprite(s, "topmarketgösterimi", {75, 142, 150, 150}, skins::picture(0), 10);
-    m.topmarketgösterimi = &önizleme.object();
+    auto& preview = ui::worldSprite(s, "topmarketgösterimi", {75, 142, 150, 150}, skins::picture(0), 10);
+    m.topmarketgösterimi = &preview.object();
 
     ui::worldSprite(s, "başlangıçtopu", {362, 110, 76, 76}, skins::picture(0), 10);
     ui::label(s, "başlangıçadı", {290, 192, 220, 28}, skins::name(0), 22, eng::rgb(0xdfe5f7));
@@ -96,12 +96,12 @@ void buildMarket(eng::Scene& s) {
                               &market::satınalbuton4, &market::satınalbuton5, &market::satınalbuton6};
     const Kilit simgeler[] = {&market::altınsimgesi1, &market::altınsimgesi2, &market::altınsimgesi3,
                               &market::altınsimgesi4, &market::altınsimgesi5, &market::altınsimgesi6};
-    const Buton satınallar[] = {&market::satınal1, &market::satınal2, &market::satınal3,
+    const Buton buyButtons[] = {&market::satınal1, &market::satınal2, &market::satınal3,
                                 &market::satınal4, &market::satınal5, &market::satınal6};
-    void (market::*const alışlar[])() = {&market::Satınal1butonu, &market::Satınal2butonu, &market::Satınal3butonu,
-                                         &market::Satınal4butonu, &market::Satınal5butonu, &market::Satınal6butonu};
-    void (market::*const seçimler[])() = {&market::Top1değişim, &market::Top2değişim, &market::Top3değişim,
-                                          &market::Top4değişim, &market::Top5değişim, &market::Top6değişim};
+    void (market::*const purchases[])() = {&market::Satınal1butonu, &market::Satınal2butonu, &market::Satınal3butonu,
+                                           &market::Satınal4butonu, &market::Satınal5butonu, &market::Satınal6butonu};
+    void (market::*const selections[])() = {&market::Top1değişim, &market::Top2değişim, &market::Top3değişim,
+                                            &market::Top4değişim, &market::Top5değişim, &market::Top6değişim};
     const eng::Color edges[] = {eng::rgb(0x3f6fc0), eng::rgb(0x2f9a5e), eng::rgb(0xd0642a),
                                 eng::rgb(0x8a55d8), eng::rgb(0x58c8e8), eng::rgb(0xf0b820)};
 
@@ -132,13 +132,13 @@ void buildMarket(eng::Scene& s) {
 
         eng::Button& al = ui::button(s, "satınalbuton" + num, {x + 8, y + 168, kCardW - 16, 46}, "BUY",
                                      ui::palette::play, nullptr, 22);
-        bind(al, c, alışlar[i]);
+        bind(al, c, purchases[i]);
         m.*butonlar[i] = &al.object();
-        m.*satınallar[i] = &al;
+        m.*buyButtons[i] = &al;
 
         bind(ui::button(s, "Top" + num + "değişim", {x + 22, y + 218, kCardW - 44, 38}, "SELECT", ui::palette::action,
                         nullptr, 20),
-             c, seçimler[i]);
+             c, selections[i]);
     }
 
     feedback::forStore(s);

@@ -84,8 +84,8 @@ void buildMenu(eng::Scene& s) {
     skor.shadow = true;
     ui::label(s, "skorbirimi", {0, 100, 300, 26}, "metres", 20, eng::rgb(0xaab4d0), &kart);
 
-    eng::Object& menü = s.create("anamenü");
-    auto& m = menü.add<anamenü>();
+    eng::Object& menuRoot = s.create("anamenü");
+    auto& m = menuRoot.add<anamenü>();
     m.top = &ball.object();
     m.dönentoplar = skins::spinning();
     m.anakamera = &kamera;

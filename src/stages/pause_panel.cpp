@@ -63,8 +63,7 @@ void buildPausePanel(eng::Scene& s) {
 
     // The dim lets touches through; four clear shields around the toggle stop them, so only the
     // toggle and the panel's own button answer while paused.
-    eng::Object& panel =
-        s.createWidget("durdurmaekranı", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)});
+    eng::Object& panel = s.createWidget("durdurmaekranı", {0, 0, float(ui::kScreen.width), float(ui::kScreen.height)});
     auto& dim = panel.add<eng::Image>();
     dim.color = eng::rgb(0x05070f, 170);
     dim.blocksPointer = false;

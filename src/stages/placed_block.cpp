@@ -18,36 +18,35 @@ using eng::SpriteLayer;
 constexpr eng::Vec2 kDuranBoyut = sürüklebırak::kDuranBoyut;
 // The top strip: as wide as the block, flush with its top face, so a ball resting on the block
 // touches both.
-constexpr float kZeminKalınlığı = 0.06f;
+constexpr float kGroundThickness = 0.06f;
 // Drawn over the column (blocks 0, their items 1), the arrows over the block.
-constexpr int kBlokSırası = 2;
-constexpr int kOkSırası = 3;
+constexpr int kBlockOrder = 2;
+constexpr int kArrowOrder = 3;
 // The arrows reach a little beyond the block's ends and above and below it (world units).
-constexpr float kOkGenişliği = 2.3f;
-constexpr float kOkYüksekliği = 1.2f;
+constexpr float kArrowWidth = 2.3f;
+constexpr float kArrowHeight = 1.2f;
 constexpr float kOkBoyu = 0.3f;
 
 // Purple with light stripes and a white rim, like the block icon that drops it.
 eng::SpriteRef blokResmi() {
     static const eng::SpriteRef resim = [] {
-        const SpriteLayer gövde{.shape = Shape::RoundedBox,
-                                .fill = eng::rgb(0xb05cff),
-                                .outline = eng::rgb(0xffffff),
-                                .outlineWidth = 0.12f,
-                                .cornerRadius = 0.42f,
-                                .pattern = Pattern::Stripes,
-                                .patternColor = eng::rgb(0xd59bff),
-                                .patternScale = 1.6f};
+        const SpriteLayer hull{.shape = Shape::RoundedBox,
+                               .fill = eng::rgb(0xb05cff),
+                               .outline = eng::rgb(0xffffff),
+                               .outlineWidth = 0.12f,
+                               .cornerRadius = 0.42f,
+                               .pattern = Pattern::Stripes,
+                               .patternColor = eng::rgb(0xd59bff),
+                               .patternScale = 1.6f};
         // Soft bands across the body: a shadow low down, a shine along the top.
         auto bant = [](float y, float h, eng::Color c) {
             return SpriteLayer{
                 .shape = Shape::RoundedBox, .x = 0.05f, .y = y, .w = 0.9f, .h = h, .fill = c, .cornerRadius = 0.5f};
         };
         // The aspect of the block as it stands, so the picture is not squashed.
-        const float oran = (kRenkliBlokGenişliği * kDuranBoyut.x) / (kRenkliBlokYüksekliği * kDuranBoyut.y);
+        const float oran = (kPlacedBlockWidth * kDuranBoyut.x) / (kPlacedBlockHeight * kDuranBoyut.y);
         return eng::makeSprite(
-            {gövde, bant(0.68f, 0.16f, eng::rgb(0x000000, 50)), bant(0.14f, 0.22f, eng::rgb(0xffffff, 110))}, oran,
-            192);
+            {hull, bant(0.68f, 0.16f, eng::rgb(0x000000, 50)), bant(0.14f, 0.22f, eng::rgb(0xffffff, 110))}, oran, 192);
     }();
     return resim;
 }
@@ -55,10 +54,10 @@ eng::SpriteRef blokResmi() {
 // Four gold arrows pointing out from the block: left, right, up and down.
 eng::SpriteRef okResmi() {
     static const eng::SpriteRef resim = [] {
-        const float oran = kOkGenişliği / kOkYüksekliği;
-        const float h = kOkBoyu / kOkYüksekliği;  // an arrow's box, square on screen
+        const float oran = kArrowWidth / kArrowHeight;
+        const float h = kOkBoyu / kArrowHeight;  // an arrow's box, square on screen
         const float w = h / oran;
-        auto ok = [w, h](float x, float y, float yön) {
+        auto ok = [w, h](float x, float y, float side) {
             return SpriteLayer{.shape = Shape::Triangle,
                                .x = x,
                                .y = y,
@@ -67,7 +66,7 @@ eng::SpriteRef okResmi() {
                                .fill = eng::rgb(0xffc93c),
                                .outline = eng::rgb(0x3a2200),
                                .outlineWidth = 0.14f,
-                               .rotationDeg = yön};
+                               .rotationDeg = side};
         };
         const float ortaX = 0.5f - w * 0.5f, ortaY = 0.5f - h * 0.5f;
         return eng::makeSprite(
@@ -78,15 +77,15 @@ eng::SpriteRef okResmi() {
 }
 
 // The arrows breathe gently while the block waits.
-eng::AnimationControllerRef okNabzı() {
-    static const eng::AnimationControllerRef nabız = [] {
+eng::AnimationControllerRef arrowPulse() {
+    static const eng::AnimationControllerRef pulse = [] {
         auto a = std::make_shared<eng::AnimationController>();
         a->name = "oknabzı";
         a->pulseAmplitude = 0.06f;
         a->swayPeriod = 0.9f;
         return a;
     }();
-    return nabız;
+    return pulse;
 }
 
 }  // namespace
@@ -97,29 +96,29 @@ eng::Object& buildPlacedBlockTemplate(eng::Scene& s) {
     blok.setLocalScale(kDuranBoyut);
     auto& resim = blok.add<eng::SpriteRenderer>();
     resim.sprite = blokResmi();
-    resim.size = {kRenkliBlokGenişliği, kRenkliBlokYüksekliği};
-    resim.order = kBlokSırası;
-    blok.add<eng::BoxCollider>().size = {kRenkliBlokGenişliği, kRenkliBlokYüksekliği};
+    resim.size = {kPlacedBlockWidth, kPlacedBlockHeight};
+    resim.order = kBlockOrder;
+    blok.add<eng::BoxCollider>().size = {kPlacedBlockWidth, kPlacedBlockHeight};
 
     // The first child: the block's top, which the ball may jump from.
     eng::Object& zemin = s.create("renkliblokzemini", &blok);
     zemin.tag = tags::zemin;
-    zemin.setLocalPosition({0.0f, (kRenkliBlokYüksekliği - kZeminKalınlığı) * 0.5f, 0.0f});
-    auto& üst = zemin.add<eng::BoxCollider>();
-    üst.size = {kRenkliBlokGenişliği, kZeminKalınlığı};
-    üst.friction = level::kBlockFriction;  // the ball rolls on it as on the column's blocks
+    zemin.setLocalPosition({0.0f, (kPlacedBlockHeight - kGroundThickness) * 0.5f, 0.0f});
+    auto& upper = zemin.add<eng::BoxCollider>();
+    upper.size = {kPlacedBlockWidth, kGroundThickness};
+    upper.friction = level::kBlockFriction;  // the ball rolls on it as on the column's blocks
 
     eng::Object& oklar = s.create("hareketliyönokları", &blok);
-    auto& okGörünüşü = oklar.add<eng::SpriteRenderer>();
-    okGörünüşü.sprite = okResmi();
+    auto& arrowLook = oklar.add<eng::SpriteRenderer>();
+    arrowLook.sprite = okResmi();
     // Sized in world units at the block's resting scale.
-    okGörünüşü.size = {kOkGenişliği / kDuranBoyut.x, kOkYüksekliği / kDuranBoyut.y};
-    okGörünüşü.order = kOkSırası;
-    oklar.add<eng::Animator>().setController(okNabzı());
+    arrowLook.size = {kArrowWidth / kDuranBoyut.x, kArrowHeight / kDuranBoyut.y};
+    arrowLook.order = kArrowOrder;
+    oklar.add<eng::Animator>().setController(arrowPulse());
 
-    auto& sürükle = blok.add<sürüklebırak>();
-    sürükle.sürüklenen = &blok;
-    sürükle.hareketliyönokları = &oklar;
+    auto& dragger = blok.add<sürüklebırak>();
+    dragger.sürüklenen = &blok;
+    dragger.hareketliyönokları = &oklar;
     blok.add<renkliblokekleme>();
     return blok;
 }

@@ -9,8 +9,8 @@ namespace stages {
 /// Size of the block's picture and collider before its scale, in world units. The template
 /// stands at the resting size (1.047051, 1.272704), so a waiting block already looks as it will
 /// once fixed, about as big as a block of the column.
-inline constexpr float kRenkliBlokGenişliği = 1.5f;
-inline constexpr float kRenkliBlokYüksekliği = 0.34f;
+inline constexpr float kPlacedBlockWidth = 1.5f;
+inline constexpr float kPlacedBlockHeight = 0.34f;
 
 /// Builds the template "renkliblokk", tagged "renkliblok": a solid block with a coloured picture,
 /// its first child "renkliblokzemini" (a solid strip along its top, tagged "zemin", so the ball

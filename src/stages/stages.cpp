@@ -3,28 +3,30 @@
 #include <array>
 
 #include "names/scenes.h"
+#include "stages/ui.h"
 
 namespace stages {
 
 namespace {
 
-struct Yapı {
+struct Builder {
     scenes::Sahne sahne;
     void (*kur)(eng::Scene&);
 };
 
-constexpr std::array<Yapı, 4> kYapılar = {{
+constexpr std::array<Builder, 4> kBuilders = {{
     {scenes::anamenü, buildMenu},
     {scenes::oyunsahnesi, buildGame},
     {scenes::market, buildMarket},
     {scenes::girişinternetkontrolü, buildConnectionCheck},
 }};
-static_assert(kYapılar.size() == scenes::hepsi.size(), "every scene of the build has its builder");
+static_assert(kBuilders.size() == scenes::hepsi.size(), "every scene of the build has its builder");
 
 }  // namespace
 
 void registerAll(eng::Engine& engine) {
-    for (const Yapı& y : kYapılar) engine.registerScene({y.sahne.ad, y.sahne.sıra, y.kur});
+    engine.setPressedLook(ui::kPressedLook);
+    for (const Builder& y : kBuilders) engine.registerScene({y.sahne.ad, y.sahne.sıra, y.kur});
 }
 
 }  // namespace stages

@@ -69,7 +69,7 @@ eng::SpriteRef dottedBackdrop(eng::Color top, eng::Color bottom) {
              .patternColor = eng::rgb(0xffffff, 10),
              .patternScale = 26.0f},
         },
-        float(eng::kLogicalWidth) / float(eng::kLogicalHeight), 512);
+        float(ui::kScreen.width) / float(ui::kScreen.height), 512);
 }
 
 eng::SpriteRef glow(eng::Color c) {
@@ -82,7 +82,7 @@ eng::SpriteRef glow(eng::Color c) {
 
 void starField(eng::Scene& s, const std::string& name, eng::RectF r, float cellsAcross, eng::Color c, int order) {
     constexpr int kSizes = 5;
-    constexpr float ppu = float(eng::kLogicalHeight) / 16.0f;
+    constexpr float ppu = float(ui::kScreen.height) / 16.0f;
     const float cell = std::min(r.w, r.h) / cellsAcross;
     // Sides from 0.32 to 0.68 of a cell, as the pattern draws them.
     const float smallest = 0.32f * cell, step = 0.36f * cell / kSizes;
@@ -164,13 +164,13 @@ eng::Image& picture(eng::Scene& s, const std::string& name, eng::RectF r, eng::S
 }
 
 eng::Vec3 worldAt(float sx, float sy, float z) {
-    constexpr float ppu = float(eng::kLogicalHeight) / 16.0f;
-    return {(sx - float(eng::kLogicalWidth) * 0.5f) / ppu, (float(eng::kLogicalHeight) * 0.5f - sy) / ppu, z};
+    constexpr float ppu = float(ui::kScreen.height) / 16.0f;
+    return {(sx - float(ui::kScreen.width) * 0.5f) / ppu, (float(ui::kScreen.height) * 0.5f - sy) / ppu, z};
 }
 
 eng::SpriteRenderer& worldSprite(eng::Scene& s, const std::string& name, eng::RectF r, eng::SpriteRef sprite,
                                  int order) {
-    constexpr float ppu = float(eng::kLogicalHeight) / 16.0f;
+    constexpr float ppu = float(ui::kScreen.height) / 16.0f;
     eng::Object& o = s.create(name);
     o.setLocalPosition(worldAt(r.centerX(), r.centerY()));
     auto& sr = o.add<eng::SpriteRenderer>();

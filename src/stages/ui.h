@@ -9,6 +9,12 @@
 
 namespace ui {
 
+/// The screen every scene is laid out in: a 540 x 960 portrait (handed to the engine by main.cpp).
+inline constexpr eng::LogicalScreen kScreen{540, 960};
+
+/// A button held down: darker and a little smaller about its centre.
+inline constexpr eng::PressedLook kPressedLook{0.93f, 0.78f};
+
 namespace palette {
 inline constexpr eng::Color ink = eng::rgb(0xffffff);
 inline constexpr eng::Color shadowInk = eng::rgb(0x10131f);

@@ -563,15 +563,16 @@ class ConnectionTest(BrowserTest):
                 game.wait(lambda s: s['scene'] == 'anamenü')
 
     def test_a_probe_left_behind_closes_its_connection_and_one_never_answered_gives_up(self):
-        # The site's /stall takes each request and never answers. The menu's probes are dropped
-        # with the menu, and their connections closed at once; the run's own probe ends when no
-        # answer has come within the limit (10 s), and the run gives way to the connection check.
+        # The site's /stall takes each request and never answers. The menu has one probe out at a
+        # time (its start-up's supersedes its creation's); it is dropped with the menu and its
+        # connection closed at once; the run's own probe ends when no answer has come within the
+        # limit (10 s), and the run gives way to the connection check.
         game = self.open('?probe=stall').ready()
-        game.wait(lambda s: s['scene'] == 'anamenü' and self.site.counts['stalled'] >= 2)
+        game.wait(lambda s: s['scene'] == 'anamenü' and self.site.counts['stalled'] >= 1)
         menu_opened = game.clock()
         game.tap('Oynabutonu')
         game.wait(lambda s: s['scene'] == 'oyunsahnesi')
-        game.wait(lambda s: self.site.counts['given_up'] >= 2 and
+        game.wait(lambda s: self.site.counts['given_up'] >= 1 and
                   self.site.counts['stalled'] - self.site.counts['given_up'] == 1, timeout=5)
         self.assertLess(game.clock() - menu_opened, 8000, 'given up by the game, not by the limit')
         game.wait(lambda s: s['scene'] == 'girişinternetkontrolü', timeout=20)

@@ -14,6 +14,7 @@
 #include "platform/world/widgets.h"
 #include "run/topkontrolleri.h"
 #include "stages/stages.h"
+#include "stages/ui.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 
@@ -44,6 +45,7 @@ protected:
 
     /// Opens the scene and runs its first frame (the controller's start-up).
     void start() {
+        t.engine.setPressedLook(ui::kPressedLook);  // as the program draws it
         t.engine.openScene("oyunsahnesi");
         t.frames(1);
     }

@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/app/app_run.h"
 #include "platform/audio/audio.h"
@@ -35,23 +35,23 @@ std::vector<OptionDef> runnerOptions(AppOptions& o) {
             return true;
         };
     };
-    // A whole number of at least 0, every character a digit of it.
-    auto whole = [](const std::string& v, long long& n) {
-        char* end = nullptr;
-        errno = 0;
-        n = std::strtoll(v.c_str(), &end, 10);
-        return !v.empty() && *end == '\0' && errno == 0 && n >= 0;
+    // A whole number written in digits alone (no sign, no space, nothing after it) within the
+    // 64-bit range of the generator's seed.
+    auto whole = [](const std::string& v, unsigned long long& n) {
+        const char* end = v.data() + v.size();
+        auto [after, err] = std::from_chars(v.data(), end, n);
+        return !v.empty() && err == std::errc() && after == end;
     };
     auto frames = [&o, whole](const std::string& v) {
-        long long n;
-        if (!whole(v, n)) return false;
+        unsigned long long n;
+        if (!whole(v, n) || n > (unsigned long long)std::numeric_limits<long>::max()) return false;
         o.frames = long(n);
         return true;
     };
     auto seed = [&o, whole](const std::string& v) {
-        long long n;
+        unsigned long long n;
         if (!whole(v, n)) return false;
-        o.seed = (unsigned long long)n;
+        o.seed = n;
         o.seedGiven = true;
         return true;
     };
@@ -124,11 +124,16 @@ bool parseOptions(int argc, char** argv, const AppHooks& hooks, AppOptions& o, s
         return false;
     };
     const std::vector<OptionDef> defs = allOptions(o, hooks);
+    std::vector<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const std::string name = a == "-h" ? "--help" : a;
         auto d = std::find_if(defs.begin(), defs.end(), [&name](const OptionDef& d) { return d.name == name; });
         if (d == defs.end()) return fail("unknown option '" + a + "' (see --help)");
+        // Given twice, one of the two would be dropped without a word: which one was meant?
+        if (std::find(given.begin(), given.end(), d->name) != given.end())
+            return fail(d->name + " is given more than once");
+        given.push_back(d->name);
         std::string value;
         if (!d->argument.empty()) {
             if (i + 1 >= argc) return fail(d->problem);
@@ -204,7 +209,7 @@ void pollEvents(Engine& engine) {
     // With a logical size set, SDL's renderer already gives a touch as 0..1 of the letterboxed
     // picture (clamped to its edges), as it gives mouse positions in logical pixels.
     auto finger = [](const SDL_TouchFingerEvent& t) {
-        return Vec2{t.x * float(kLogicalWidth), t.y * float(kLogicalHeight)};
+        return Vec2{t.x * float(logicalScreen().width), t.y * float(logicalScreen().height)};
     };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

@@ -2,14 +2,20 @@
 // script from a file or standard input, and the signals that end a run as a closed window does.
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/app/app.h"
 #include "platform/app/app_run.h"
@@ -31,20 +37,81 @@ std::string defaultDataDir(const std::string& title) {
     return dir;
 }
 
+/// Which of the standard descriptors 0, 1 and 2 were closed when the program started.
+struct ClosedStandard {
+    bool in = false, out = false, err = false;
+};
+
+/// Opens /dev/null on each of 0, 1 and 2 that is closed, before anything else is opened: the
+/// next file the program opens would otherwise take its number, and a script read from standard
+/// input would run the lock file, a state written to standard output would land in it.
+ClosedStandard guardStandardDescriptors() {
+    ClosedStandard closed;
+    bool* flags[] = {&closed.in, &closed.out, &closed.err};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        *flags[fd] = true;
+        // The lowest free number: this one, since those below it are open by now.
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // Without even /dev/null, nothing the program opens could be trusted with those numbers.
+        if (null != fd) {
+            static const char line[] = "cannot open /dev/null in the place of a closed standard descriptor\n";
+            (void)!::write(2, line, sizeof line - 1);
+            ::_exit(2);
+        }
+    }
+    return closed;
+}
+
 // Set by the handler of SIGTERM, SIGINT and SIGHUP; the loop ends at the next frame, as a closed
 // window ends it, and the store is flushed on the way out.
 volatile std::sig_atomic_t quitSignal = 0;
+// When the first of them came, in nanoseconds of the monotonic clock (steady_clock's).
+std::atomic<long long> signalledAt{0};
+// The handler wakes the watchdog through this pipe.
+int signalPipe[2] = {-1, -1};
+// The status the run ends with, once the store is flushed after a signal; -1 until then.
+std::atomic<int> statusAfterSignal{-1};
 
-extern "C" void onQuitSignal(int signal) { quitSignal = signal; }
+extern "C" void onQuitSignal(int signal) {
+    if (quitSignal == 0) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a handler, as the atomic store and the write are
+        signalledAt.store(now.tv_sec * 1000000000LL + now.tv_nsec);
+        const char byte = 1;
+        (void)!::write(signalPipe[1], &byte, 1);
+    }
+    quitSignal = signal;
+}
+
+/// Whatever the program still waits on a second after the first signal (a display that does not
+/// answer, a web transfer, the sound device), it ends then: with the status of the run once the
+/// store is flushed, or 1 when even the flush had not come about.
+void watchForTheEnd() {
+    if (::pipe2(signalPipe, O_CLOEXEC) != 0) return;
+    std::thread([] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        const std::chrono::steady_clock::time_point signalled{std::chrono::nanoseconds(signalledAt.load())};
+        std::this_thread::sleep_until(signalled + std::chrono::milliseconds(1000));
+        const int status = statusAfterSignal.load();
+        std::_Exit(status >= 0 ? status : 1);
+    }).detach();
+}
 
 void catchQuitSignals() {
+    watchForTheEnd();
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
     // A driver that has gone away shows as a failed write of the state, not as sudden death.
-    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
     // Ours stay: SDL would otherwise put its own on SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
@@ -98,6 +165,7 @@ bool openVideo(std::string* why) {
 }  // namespace
 
 int runApp(int argc, char** argv, const AppHooks& hooks) {
+    const ClosedStandard closed = guardStandardDescriptors();
     const char* command = hooks.command.c_str();
     AppOptions opt;
     std::string error;
@@ -164,6 +232,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         ScriptRunner script = scriptFromInput ? ScriptRunner(std::make_unique<ScriptStream>(0), opt.headless)
                                               : ScriptRunner(std::move(commands));
         script.setInterrupt([] { return quitSignal != 0; });
+        script.setStandardOutputClosed(closed.out);
         uint64_t last = SDL_GetPerformanceCounter();
         const double freq = double(SDL_GetPerformanceFrequency());
         bool stopped = false;
@@ -191,6 +260,13 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
                 if (script.inputEnded()) engine.quit();
                 run.frame(AppRun::kFrameTime, true);
             }
+        }
+        if (quitSignal != 0) {
+            // The store first: whatever the rest of the ending waits on, the watchdog ends it a
+            // second after the signal with this status.
+            engine.prefs().flushIfDirty();
+            const bool lost = script.failedOutputs() > 0 || engine.failedScreenshots() > 0;
+            statusAfterSignal.store(status != 0 ? status : lost ? 1 : 0);
         }
         const int outputs = run.finish(&script);
         if (status == 0) status = outputs;

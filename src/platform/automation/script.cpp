@@ -99,7 +99,8 @@ bool parseScriptLine(const std::string& line, int lineNo, ScriptCommand& c, bool
         c.text = w[1];
     } else if (cmd == "state") {
         // "state FILE view": the lean form, only what the camera sees and what has a tag.
-        if (!args(1) && !(args(2) && w[2] == "view")) return fail("state takes one file name, and view for the lean form");
+        if (!args(1) && !(args(2) && w[2] == "view"))
+            return fail("state takes one file name, and view for the lean form");
         c.kind = ScriptCommand::Kind::State;
         c.text = w[1];
         c.view = args(2);
@@ -109,6 +110,10 @@ bool parseScriptLine(const std::string& line, int lineNo, ScriptCommand& c, bool
     } else {
         return fail("unknown command '" + cmd + "'");
     }
+    // The system would take a file name only up to a NUL byte, and write somewhere else.
+    if ((c.kind == ScriptCommand::Kind::Shot || c.kind == ScriptCommand::Kind::State) &&
+        c.text.find('\0') != std::string::npos)
+        return fail(cmd + " takes a file name without a NUL byte");
     return true;
 }
 
@@ -209,6 +214,8 @@ void ScriptRunner::tick(Engine& engine) {
     }
     pendingClicks_.clear();
     while (true) {
+        // Asked before every command, so that a flood of them in one frame keeps no signal waiting.
+        if (interrupted_ && interrupted_()) return;
         if (waitLeft_ > 0) {
             --waitLeft_;
             return;
@@ -228,8 +235,17 @@ void ScriptRunner::writeState(Engine& engine, const ScriptCommand& c) {
     bool ok = false;
     const auto which = c.view ? Engine::StateObjects::InView : Engine::StateObjects::All;
     if (c.text == "-") {
-        // One line, straight to the descriptor: the driver on the other end reads it at once.
-        ok = writeAll(1, engine.stateText(-1, which) + "\n", &why);
+        // One line, straight to the descriptor: the driver on the other end reads it at once. A
+        // driver that stops reading holds the game only so long, and once a line could not go out
+        // whole the stream is broken for good.
+        if (stdoutClosed_) {
+            why = "it was closed when the game started";
+        } else if (stdoutBroken_) {
+            why = "an earlier state could not be written to it whole";
+        } else {
+            ok = writeWithin(1, engine.stateText(-1, which) + "\n", stdoutWait_, interrupted_, &why);
+            stdoutBroken_ = !ok;
+        }
     } else {
         ok = writeWholeFile(c.text, engine.stateText(2, which) + "\n", &why);
     }
@@ -266,7 +282,10 @@ void ScriptRunner::run(Engine& engine, const ScriptCommand& c) {
         case K::Click:
             if (buttonCentre(c.text, at)) {
                 in.pointerDown(scriptFingerFor(c.text), at);
-                pendingClicks_.push_back(c.text);
+                // One finger per name: a second click of it in the frame has ended the first press,
+                // and one release next frame ends them all.
+                if (std::find(pendingClicks_.begin(), pendingClicks_.end(), c.text) == pendingClicks_.end())
+                    pendingClicks_.push_back(c.text);
             }
             break;
         case K::Down: in.pointerDown(Input::kMouse, {c.x, c.y}); break;

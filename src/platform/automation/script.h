@@ -14,10 +14,12 @@
 //   shot FILE         a PNG of this frame (headless too)
 //   state FILE        the state dump as JSON; "state -" writes it as one line to standard output
 //   state FILE view   the same, its objects only those in the camera's view, on the screen or tagged
+//                     (FILE of shot and state: a regular file or a name not taken yet, no NUL byte)
 //   quit              end the program after this frame
 //
 // A script comes whole from a file, or line by line as it arrives on a stream (standard input).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,8 +87,15 @@ public:
     const std::string& error() const { return error_; }
     /// `shot` and `state` outputs that could not be written (each logged).
     int failedOutputs() const { return failedOutputs_; }
-    /// Asked while a `sleep` or a wait for input lasts; true cuts it short (the program is told to quit).
+    /// Asked while a `sleep`, a wait for input or a write to standard output lasts, and before
+    /// each command; true cuts it short (the program is told to quit).
     void setInterrupt(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
+    /// Standard output was closed when the program started (it now holds /dev/null): every
+    /// `state -` fails.
+    void setStandardOutputClosed(bool closed) { stdoutClosed_ = closed; }
+    /// The longest a `state -` waits, in all, for standard output to take its line (10 s unless
+    /// set); past it the state fails, and so does every later `state -`.
+    void setStandardOutputWait(std::chrono::milliseconds limit) { stdoutWait_ = limit; }
 
 private:
     bool fetch();  // the next command of the stream; false when there is none now
@@ -103,6 +112,9 @@ private:
     std::string error_;
     int failedOutputs_ = 0;
     std::function<bool()> interrupted_;
+    bool stdoutClosed_ = false;
+    bool stdoutBroken_ = false;
+    std::chrono::milliseconds stdoutWait_{10000};
 };
 
 /// The finger a script uses for a named button, stable per name.

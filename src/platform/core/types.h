@@ -45,8 +45,14 @@ struct RectF {
     float centerY() const { return y + h * 0.5f; }
 };
 
-/// The portrait logical resolution every screen is laid out in.
-constexpr int kLogicalWidth = 540;
-constexpr int kLogicalHeight = 960;
+/// The logical screen every screen is laid out in, in pixels, origin top left. The program hands
+/// its own (setLogicalScreen) before the first scene opens and the window is made; until then a
+/// 540 x 960 portrait.
+struct LogicalScreen {
+    int width = 540;
+    int height = 960;
+};
+const LogicalScreen& logicalScreen();
+void setLogicalScreen(LogicalScreen screen);
 
 }  // namespace eng

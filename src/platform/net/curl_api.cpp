@@ -44,7 +44,8 @@ const CurlLibrary& curl() {
     std::call_once(loaded, [] {
         lib.handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (lib.handle == nullptr) {
-            std::fprintf(stderr, "Cannot load libcurl: %s\n", dlerror());
+            // glibc keeps dlerror's message per thread.
+            std::fprintf(stderr, "Cannot load libcurl: %s\n", dlerror());  // NOLINT(concurrency-mt-unsafe)
             return;
         }
         bind(lib.handle, lib.global_init, "curl_global_init");
@@ -77,15 +78,14 @@ CURLcode curl_easy_setopt(CURL* easy, CURLoption option, ...) {
     va_list args;
     va_start(args, option);
     CURLcode result;
+    // NOLINTNEXTLINE(bugprone-branch-clone): curl_off_t is long on this platform, not on every one
     if (option < CURLOPTTYPE_OBJECTPOINT) {
         result = curl().easy_setopt(easy, option, va_arg(args, long));
-    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-        result = curl().easy_setopt(easy, option, va_arg(args, void*));
-    } else if (option < CURLOPTTYPE_OFF_T) {
+    } else if (option >= CURLOPTTYPE_FUNCTIONPOINT && option < CURLOPTTYPE_OFF_T) {
         result = curl().easy_setopt(easy, option, va_arg(args, void (*)()));
-    } else if (option < CURLOPTTYPE_BLOB) {
+    } else if (option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB) {
         result = curl().easy_setopt(easy, option, va_arg(args, curl_off_t));
-    } else {
+    } else {  // an object or a blob: a pointer
         result = curl().easy_setopt(easy, option, va_arg(args, void*));
     }
     va_end(args);

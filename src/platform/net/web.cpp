@@ -20,6 +20,7 @@ struct Link {
     bool closed = false;                            // guarded by mutex
     std::vector<std::shared_ptr<Progress>> begun;   // guarded by mutex
     std::vector<std::shared_ptr<Progress>> cancel;  // guarded by mutex
+    std::atomic<size_t>* pending = nullptr;         // the Web's count; used under the mutex while not closed
 };
 
 using Clock = std::chrono::steady_clock;
@@ -31,6 +32,7 @@ struct Transfer {
     Clock::duration idleLimit{};
     Clock::time_point started{};
     Clock::time_point lastByte{};
+    bool enoughCame = false;  // the body was cut off on purpose once it had enough bytes
 };
 
 }  // namespace web_detail
@@ -46,8 +48,13 @@ CURLM* asMulti(void* multi) { return static_cast<CURLM*>(multi); }
 // Counts body bytes and throws them away: the game only needs to know how many arrived.
 size_t countBody(char*, size_t size, size_t count, void* userdata) {
     auto* transfer = static_cast<Transfer*>(userdata);
-    transfer->progress->bytes.fetch_add(size * count, std::memory_order_acq_rel);
+    const size_t now = transfer->progress->bytes.fetch_add(size * count, std::memory_order_acq_rel) + size * count;
     transfer->lastByte = Clock::now();
+    // Taking fewer bytes than offered ends the transfer: nothing more is read.
+    if (now >= transfer->progress->enough) {
+        transfer->enoughCame = true;
+        return 0;
+    }
     return size * count;
 }
 
@@ -81,6 +88,15 @@ WebRequest::~WebRequest() {
     if (done() || !link_) return;
     std::lock_guard lock(link_->mutex);
     if (link_->closed) return;
+    // Not taken by the worker yet: it is never begun. So requests made and dropped faster than
+    // the worker takes them (a flood of clicks) leave nothing behind.
+    auto& begun = link_->begun;
+    for (auto it = begun.rbegin(); it != begun.rend(); ++it) {
+        if (*it != progress_) continue;
+        begun.erase(std::next(it).base());
+        link_->pending->fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
     link_->cancel.push_back(progress_);
     if (link_->multi) curl_multi_wakeup(link_->multi);
 }
@@ -91,6 +107,7 @@ WebRequest::~WebRequest() {
 Web::Web(std::string userAgent, WebLimits limits, bool startNow)
     : userAgent_(std::move(userAgent)), limits_(limits), link_(std::make_shared<web_detail::Link>()) {
     link_->startAllowed = startNow;
+    link_->pending = &pending_;
     worker_ = std::thread([this] { run(); });
 }
 
@@ -116,8 +133,8 @@ void Web::start() {
     link_->startAllowedChanged.notify_all();
 }
 
-WebRequestRef Web::get(const std::string& url) {
-    auto progress = std::make_shared<Progress>(url);
+WebRequestRef Web::get(const std::string& url, size_t enough) {
+    auto progress = std::make_shared<Progress>(url, std::max<size_t>(enough, 1));
     auto request = std::make_shared<WebRequest>(WebRequest::Key{}, link_, progress);
     pending_.fetch_add(1, std::memory_order_acq_rel);
     std::unique_lock lock(link_->mutex);
@@ -157,7 +174,14 @@ void Web::run() {
             begun.swap(link_->begun);
             cancelled.swap(link_->cancel);
         }
-        for (const auto& progress : begun) begin(progress);
+        for (const auto& progress : begun) {
+            // Cancelled in the same breath: never begun, so it opens no connection.
+            if (std::find(cancelled.begin(), cancelled.end(), progress) != cancelled.end()) {
+                pending_.fetch_sub(1, std::memory_order_acq_rel);
+                continue;
+            }
+            begin(progress);
+        }
         for (const auto& progress : cancelled) cancel(progress);
 
         int running = 0;
@@ -205,6 +229,9 @@ void Web::begin(const ProgressRef& progress) {
     curl_easy_setopt(easy, CURLOPT_URL, progress->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer cancelled during its name lookup is let go at once, not waited for until the
+    // lookup ends (which a name server that does not answer makes tens of seconds).
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -236,9 +263,10 @@ void Web::finish(Transfer* transfer, int curlCode) {
     const ProgressRef progress = transfer->progress;
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool cutOffWithEnough = transfer->enoughCame && curlCode == CURLE_WRITE_ERROR;
     drop(transfer);
     progress->status.store(status, std::memory_order_release);
-    settle(*progress, curlCode == CURLE_OK);
+    settle(*progress, curlCode == CURLE_OK || cutOffWithEnough);
 }
 
 void Web::cancel(const ProgressRef& progress) {

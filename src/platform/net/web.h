@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,8 +29,9 @@ struct WebLimits {
 namespace web_detail {
 /// What the worker reports about one request; shared by the handle and the transfer.
 struct Progress {
-    explicit Progress(std::string u) : url(std::move(u)) {}
+    Progress(std::string u, size_t e) : url(std::move(u)), enough(e) {}
     const std::string url;
+    const size_t enough;  ///< the transfer ends, a success, once this many body bytes have come
     std::atomic<bool> done{false};
     std::atomic<size_t> bytes{0};
     std::atomic<long> status{0};
@@ -90,8 +92,11 @@ public:
     /// Lets a worker held back at construction start. Called from one thread (the game's, once a
     /// frame): after the first call it returns at once.
     void start();
-    /// Begins a GET of `url` at once (once started); never blocks the caller.
-    WebRequestRef get(const std::string& url);
+    /// Begins a GET of `url` at once (once started); never blocks the caller. With `enough`, the
+    /// transfer ends as a success once that many body bytes have come, and reads no more (the
+    /// count then holds at least that many): a caller that needs only a first byte lets a body
+    /// that never ends go at once.
+    WebRequestRef get(const std::string& url, size_t enough = SIZE_MAX);
     /// Requests begun and neither done nor cancelled. It falls only after the request's done()
     /// has turned true (or its cancellation has been carried out), so once it reads 0 every
     /// request begun before is settled (the other way round it may lag a moment behind).

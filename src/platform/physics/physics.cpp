@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/assert.h"
 #include "platform/world/components.h"
 
 namespace eng {
@@ -23,6 +24,8 @@ void PhysicsWorld::setGravity(Vec2 g) {
 }
 
 void PhysicsWorld::step() {
+    TOPKULE_ASSERT(!world_.IsLocked(), "the physics world is stepped from inside its own step");
+    TOPKULE_ASSERT(deferred_.empty(), "a change to the world waits from before the step");
     world_.Step(settings_.fixedStep, settings_.velocityIterations, settings_.positionIterations);
     ++steps_;
     endsToSwallow_.clear();  // reported in this step, or not at all
@@ -91,6 +94,7 @@ void PhysicsWorld::record(b2Contact* contact, bool begin) {
 }
 
 void PhysicsWorld::setBodyEnabled(b2Body* body, bool on) {
+    TOPKULE_ASSERT(!world_.IsLocked(), "a body is switched while the world steps (defer it with whenUnlocked)");
     auto kept = std::find_if(kept_.begin(), kept_.end(), [body](const KeptTouches& k) { return k.body == body; });
     if (on) {
         if (body->IsEnabled()) return;

@@ -42,20 +42,20 @@ std::unique_ptr<Display> Display::createWindow(int w, int h, const std::string& 
         setError(error, std::string("cannot make a renderer: ") + SDL_GetError());
         return nullptr;
     }
-    SDL_RenderSetLogicalSize(d->renderer_, kLogicalWidth, kLogicalHeight);
+    SDL_RenderSetLogicalSize(d->renderer_, logicalScreen().width, logicalScreen().height);
     if (!d->finish(assetDir, error, ahead)) return nullptr;
     return d;
 }
 
-
 float Display::expectedScale(int w, int h) {
     // As the renderer letterboxes the logical screen: the whole width or the whole height.
-    return std::min(float(w) / float(kLogicalWidth), float(h) / float(kLogicalHeight));
+    return std::min(float(w) / float(logicalScreen().width), float(h) / float(logicalScreen().height));
 }
 
 std::unique_ptr<Display> Display::createOffscreen(std::string* error, const std::string& assetDir) {
     std::unique_ptr<Display> d(new Display());
-    d->surface_ = SDL_CreateRGBSurfaceWithFormat(0, kLogicalWidth, kLogicalHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    d->surface_ =
+        SDL_CreateRGBSurfaceWithFormat(0, logicalScreen().width, logicalScreen().height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (d->surface_ == nullptr) {
         setError(error, std::string("cannot make the offscreen surface: ") + SDL_GetError());
         return nullptr;
@@ -133,7 +133,8 @@ bool Display::screenshot(const std::string& pngPath, std::string* error) {
     }
     if (read != nullptr &&
         SDL_RenderReadPixels(renderer_, &output, SDL_PIXELFORMAT_ARGB8888, read->pixels, read->pitch) == 0) {
-        logical = SDL_CreateRGBSurfaceWithFormat(0, kLogicalWidth, kLogicalHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        logical = SDL_CreateRGBSurfaceWithFormat(0, logicalScreen().width, logicalScreen().height, 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
         if (logical != nullptr && SDL_SoftStretchLinear(read, &picture, logical, nullptr) == 0) {
             ok = savePng(logical, pngPath, &why);  // made opaque (RGB) there
         } else {
@@ -152,16 +153,16 @@ void Display::windowSize(int* w, int* h) const {
     if (window_ != nullptr) {
         SDL_GetWindowSize(window_, w, h);
     } else {
-        *w = kLogicalWidth;
-        *h = kLogicalHeight;
+        *w = logicalScreen().width;
+        *h = logicalScreen().height;
     }
 }
 
 Vec2 Display::letterboxToLogical(float wx, float wy, int windowW, int windowH) {
     if (windowW <= 0 || windowH <= 0) return {wx, wy};
-    const float scale = std::min(float(windowW) / kLogicalWidth, float(windowH) / kLogicalHeight);
-    const float offsetX = (float(windowW) - kLogicalWidth * scale) * 0.5f;
-    const float offsetY = (float(windowH) - kLogicalHeight * scale) * 0.5f;
+    const float scale = std::min(float(windowW) / logicalScreen().width, float(windowH) / logicalScreen().height);
+    const float offsetX = (float(windowW) - logicalScreen().width * scale) * 0.5f;
+    const float offsetY = (float(windowH) - logicalScreen().height * scale) * 0.5f;
     return {(wx - offsetX) / scale, (wy - offsetY) / scale};
 }
 

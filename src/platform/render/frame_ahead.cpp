@@ -14,7 +14,8 @@ namespace eng {
 void FrameAhead::SurfaceFree::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 
 FrameAhead::FrameAhead(float scale, std::string assetDir)
-    : scale_(scale > 0.0f ? scale : 1.0f), assetDir_(assetDir.empty() ? defaultAssetDir() : std::move(assetDir)) {
+    : scale_(scale > 0.0f ? scale : 1.0f), assetDir_(std::move(assetDir)) {
+    if (assetDir_.empty()) assetDir_ = defaultAssetDir();
     made_.scale = scale_;
     ttfStarted_ = TTF_Init() == 0;
 }

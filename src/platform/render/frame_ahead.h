@@ -108,7 +108,7 @@ private:
     float scale_;
     std::string assetDir_;
     std::vector<RasterJob> jobs_;
-    std::vector<RasterJob> meshJobs_;  // the pictures a GL renderer draws as meshes
+    std::vector<RasterJob> meshJobs_;   // the pictures a GL renderer draws as meshes
     std::atomic<int> meshesDrawn_{-1};  // -1 not known yet, else 0 or 1
     Made made_;
     bool started_ = false;

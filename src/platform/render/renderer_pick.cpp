@@ -10,7 +10,8 @@
 namespace eng {
 
 RendererChoice rendererChoiceFromEnvironment(std::string* note) {
-    const char* v = std::getenv("TOPKULE_RENDERER");
+    // Read on the main thread at the start, before any thread that could change the environment.
+    const char* v = std::getenv("TOPKULE_RENDERER");  // NOLINT(concurrency-mt-unsafe)
     const std::string value = v ? v : "";
     if (value == "software") return RendererChoice::Software;
     if (value == "gpu") return RendererChoice::Gpu;
@@ -46,8 +47,7 @@ namespace {
 SDL_Renderer* softwareRenderer(SDL_Window* window) {
     // The window's pixels go to the display as they are (X11's shared memory), not through a
     // texture of yet another GL renderer, which SDL would otherwise make for a window's surface.
-    if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr)
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
@@ -55,7 +55,8 @@ SDL_Renderer* softwareRenderer(SDL_Window* window) {
 
 SDL_Renderer* createWindowRenderer(SDL_Window* window, RendererChoice choice, bool vsync) {
     if (choice == RendererChoice::Software) return softwareRenderer(window);
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+    SDL_Renderer* r =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
     // No GPU renderer at all (a bare X server): the software one still works.
     if (r == nullptr) return softwareRenderer(window);
     if (choice == RendererChoice::Auto && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&

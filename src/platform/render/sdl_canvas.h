@@ -1,8 +1,11 @@
 #pragma once
-// The canvas over an SDL renderer whose logical size is 540 x 960. A sprite is rasterised at the
-// pixel size it is drawn at on this output (logical size x the renderer's scale), into a texture
-// kept per (sprite uid, pixel size), so a large window is sharp and a picture drawn at its own
-// size is copied pixel for pixel, without filtering; opaque pictures are copied without blending.
+// The canvas over an SDL renderer of the logical screen's size (core/types.h). Its files:
+// sdl_canvas.cpp (frames, fills, pictures), sdl_canvas_cache.cpp (the texture cache),
+// sdl_canvas_batch.cpp (the shared texture and its batches), sdl_canvas_text.cpp (text).
+// A sprite is rasterised at the pixel size it is drawn at on this output (logical size x the
+// renderer's scale), into a texture kept per (sprite uid, pixel size), so a large window is sharp
+// and a picture drawn at its own size is copied pixel for pixel, without filtering; opaque
+// pictures are copied without blending.
 // Rendered texts are kept per (text, size, colour, bold). Both caches drop what has not been drawn
 // for a while, counted in frames (beginFrame), and everything when the output's scale changes.
 // A dest with a negative width or height mirrors.
@@ -36,7 +39,7 @@ class FrameAhead;
 
 /// The font's pixel size for text of sizePx logical pixels at the output scale.
 int textPixels(int sizePx, float scale);
-/// The program's font (DejaVu Sans, or Bold) at pixelSize, lightly hinted; null and *error when
+/// The program's font (regular or bold, storage/assets.h) at pixelSize, lightly hinted; null and *error when
 /// it cannot be opened.
 TTF_Font* openFont(const std::string& assetDir, int pixelSize, bool bold, std::string* error);
 /// Turns a rendered line (ARGB8888) into its shadow in place: black, its coverage times alpha.
@@ -59,8 +62,10 @@ public:
     /// a new size at most once in kResizeFrames frames, and the nearest size it has in between.
     static constexpr size_t kSizesPerSprite = 4;
     static constexpr uint64_t kResizeFrames = 15;
+    /// frame_ before the first frame begins: what is made then is made ahead of it.
+    static constexpr uint64_t kBeforeFirstFrame = 0;
 
-    /// assetDir holds fonts/DejaVuSans.ttf and fonts/DejaVuSans-Bold.ttf; empty means the
+    /// assetDir holds the program's fonts (storage/assets.h); empty means the
     /// program's own (defaultAssetDir()). TTF must be initialised. The renderer must outlive the canvas.
     explicit SdlCanvas(SDL_Renderer* renderer, std::string assetDir = {});
     ~SdlCanvas() override;
@@ -200,7 +205,7 @@ private:
     /// Copies source (of the texture) to rect, its colours times tint.
     void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& rect, Color tint);
     /// Small pictures in the atlas and copies as vertices: on a GPU renderer, unless told not to.
-    bool gpuCopies() const { return !plain_ && !softwareRenderer_ && !ownCopies_; }
+    bool gpuCopies() const { return paths_.gpuCopies; }
     /// Draws the queued copies.
     void flushBatch();
     /// Keeps a new texture of the sprite, in place of the one drawn longest ago if it has too many.
@@ -235,7 +240,7 @@ private:
     SDL_Renderer* renderer_;
     std::string assetDir_;
     std::string error_;
-    uint64_t frame_ = 0;
+    uint64_t frame_ = kBeforeFirstFrame;
     uint64_t rasteriseCount_ = 0;
     uint64_t textRenderCount_ = 0;
     uint64_t clearCount_ = 0;
@@ -243,6 +248,22 @@ private:
     bool softwareRenderer_ = false;
     bool plain_ = false;
     bool ownCopies_ = false;
+    /// Which of the quick ways this canvas takes, decided once from the renderer and the modes
+    /// above (choosePaths), so that the drawing path reads a decision, not a test's mode.
+    struct Paths {
+        bool doubleSize = false;          ///< pictures made at twice the size they are drawn at
+        bool clearOnlyUncovered = false;  ///< the clear leaves out what an opaque picture covers
+        bool meshes = false;              ///< smooth unturned pictures drawn as meshes
+        bool cutHiddenParts = false;      ///< a picture's hidden bands left undrawn
+        bool exactCopies = false;         ///< a picture at its own size copied pixel for pixel
+        bool wholePixelCopies = false;    ///< other unturned copies put on whole output pixels
+        bool opaqueUnblended = false;     ///< opaque pictures copied without blending
+        bool paddedOpaqueRows = false;    ///< opaque textures stored a column wider (software renderer)
+        bool adoptAhead = false;          ///< pictures made ahead of the first frame are taken over
+        bool gpuCopies = false;           ///< see gpuCopies()
+    };
+    Paths paths_;
+    void choosePaths();
     int maxTextureSide_ = 0;
     bool clearPending_ = false;
     Color clearColor_{0, 0, 0, 255};

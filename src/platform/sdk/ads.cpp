@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/render/canvas.h"
-#include "platform/render/sprite.h"
+#include "platform/sdk/ads_pictures.h"
 #include "platform/sdk/sdk_callbacks.h"
 #include "platform/world/engine.h"
 #include "platform/world/input.h"
@@ -17,7 +17,7 @@ namespace {
 // completes a 1 s load on its 60th frame every time, free of float summation drift.
 int64_t micros(float seconds) { return int64_t(std::llround(double(seconds) * 1e6)); }
 
-enum class Kind { Banner, Interstitial, Rewarded };
+using Kind = AdKind;
 
 const char* kindName(Kind k) {
     switch (k) {
@@ -63,7 +63,7 @@ struct AdState {
 
     bool bannerOnScreen() const { return kind == Kind::Banner && wantShown && loaded; }
     RectF bannerRect() const {
-        RectF r = kBannerRect;
+        RectF r = bannerArea();
         if (position == AdPosition::Top) r.y = 0.0f;
         return r;
     }
@@ -82,10 +82,10 @@ struct AdNetwork::Impl {
         bool pausesApp() const override { return impl_.fullScreen != nullptr; }
         void tick(float realDt) override { impl_.tick(realDt); }
         void pointerDown(Vec2 p) override {
-            impl_.closePressed = impl_.closeShows() && kCloseButton.contains(p.x, p.y);
+            impl_.closePressed = impl_.closeShows() && closeButtonArea().contains(p.x, p.y);
         }
         void pointerUp(Vec2 p) override {
-            bool close = impl_.closePressed && impl_.closeShows() && kCloseButton.contains(p.x, p.y);
+            bool close = impl_.closePressed && impl_.closeShows() && closeButtonArea().contains(p.x, p.y);
             impl_.closePressed = false;
             if (close) impl_.close();
         }
@@ -98,8 +98,6 @@ struct AdNetwork::Impl {
     private:
         Impl& impl_;
     };
-
-    Impl();
 
     void add(const std::shared_ptr<AdState>& s) {
         ads.push_back(s);
@@ -134,11 +132,10 @@ struct AdNetwork::Impl {
     void raiseReward(AdState& s);
     void joinThreads() { rewardRaises.join(); }
     void draw(Canvas& canvas) const;
-    void drawBanner(Canvas& canvas, RectF r) const;
-    void drawFullScreen(Canvas& canvas, const AdState& s) const;
 
     Fill fill = Fill::Fill;
     double rewardAmount = 1.0;
+    std::string rewardType;
     float closeDelay = 0.0f;
     Engine* engine = nullptr;
     std::vector<std::shared_ptr<AdState>> ads;  // in the order made
@@ -148,83 +145,8 @@ struct AdNetwork::Impl {
     bool closePressed = false;
     Screen screen{*this};
 
-    // Pictures, built once (the canvas caches a texture per sprite).
-    SpriteRef bannerBack, badge, openButton, interstitialBack, videoBack, star, playIcon, closeDisc;
+    AdPictures pictures;
 };
-
-AdNetwork::Impl::Impl() {
-    SpriteLayer l;
-    l.shape = Shape::Box;
-    l.fill = rgb(0x6a11cb);
-    l.pattern = Pattern::Stripes;
-    l.patternColor = rgb(0x9b4dff, 150);
-    l.patternScale = 5.0f;
-    bannerBack = makeSprite(l, kBannerRect.w / kBannerRect.h, 512);
-
-    SpriteLayer b;
-    b.shape = Shape::RoundedBox;
-    b.cornerRadius = 0.3f;
-    b.fill = rgb(0xffc93c);
-    b.outline = rgb(0xffffff, 160);
-    b.outlineWidth = 0.06f;
-    badge = makeSprite(b, 2.0f, 128);
-
-    SpriteLayer o = b;
-    o.fill = rgb(0x34c759);
-    o.pattern = Pattern::VGradient;
-    o.patternColor = rgb(0x7ee08f);
-    openButton = makeSprite(o, 2.6f, 128);
-
-    SpriteLayer i;
-    i.shape = Shape::Box;
-    i.fill = rgb(0x6a11cb);
-    i.pattern = Pattern::VGradient;
-    i.patternColor = rgb(0x2575fc);
-    SpriteLayer dots = i;
-    dots.fill = rgb(0xffffff, 0);
-    dots.pattern = Pattern::Sparkles;
-    dots.patternColor = rgb(0xffffff, 90);
-    dots.patternScale = 6.0f;
-    interstitialBack = makeSprite({i, dots}, float(kLogicalWidth) / float(kLogicalHeight), 256);
-
-    SpriteLayer v = i;
-    v.fill = rgb(0xdd2476);
-    v.patternColor = rgb(0xff8a3d);
-    SpriteLayer vdots = dots;
-    vdots.pattern = Pattern::Dots;
-    vdots.patternColor = rgb(0xffffff, 45);
-    vdots.patternScale = 10.0f;
-    videoBack = makeSprite({v, vdots}, float(kLogicalWidth) / float(kLogicalHeight), 256);
-
-    SpriteLayer s;
-    s.shape = Shape::Star;
-    s.fill = rgb(0xffc93c);
-    s.outline = rgb(0xffffff, 200);
-    s.outlineWidth = 0.04f;
-    s.pattern = Pattern::RadialGlow;
-    s.patternColor = rgb(0xfff3b0);
-    star = makeSprite(s, 1.0f, 256);
-
-    SpriteLayer disc;
-    disc.shape = Shape::Circle;
-    disc.fill = rgb(0xffffff, 235);
-    SpriteLayer tri;
-    tri.shape = Shape::Triangle;
-    tri.x = 0.36f;
-    tri.y = 0.28f;
-    tri.w = 0.38f;
-    tri.h = 0.44f;
-    tri.rotationDeg = 90.0f;
-    tri.fill = rgb(0xdd2476);
-    playIcon = makeSprite({disc, tri}, 1.0f, 256);
-
-    SpriteLayer c;
-    c.shape = Shape::Circle;
-    c.fill = rgb(0x10131f, 200);
-    c.outline = rgb(0xffffff, 230);
-    c.outlineWidth = 0.07f;
-    closeDisc = makeSprite(c, 1.0f, 128);
-}
 
 void AdNetwork::Impl::tick(float dt) {
     joinThreads();  // rewards raised in an earlier frame (windowed runs)
@@ -261,7 +183,7 @@ void AdNetwork::Impl::raiseReward(AdState& s) {
     if (!s.owner || !s.handler) return;
     RewardedAd::RewardHandler handler = s.handler;
     RewardedAd* sender = s.owner;
-    Reward reward{"coins", rewardAmount};
+    Reward reward{rewardType, rewardAmount};
     rewardRaises.raise([handler = std::move(handler), sender, reward] { handler(sender, reward); });
     // Headless runs wait for the raise, so that the frame at which a reward reaches the game's
     // main-thread queue is the same on every run. The handler still runs on the SDK's thread.
@@ -270,68 +192,10 @@ void AdNetwork::Impl::raiseReward(AdState& s) {
 
 void AdNetwork::Impl::draw(Canvas& canvas) const {
     for (const auto& s : ads)
-        if (s->bannerOnScreen()) drawBanner(canvas, s->bannerRect());
-    if (fullScreen) drawFullScreen(canvas, *fullScreen);
-}
-
-void AdNetwork::Impl::drawBanner(Canvas& canvas, RectF r) const {
-    const Color white = rgb(0xffffff);
-    canvas.drawSprite(*bannerBack, r, 0.0f, white);
-    canvas.fillRect({r.x, r.y, r.w, 3.0f}, rgb(0xffc93c));
-    canvas.drawSprite(*badge, {r.x + 12.0f, r.y + 22.0f, 56.0f, 36.0f}, 0.0f, white);
-    canvas.drawText("Ad", {r.x + 12.0f, r.y + 22.0f, 56.0f, 36.0f}, 22, rgb(0x10131f), TextAlign::Center, true);
-    canvas.drawText("Test Ad", {r.x + 82.0f, r.y + 8.0f, 320.0f, 38.0f}, 30, white, TextAlign::Left, true);
-    canvas.drawText("A simulated banner for testing", {r.x + 82.0f, r.y + 44.0f, 320.0f, 28.0f}, 17, rgb(0xe9dcff),
-                    TextAlign::Left, false);
-    RectF open{r.x + r.w - 128.0f, r.y + 18.0f, 114.0f, 44.0f};
-    canvas.drawSprite(*openButton, open, 0.0f, white);
-    canvas.drawText("Open", open, 22, white, TextAlign::Center, true);
-}
-
-void AdNetwork::Impl::drawFullScreen(Canvas& canvas, const AdState& s) const {
-    const Color white = rgb(0xffffff);
-    const RectF screenRect{0.0f, 0.0f, float(kLogicalWidth), float(kLogicalHeight)};
-    bool video = s.kind == Kind::Rewarded;
-    canvas.drawSprite(video ? *videoBack : *interstitialBack, screenRect, 0.0f, white);
-
-    canvas.drawSprite(*badge, {24.0f, 28.0f, 140.0f, 56.0f}, 0.0f, white);
-    canvas.drawText("Test Ad", {24.0f, 28.0f, 140.0f, 56.0f}, 26, rgb(0x10131f), TextAlign::Center, true);
-
-    if (video) {
-        canvas.drawSprite(*playIcon, {150.0f, 240.0f, 240.0f, 240.0f}, 0.0f, white);
-        canvas.drawText("Rewarded video", {0.0f, 540.0f, screenRect.w, 80.0f}, 52, white, TextAlign::Center, true);
-        RectF bar{60.0f, 700.0f, 420.0f, 18.0f};
-        float total = float(micros(kVideoSeconds));
-        float done = s.earned ? 1.0f : 1.0f - float(s.countdownUs) / total;
-        canvas.fillRect(bar, rgb(0x10131f, 140));
-        canvas.fillRect({bar.x, bar.y, bar.w * std::clamp(done, 0.0f, 1.0f), bar.h}, rgb(0xffc93c));
-        std::string line;
-        if (s.earned) {
-            line = "Reward earned!";
-        } else {
-            int secs = int(std::ceil(double(s.countdownUs) / 1e6));
-            line = "Reward in " + std::to_string(secs) + " s";
-        }
-        canvas.drawText(line, {0.0f, 620.0f, screenRect.w, 60.0f}, 34, white, TextAlign::Center, true);
-        canvas.drawText(s.earned ? "Close the advert to go on" : "Closing early gives no reward",
-                        {0.0f, 740.0f, screenRect.w, 40.0f}, 22, rgb(0xffe3ef), TextAlign::Center, false);
-    } else {
-        canvas.drawSprite(*star, {130.0f, 220.0f, 280.0f, 280.0f}, 0.0f, white);
-        canvas.drawText("Test Ad", {0.0f, 540.0f, screenRect.w, 90.0f}, 72, white, TextAlign::Center, true);
-        canvas.drawText("Full-screen advert", {0.0f, 630.0f, screenRect.w, 50.0f}, 34, white, TextAlign::Center, true);
-        canvas.drawText("A simulated advert. Close it to go on.", {0.0f, 690.0f, screenRect.w, 40.0f}, 22,
-                        rgb(0xdfe8ff), TextAlign::Center, false);
-    }
-
-    if (s.closeInUs > 0) {
-        // Until the close button shows, the seconds left stand faintly in its place.
-        canvas.drawSprite(*closeDisc, kCloseButton, 0.0f, rgb(0xffffff, 90));
-        const int secs = int(std::ceil(double(s.closeInUs) / 1e6));
-        canvas.drawText(std::to_string(secs), kCloseButton, 30, rgb(0xffffff, 160), TextAlign::Center, true);
-        return;
-    }
-    canvas.drawSprite(*closeDisc, kCloseButton, 0.0f, white);
-    canvas.drawText("\xC3\x97", kCloseButton, 52, white, TextAlign::Center, true);  // U+00D7
+        if (s->bannerOnScreen()) pictures.drawBanner(canvas, s->bannerRect());
+    if (fullScreen)
+        pictures.drawFullScreen(canvas, {fullScreen->kind == Kind::Rewarded, fullScreen->earned,
+                                         fullScreen->countdownUs, fullScreen->closeInUs, micros(kVideoSeconds)});
 }
 
 AdNetwork::AdNetwork() : impl_(std::make_unique<Impl>()) {}
@@ -356,6 +220,7 @@ bool AdNetwork::parseFill(const std::string& text, Fill& out) {
     return false;
 }
 
+void AdNetwork::setRewardType(std::string type) { impl_->rewardType = std::move(type); }
 void AdNetwork::setRewardAmount(double amount) { impl_->rewardAmount = amount; }
 double AdNetwork::rewardAmount() const { return impl_->rewardAmount; }
 void AdNetwork::setCloseDelay(float seconds) { impl_->closeDelay = std::max(0.0f, seconds); }
@@ -443,7 +308,7 @@ nlohmann::json AdNetwork::state() const {
         j["fullScreen"] = {{"kind", kindName(f->kind)},
                            {"countdown", f->kind == Kind::Rewarded ? countdownLeft() : 0.0f},
                            {"rewardEarned", f->earned},
-                           {"close", rectJson(kCloseButton)},
+                           {"close", rectJson(closeButtonArea())},
                            {"closeShown", f->closeInUs <= 0}};
     } else {
         j["fullScreen"] = nullptr;
@@ -454,71 +319,46 @@ nlohmann::json AdNetwork::state() const {
 // ---------------------------------------------------------------------------------------------
 // Handles
 
-namespace {
-std::shared_ptr<AdState> makeState(Kind kind, std::string unitId) {
-    auto s = std::make_shared<AdState>();
-    s->kind = kind;
-    s->unitId = std::move(unitId);
-    return s;
-}
-}  // namespace
-
-BannerView::BannerView(std::string adUnitId, AdSize size, AdPosition position)
-    : state_(makeState(Kind::Banner, std::move(adUnitId))) {
-    (void)size;  // always the full width, at the height the SDK picks for the device
-    state_->position = position;
+AdHandle::AdHandle(AdKind kind, std::string adUnitId) : state_(std::make_shared<AdState>()) {
+    state_->kind = kind;
+    state_->unitId = std::move(adUnitId);
     AdNetwork::instance().impl_->add(state_);
 }
 
-// A handle's destructor touches only its own state: it may run after the network is gone (a
-// handle held in a static).
-BannerView::~BannerView() { state_->handleAlive = false; }
+AdHandle::~AdHandle() { state_->handleAlive = false; }
 
-void BannerView::LoadAd(const AdRequest& request) {
+void AdHandle::LoadAd(const AdRequest& request) {
     (void)request;
     AdNetwork::instance().impl_->startLoad(*state_);
+}
+
+bool AdHandle::IsLoaded() const { return state_->loaded; }
+const std::string& AdHandle::adUnitId() const { return state_->unitId; }
+
+BannerView::BannerView(std::string adUnitId, AdSize size, AdPosition position)
+    : AdHandle(AdKind::Banner, std::move(adUnitId)) {
+    (void)size;  // always the full width, at the height the SDK picks for the device
+    state_->position = position;
 }
 
 void BannerView::Show() { state_->wantShown = true; }
 void BannerView::Hide() { state_->wantShown = false; }
-bool BannerView::IsLoaded() const { return state_->loaded; }
 bool BannerView::IsShown() const { return state_->bannerOnScreen(); }
-const std::string& BannerView::adUnitId() const { return state_->unitId; }
 
-InterstitialAd::InterstitialAd(std::string adUnitId) : state_(makeState(Kind::Interstitial, std::move(adUnitId))) {
-    AdNetwork::instance().impl_->add(state_);
-}
+void FullScreenAd::Show() { AdNetwork::instance().impl_->showFullScreen(state_); }
+bool FullScreenAd::IsShowing() const { return state_->showing; }
 
-InterstitialAd::~InterstitialAd() { state_->handleAlive = false; }
+InterstitialAd::InterstitialAd(std::string adUnitId) : FullScreenAd(AdKind::Interstitial, std::move(adUnitId)) {}
 
-void InterstitialAd::LoadAd(const AdRequest& request) {
-    (void)request;
-    AdNetwork::instance().impl_->startLoad(*state_);
-}
-
-bool InterstitialAd::IsLoaded() const { return state_->loaded; }
-void InterstitialAd::Show() { AdNetwork::instance().impl_->showFullScreen(state_); }
-bool InterstitialAd::IsShowing() const { return state_->showing; }
-
-RewardedAd::RewardedAd(std::string adUnitId) : state_(makeState(Kind::Rewarded, std::move(adUnitId))) {
+RewardedAd::RewardedAd(std::string adUnitId) : FullScreenAd(AdKind::Rewarded, std::move(adUnitId)) {
     state_->owner = this;
-    AdNetwork::instance().impl_->add(state_);
 }
 
 RewardedAd::~RewardedAd() {
-    state_->handleAlive = false;
     state_->owner = nullptr;
     state_->handler = nullptr;
 }
 
-void RewardedAd::LoadAd(const AdRequest& request) {
-    (void)request;
-    AdNetwork::instance().impl_->startLoad(*state_);
-}
-
-bool RewardedAd::IsLoaded() const { return state_->loaded; }
-void RewardedAd::Show() { AdNetwork::instance().impl_->showFullScreen(state_); }
-bool RewardedAd::IsShowing() const { return state_->showing; }
 void RewardedAd::OnUserEarnedReward(RewardHandler handler) { state_->handler = std::move(handler); }
 
 }  // namespace eng::ads

@@ -69,50 +69,60 @@ inline constexpr float kFillSeconds = 1.0f;
 inline constexpr float kSlowSeconds = 10.0f;
 inline constexpr float kVideoSeconds = 5.0f;
 /// The banner strip along the bottom of the screen (full width).
-inline constexpr RectF kBannerRect{0.0f, float(kLogicalHeight) - 80.0f, float(kLogicalWidth), 80.0f};
+inline RectF bannerArea() { return {0.0f, float(logicalScreen().height) - 80.0f, float(logicalScreen().width), 80.0f}; }
 /// The close button of a full-screen advert or video, top right.
-inline constexpr RectF kCloseButton{float(kLogicalWidth) - 88.0f, 16.0f, 72.0f, 72.0f};
+inline RectF closeButtonArea() { return {float(logicalScreen().width) - 88.0f, 16.0f, 72.0f, 72.0f}; }
 
 struct AdState;  // shared between a handle and the network
 
-class BannerView {
+enum class AdKind { Banner, Interstitial, Rewarded };
+
+/// What every advert's handle does: load, say whether it has, name its unit. Its destructor
+/// touches only its own state: it may run after the network is gone (a handle held in a static).
+class AdHandle {
+public:
+    AdHandle(const AdHandle&) = delete;
+    AdHandle& operator=(const AdHandle&) = delete;
+    void LoadAd(const AdRequest& request);
+    /// Loaded and, for a full-screen advert, not shown since (a shown one counts as not loaded
+    /// until loaded again).
+    bool IsLoaded() const;
+    const std::string& adUnitId() const;
+
+protected:
+    AdHandle(AdKind kind, std::string adUnitId);
+    ~AdHandle();
+    std::shared_ptr<AdState> state_;
+};
+
+class BannerView : public AdHandle {
 public:
     BannerView(std::string adUnitId, AdSize size, AdPosition position);
-    ~BannerView();
-    BannerView(const BannerView&) = delete;
-    BannerView& operator=(const BannerView&) = delete;
-    void LoadAd(const AdRequest& request);
     /// Shows the banner; one shown before its load completes appears once it has loaded.
     void Show();
     /// Hides this banner (not others). It is hidden, not destroyed: Show brings it back.
     void Hide();
-    bool IsLoaded() const;
     /// On screen now: loaded and shown.
     bool IsShown() const;
-    const std::string& adUnitId() const;
-
-private:
-    std::shared_ptr<AdState> state_;
 };
 
-class InterstitialAd {
+/// An advert that covers the screen until closed: the interstitial and the rewarded video.
+class FullScreenAd : public AdHandle {
 public:
-    explicit InterstitialAd(std::string adUnitId);
-    ~InterstitialAd();
-    InterstitialAd(const InterstitialAd&) = delete;
-    InterstitialAd& operator=(const InterstitialAd&) = delete;
-    void LoadAd(const AdRequest& request);
-    /// Loaded and not shown since: a shown advert counts as not loaded until loaded again.
-    bool IsLoaded() const;
     /// Covers the screen if loaded and no other full-screen advert is showing; else nothing.
     void Show();
     bool IsShowing() const;
 
-private:
-    std::shared_ptr<AdState> state_;
+protected:
+    using AdHandle::AdHandle;
 };
 
-class RewardedAd {
+class InterstitialAd : public FullScreenAd {
+public:
+    explicit InterstitialAd(std::string adUnitId);
+};
+
+class RewardedAd : public FullScreenAd {
 public:
     /// sender: the advert that raised the event.
     using RewardHandler = std::function<void(RewardedAd* sender, const Reward& reward)>;
@@ -122,17 +132,10 @@ public:
     ~RewardedAd();
     RewardedAd(const RewardedAd&) = delete;
     RewardedAd& operator=(const RewardedAd&) = delete;
-    void LoadAd(const AdRequest& request);
-    bool IsLoaded() const;
-    void Show();
-    bool IsShowing() const;
     /// Subscribes a handler to the reward event.
     /// @warning The handler runs on the SDK's own thread, never the main thread: it may only
     /// hand the event on (Engine::mainThread().post), not touch the game.
     void OnUserEarnedReward(RewardHandler handler);
-
-private:
-    std::shared_ptr<AdState> state_;
 };
 
 /// The simulated network: one per program, like a real SDK's singleton.
@@ -148,6 +151,9 @@ public:
     Fill fill() const;
     /// Parses "fill", "nofill" or "slow" (the --ads option); false on anything else.
     static bool parseFill(const std::string& text, Fill& out);
+    /// What a watched video rewards, as the program names it (the reward's type; "" until set).
+    /// A setting of the program's: reset() keeps it.
+    void setRewardType(std::string type);
     /// Reward amount the simulated video reports (tests set odd values). Default 1.
     void setRewardAmount(double amount);
     double rewardAmount() const;
@@ -196,9 +202,8 @@ public:
 
 private:
     AdNetwork();
-    friend class BannerView;
-    friend class InterstitialAd;
-    friend class RewardedAd;
+    friend class AdHandle;
+    friend class FullScreenAd;
     std::unique_ptr<Impl> impl_;
 };
 

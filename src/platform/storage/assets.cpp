@@ -12,9 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+FontFiles& fontFiles() {
+    static FontFiles files;
+    return files;
+}
+
 bool hasFonts(const fs::path& dir) {
     std::error_code ec;
-    return fs::is_regular_file(dir / "fonts" / "DejaVuSans.ttf", ec);
+    return fs::is_regular_file(dir / fonts().regular, ec);
 }
 
 // True when `path` lies inside `folder`, both taken as they really are on disk (links resolved).
@@ -39,6 +44,9 @@ std::string findAssetDir(const std::string& base, const std::string& buildDir, c
     }
     return sourceAssets;
 }
+
+void setFonts(FontFiles files) { fontFiles() = std::move(files); }
+const FontFiles& fonts() { return fontFiles(); }
 
 const std::string& defaultAssetDir() {
     static const std::string dir = [] {

@@ -5,7 +5,17 @@
 
 namespace eng {
 
-/// The folder holding fonts/DejaVuSans.ttf and fonts/DejaVuSans-Bold.ttf. An installed program
+/// The program's two fonts, as paths inside its asset folder. The program names its own with
+/// setFonts before the first text is drawn or the asset folder is looked for (the threads that
+/// draw read them); until then DejaVu Sans, which every Debian desktop has.
+struct FontFiles {
+    std::string regular = "fonts/DejaVuSans.ttf";
+    std::string bold = "fonts/DejaVuSans-Bold.ttf";
+};
+void setFonts(FontFiles files);
+const FontFiles& fonts();
+
+/// The folder holding the fonts. An installed program
 /// (PREFIX/bin/topkule) uses PREFIX/share/topkule; a program of the build tree uses the source
 /// tree's assets/. Found once; a program that is neither gets the installed place (where the
 /// fonts are then reported missing).

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "platform/storage/file_out.h"
+#include "platform/storage/json_read.h"
 
 namespace eng {
 
@@ -57,9 +58,7 @@ public:
         return ::close(fd) == 0;
     }
 
-    bool renameFile(const std::string& from, const std::string& to) override {
-        return std::rename(from.c_str(), to.c_str()) == 0;
-    }
+    bool renameFile(const std::string& from, const std::string& to) override { return renameOverRegular(from, to); }
 
     bool fsyncDir(const std::string& dir) override {
         int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -84,24 +83,6 @@ private:
         return false;
     }
 };
-
-/// Rename that never replaces an existing file; 0 or the errno of the failure (EEXIST when taken).
-int renameNoReplace(const std::string& from, const std::string& to) {
-#ifdef __linux__
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-#endif
-    // Without an exclusive rename a hard link does the same: it fails when the name is taken.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
-    }
-    // EMLINK: the browser's in-memory file system has no hard links at all.
-    if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) return errno;
-    // No hard links either (FAT-like file systems): check, then rename. Racy, but only we write here.
-    if (::access(to.c_str(), F_OK) == 0) return EEXIST;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 /// Renames from to base, or base-1, base-2, ... whichever is free; the name taken, or "" with err set.
 std::string renameToFreeName(const std::string& from, const std::string& base, int& err) {
@@ -163,16 +144,24 @@ nlohmann::json floatToJson(float v) {
     return double(v);
 }
 
-/// The value of one entry, {"int": n} or {"float": x}; an error text when it is neither.
+/// A value of the file as a log line shows it: its JSON, cut short past a few dozen characters.
+std::string shown(const nlohmann::json& v) {
+    std::string text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
+
+/// The value of one entry, {"int": n} or {"float": x}; what is wrong with it when it is neither,
+/// holds another type or a number past what the type holds.
 std::string valueFromJson(const nlohmann::json& entry, int& i, float& f, bool& isInt) {
-    if (!entry.is_object() || entry.size() != 1) return "a value is not an object with one member";
+    if (!entry.is_object() || entry.size() != 1) return "is " + shown(entry) + ", not {\"int\": n} or {\"float\": x}";
     if (auto it = entry.find("int"); it != entry.end()) {
         isInt = true;
-        if (!it->is_number_integer()) return "an \"int\" value is not an integer";
+        if (!it->is_number_integer()) return "holds " + shown(*it) + ", not an integer";
         bool fits = it->is_number_unsigned() ? it->get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
                                              : it->get<int64_t>() >= std::numeric_limits<int>::min() &&
                                                    it->get<int64_t>() <= std::numeric_limits<int>::max();
-        if (!fits) return "an \"int\" value is out of range";
+        if (!fits) return "holds " + shown(*it) + ", past the integers a value holds (-2147483648 to 2147483647)";
         i = int(it->get<int64_t>());
         return "";
     }
@@ -187,18 +176,17 @@ std::string valueFromJson(const nlohmann::json& entry, int& i, float& f, bool& i
             else if (s == "nan")
                 f = std::numeric_limits<float>::quiet_NaN();
             else
-                return "a \"float\" value is a string other than inf, -inf or nan";
+                return "holds " + shown(*it) + ", not a float";
             return "";
         }
-        if (!it->is_number()) return "a \"float\" value is not a number";
+        if (!it->is_number()) return "holds " + shown(*it) + ", not a float";
         double d = it->get<double>();
-        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max())) {
-            return "a \"float\" value is out of range";
-        }
+        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max()))
+            return "holds " + shown(*it) + ", past what a float holds";
         f = float(d);
         return "";
     }
-    return "a value is neither \"int\" nor \"float\"";
+    return "is " + shown(entry) + ", neither an \"int\" nor a \"float\"";
 }
 
 /// Only keys the loader takes back may be written, or one bad key would cost the whole file.
@@ -239,10 +227,6 @@ ReplaceResult replaceFile(PrefFileOps& ops, const std::string& dir, const std::s
     errno = 0;
     if (!ops.fsyncDir(dir)) return ReplaceResult{ReplaceStep::SyncFolder, errno};
     return {};
-}
-
-std::string tempPathFor(const std::string& path, unsigned n) {
-    return path + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp";
 }
 
 bool readBoundedFile(const std::string& path, size_t limit, std::string& out, int& err, bool* opened) {
@@ -344,29 +328,34 @@ std::string PrefStore::serialize() const {
 }
 
 void PrefStore::load() {
+    // The folder is made and locked before anything in it is read or written: two copies started
+    // on a folder that is not there yet would otherwise both save, the later over the earlier.
+    errno = 0;
+    if (!ops_->makeDirs(dir_)) {
+        backing_ = Backing::Refused;
+        log_->write("prefs: cannot save " + path_ + " (making the folder " + dir_ + ": " + errorText(errno) +
+                    "); playing on defaults in memory, nothing will be saved");
+        return;
+    }
+    const bool mine = lock();
+    backing_ = mine ? Backing::File : Backing::Refused;  // the reason was logged
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-        int err = errno;
-        if (err == ENOENT || err == ENOTDIR) {
-            backing_ = Backing::File;  // nothing saved yet
-            if (!lock()) backing_ = Backing::Refused;
-            return;
-        }
+    if (::lstat(path_.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return;  // nothing saved yet
         backing_ = Backing::Refused;
         log_->write("prefs: cannot look at " + path_ + " (" + errorText(err) +
                     "); keeping values in memory only, nothing will be saved");
         return;
     }
     if (!S_ISREG(st.st_mode)) {
+        // Not ours to replace or to follow: a folder, a link, a pipe, a device.
         backing_ = Backing::Refused;
-        log_->write("prefs: " + path_ + " is a folder or other non-file; leaving it alone and keeping values " +
-                    "in memory only, nothing will be saved");
+        log_->write("prefs: " + path_ + " is " + kindOfFile(st.st_mode) + ", not a regular file; leaving it " +
+                    "alone and keeping values in memory only, nothing will be saved");
         return;
     }
-    backing_ = Backing::File;
     // From here on the file may be moved aside or kept: only by the store that holds the lock.
-    const bool mine = lock();
-    if (!mine) backing_ = Backing::Refused;
     if (size_t(st.st_size) > kMaxFileBytes) {
         if (mine) moveAside("larger than " + std::to_string(kMaxFileBytes) + " bytes");
         return;
@@ -385,11 +374,13 @@ void PrefStore::load() {
         return;
     }
     Values loaded;
-    if (std::string problem = parse(bytes, loaded); !problem.empty()) {
+    std::vector<BadValue> bad;
+    if (std::string problem = parse(bytes, loaded, bad); !problem.empty()) {
         if (mine) moveAside(problem);  // else it is the other copy's to repair
         return;
     }
-    checkRules(loaded);
+    checkRules(loaded, bad);
+    dropBadValues(loaded, bad);
     values_ = std::move(loaded);
     if (!mine) return;
     if (serialize().size() > kMaxFileBytes) {
@@ -399,70 +390,106 @@ void PrefStore::load() {
     }
 }
 
-std::string PrefStore::parse(const std::string& bytes, Values& out) const {
+std::string PrefStore::parse(const std::string& bytes, Values& out, std::vector<BadValue>& bad) const {
     if (bytes.size() > kMaxFileBytes) return "larger than " + std::to_string(kMaxFileBytes) + " bytes";
-    nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return bytes.empty() ? "empty" : "not valid JSON, or cut short";
+    const JsonRead read = readJson(bytes);
+    if (!read.ok()) return read.problem;
+    const nlohmann::json& doc = read.value;
     auto format = doc.is_object() ? doc.find("format") : doc.end();
     if (!doc.is_object() || format == doc.end() || *format != 1) return "not an object with \"format\": 1";
     auto values = doc.find("values");
     if (values == doc.end() || !values->is_object()) return "no \"values\" object";
+    // A key given twice: the file's shape when it is one of the top, the key's own value otherwise.
+    std::vector<std::string> twice;
+    for (const auto& path : read.duplicates) {
+        if (path.size() == 1) return "\"" + path[0].substr(0, 40) + "\" stands twice";
+        if (path[0] == "values") twice.push_back(path[1]);
+    }
     for (const auto& [key, entry] : values->items()) {
         if (key.size() > kMaxKeyBytes) return "a key is longer than " + std::to_string(kMaxKeyBytes) + " bytes";
+        if (std::find(twice.begin(), twice.end(), key) != twice.end()) {
+            bad.push_back({key, "stands twice, or its value names a type twice"});
+            continue;
+        }
         Value value{Type::Int, 0, 0.0f};
         bool isInt = true;
         std::string problem = valueFromJson(entry, value.i, value.f, isInt);
-        if (!problem.empty()) return problem + " (key \"" + key + "\")";
+        if (!problem.empty()) {
+            bad.push_back({key, std::move(problem)});
+            continue;
+        }
         value.type = isInt ? Type::Int : Type::Float;
         out.emplace(key, value);
     }
     return "";
 }
 
-void PrefStore::checkRules(Values& values) {
-    std::string kept;  // where the file as it was went, once a value is dropped
+void PrefStore::checkRules(Values& values, std::vector<BadValue>& bad) const {
     for (const PrefRule& rule : rules_) {
         auto it = values.find(rule.key);
         if (it == values.end()) continue;
-        const std::string problem = ruleProblem(rule, it->second.type == Type::Int, it->second.i, it->second.f);
+        std::string problem = ruleProblem(rule, it->second.type == Type::Int, it->second.i, it->second.f);
         if (problem.empty()) continue;
-        // Kept by the copy of the game that may save; another only reads.
-        if (kept.empty() && backing_ == Backing::File) {
-            kept = keepCopy();
-            if (kept.empty()) {
-                // Saving now would lose the value for good, so the file stays as it is.
-                backing_ = Backing::Refused;
-                log_->write("prefs: " + path_ + " holds a bad value and cannot be kept aside (" + errorText(errno) +
-                            "); leaving it untouched, nothing will be saved");
-            }
-        }
-        log_->write("prefs: " + path_ + ": \"" + rule.key + "\" " + problem + "; it reads as absent" +
-                    (kept.empty() ? std::string() : " (the file as it was is kept as " + kept + ")"));
         values.erase(it);
-        dirty_ = backing_ == Backing::File;  // the next save leaves the bad value out
+        bad.push_back({rule.key, std::move(problem)});
     }
 }
 
+void PrefStore::dropBadValues(Values& values, const std::vector<BadValue>& bad) {
+    if (bad.empty()) return;
+    std::string kept;  // where the file as it was went
+    // Kept by the copy of the game that may save; another only reads.
+    if (backing_ == Backing::File) {
+        kept = keepCopy();
+        if (kept.empty()) {
+            // Saving now would lose the values for good, so the file stays as it is.
+            backing_ = Backing::Refused;
+            log_->write("prefs: " + path_ + " holds a bad value and cannot be kept aside (" + errorText(errno) +
+                        "); leaving it untouched, nothing will be saved");
+        }
+    }
+    const std::string where = kept.empty() ? std::string() : " (the file as it was is kept as " + kept + ")";
+    // A line for each, up to a bound: a file of a million bad values is not a million lines.
+    constexpr size_t kNamed = 20;
+    for (size_t n = 0; n < bad.size() && n < kNamed; ++n)
+        log_->write("prefs: " + path_ + ": \"" + bad[n].key + "\" " + bad[n].problem + "; it reads as absent" + where);
+    if (bad.size() > kNamed)
+        log_->write("prefs: " + path_ + ": " + std::to_string(bad.size() - kNamed) +
+                    " more values are bad in the same way; each reads as absent" + where);
+    for (const BadValue& b : bad) values.erase(b.key);
+    dirty_ = backing_ == Backing::File;  // the next save leaves the bad values out
+}
+
 bool PrefStore::lock() {
-    if (lockFd_ >= 0) return true;
+    if (lockFd_ >= 0 || lockUnsupported_) return true;
     const std::string lockPath = (fs::path(dir_) / kLockName).string();
     struct stat st {};
     if (::lstat(lockPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         setAside(lockPath, *log_);
     }
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    // A folder this user cannot write: the lock that is there still serves, and without one
-    // nothing can be saved here anyway.
+    // A folder this user cannot write: the lock that is there still serves.
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;  // no folder yet, or one this user may not write: asked again at the next flush
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        ::close(fd);
-        if (err != EWOULDBLOCK) return true;
-        log_->write("prefs: another copy of the game is using " + dir_ + " (it holds " + lockPath +
-                    "); this one plays without saving");
+    if (fd < 0) {
+        // No lock can be had here, so nothing may be saved either: another copy could not know of this one.
+        log_->write("prefs: cannot save " + path_ + " (cannot take the lock " + lockPath + ": " + errorText(errno) +
+                    "); playing on the values read, in memory only");
         return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+            ::close(fd);
+            log_->write("prefs: another copy of the game is using " + dir_ + " (it holds " + lockPath +
+                        "); this one plays without saving");
+            return false;
+        }
+        // A file system without locks (some network ones): there is no way to know of another copy.
+        ::close(fd);
+        lockUnsupported_ = true;
+        clearLeftovers();
+        return true;
     }
     lockFd_ = fd;
     clearLeftovers();
@@ -491,7 +518,8 @@ void PrefStore::clearLeftovers() {
     };
     std::vector<std::string> found;
     if (DIR* d = ::opendir(dir_.c_str())) {
-        while (dirent* e = ::readdir(d))
+        // readdir on a stream of this thread's own is safe (glibc, musl).
+        while (dirent* e = ::readdir(d))  // NOLINT(concurrency-mt-unsafe)
             if (isTempName(e->d_name)) found.push_back(e->d_name);
         ::closedir(d);
     }
@@ -533,7 +561,8 @@ std::string PrefStore::keepCopy() {
             return aside;
         }
         if (errno == EEXIST) continue;
-        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return "";
+        // (ENOTSUP is EOPNOTSUPP on Linux and in the browser's C library.)
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return "";
         // No hard links here: a copy of the bytes, made whole before it takes the name.
         std::string bytes;
         int err = 0;
@@ -572,12 +601,6 @@ bool PrefStore::flush() {
 
     std::string bytes = serialize();
     if (bytes.size() > kMaxFileBytes) return failFlush("the values would not load again", EFBIG);
-    errno = 0;
-    if (!ops_->makeDirs(dir_)) return failFlush("creating the folder", errno);
-    if (!lock()) {
-        backing_ = Backing::Refused;  // the line is written
-        return false;
-    }
     // A temp name of this process's own, created afresh: two copies of the game never write one file.
     const ReplaceResult replaced = replaceFile(*ops_, dir_, path_, bytes, [this] { return nextTempPath(); });
     switch (replaced.failed) {

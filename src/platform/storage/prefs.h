@@ -13,22 +13,25 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/storage/file_out.h"
 
 namespace eng {
 
-/// File operations a flush uses, behind a thin interface so tests can make any one fail or stop as a
+/// File operations the store and a flush use, behind a thin interface so tests can make any one fail or stop as a
 /// crash would. Every call returns false on failure and leaves errno set when it can.
 class PrefFileOps {
 public:
     virtual ~PrefFileOps() = default;
-    /// Create the folder and its parents; true when it exists afterwards.
+    /// Create the folder and its parents; true when it exists afterwards. (The store does it as
+    /// it opens, before it takes the folder's lock.)
     virtual bool makeDirs(const std::string& dir) = 0;
     /// Create the file, which must not exist yet (errno EEXIST when something is at the name), and
     /// write all the bytes. Never follows a link and never waits on a pipe.
     virtual bool writeFile(const std::string& path, const std::string& bytes) = 0;
     /// fsync a regular file (never through a link).
     virtual bool fsyncFile(const std::string& path) = 0;
-    /// Atomically replace `to` by `from`.
+    /// Atomically replace `to` by `from`, when `to` is a regular file or absent; anything else
+    /// there is left in place (errno EEXIST).
     virtual bool renameFile(const std::string& from, const std::string& to) = 0;
     virtual bool fsyncDir(const std::string& dir) = 0;
     /// True when the file is gone afterwards (also when it never existed).
@@ -57,9 +60,6 @@ struct ReplaceResult {
 ReplaceResult replaceFile(PrefFileOps& ops, const std::string& dir, const std::string& path, const std::string& bytes,
                           const std::function<std::string()>& nextTempName);
 
-/// A temp name of this process's own beside path: "<path>.<pid>.<n>.tmp".
-std::string tempPathFor(const std::string& path, unsigned n);
-
 /// Reads at most limit + 1 bytes of the file, so an oversized one shows as such without being read
 /// whole, and never waits on a pipe. False with err set when it cannot be opened (opened false) or
 /// read.
@@ -86,15 +86,21 @@ public:
     static constexpr size_t kMaxFileBytes = size_t(1) << 20;
     static constexpr size_t kMaxKeyBytes = 1024;
 
-    /// dir: the folder of the preference file ("" = memory only). Loads the file at once:
-    ///   - a damaged file is moved aside to "prefs.json.damaged-<unix time>[-n]" and the store starts
-    ///     empty;
-    ///   - a value that breaks its rule is dropped (its key reads as absent, one line each) after the
+    /// dir: the folder of the preference file ("" = memory only). The folder is made when it is
+    /// not there and its lock taken first, before anything in it is read or written; then the
+    /// file is loaded:
+    ///   - a damaged file (not JSON, nested deeper than kMaxJsonDepth, of another shape) is moved
+    ///     aside to "prefs.json.damaged-<unix time>[-n]" and the store starts empty;
+    ///   - a value that cannot be read (another shape or type, a number past its type, a key given
+    ///     twice) or breaks its rule is dropped (its key reads as absent, one line each) after the
     ///     file has been kept whole under that name, and the other values load;
+    ///   - anything but a regular file at the file's name (a folder, a link, a pipe) is left alone:
+    ///     the store starts empty and never saves;
     ///   - a file that cannot be read for lack of permission is left alone: the store starts empty
     ///     and never saves over it;
-    ///   - when another store (another copy of the program) holds the folder's lock, this one reads
-    ///     the values but changes nothing on disk and never saves.
+    ///   - when another store (another copy of the program) holds the folder's lock, or no lock can
+    ///     be had there (or the folder made), this one reads the values but changes nothing on disk
+    ///     and never saves.
     /// Leftovers of unfinished saves are removed, and anything at a temp name that is not a plain
     /// file is set aside, by the store that holds the lock.
     PrefStore(std::string dir, Log& log, std::unique_ptr<PrefFileOps> ops = makePosixFileOps(),
@@ -131,6 +137,12 @@ public:
     /// holds the folder's lock, else when it takes it.
     void keepsBeside(const std::string& name);
     bool dirty() const { return dirty_; }
+    /// This store holds the folder (its lock), so the program's other files there are its to
+    /// write too; false for a second copy of the program on the folder, or without a folder.
+    bool holdsFolder() const { return lockFd_ >= 0 || lockUnsupported_ || standsInForHolder_; }
+    /// A store in memory (dir "") that stands in for `real` for a while (a replay watched): it
+    /// holds the folder when real does, so the program's other files there are written as before.
+    void standInFor(const PrefStore& real) { standsInForHolder_ = dir_.empty() && real.holdsFolder(); }
     /// Full path of the file ("" in memory mode).
     std::string path() const { return path_; }
     /// {"key": value, ...}: integers as JSON integers, floats as JSON floats (for the state dump).
@@ -153,12 +165,21 @@ private:
 
     void set(std::string_view key, Value value);
     void load();
-    /// Parses the file's bytes into values; the reason when the file as a whole is damaged.
-    std::string parse(const std::string& bytes, Values& out) const;
-    /// Drops the values that break their rule, after keeping the file whole beside it.
-    void checkRules(Values& values);
-    /// Takes the folder's lock, once; false when another store holds it (then nothing is saved).
-    /// Without a folder to lock in yet it returns true and is asked again at the next flush.
+    /// A key of the file whose value is not taken, and why.
+    struct BadValue {
+        std::string key;
+        std::string problem;
+    };
+    /// Parses the file's bytes into values; the reason when the file as a whole is damaged. A key
+    /// whose value cannot be read (of another shape, another type, a number past its type, given
+    /// twice) is left out and added to bad.
+    std::string parse(const std::string& bytes, Values& out, std::vector<BadValue>& bad) const;
+    /// Moves the values that break their rule from values to bad.
+    void checkRules(Values& values, std::vector<BadValue>& bad) const;
+    /// Keeps the file whole beside it, then drops the bad values, a line for each.
+    void dropBadValues(Values& values, const std::vector<BadValue>& bad);
+    /// Takes the folder's lock (the folder exists); false, with the line, when another store holds
+    /// it or no lock can be had here (then nothing is saved).
     bool lock();
     /// Removes what unfinished saves (of the preferences and the files beside them) left and sets
     /// aside whatever sits at a temp name.
@@ -181,6 +202,8 @@ private:
     Values values_;
     Backing backing_ = Backing::Memory;
     int lockFd_ = -1;
+    bool lockUnsupported_ = false;    // a file system without locks: this store saves all the same
+    bool standsInForHolder_ = false;  // see standInFor()
     unsigned tempCounter_ = 0;
     bool dirty_ = false;
     bool flushFailureLogged_ = false;

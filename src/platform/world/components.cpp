@@ -22,15 +22,15 @@ Vec2 Camera::worldToScreen(Vec2 world) const {
 
 Vec2 Camera::worldToScreen(Vec2 world, Vec2 centre) const {
     float ppu = pixelsPerUnit();
-    return {float(kLogicalWidth) * 0.5f + (world.x - centre.x) * ppu,
-            float(kLogicalHeight) * 0.5f - (world.y - centre.y) * ppu};
+    return {float(logicalScreen().width) * 0.5f + (world.x - centre.x) * ppu,
+            float(logicalScreen().height) * 0.5f - (world.y - centre.y) * ppu};
 }
 
 Vec3 Camera::screenToWorld(Vec3 screen) const {
     Vec3 c = object().position();
     float ppu = pixelsPerUnit();
-    return {c.x + (screen.x - float(kLogicalWidth) * 0.5f) / ppu, c.y - (screen.y - float(kLogicalHeight) * 0.5f) / ppu,
-            c.z + screen.z};
+    return {c.x + (screen.x - float(logicalScreen().width) * 0.5f) / ppu,
+            c.y - (screen.y - float(logicalScreen().height) * 0.5f) / ppu, c.z + screen.z};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -97,14 +97,7 @@ void Animator::frameUpdate() {
 // RigidBody
 
 RigidBody::RigidBody(const RigidBody& other)
-    : ComponentOf<RigidBody>(other),
-      mass(other.mass),
-      linearDamping(other.linearDamping),
-      angularDamping(other.angularDamping),
-      gravityScale(other.gravityScale),
-      fixedRotation(other.fixedRotation),
-      bullet(other.bullet),
-      simulated_(other.simulated_) {}
+    : ComponentOf<RigidBody>(other), BodySettings(other), simulated_(other.simulated_) {}
 
 RigidBody::~RigidBody() = default;
 
@@ -232,14 +225,7 @@ void RigidBody::syncToObject() {
 // ---------------------------------------------------------------------------------------------
 // Colliders
 
-Collider::Collider(const Collider& other)
-    : Component(other),
-      offset(other.offset),
-      isTrigger(other.isTrigger),
-      ignoreRaycast(other.ignoreRaycast),
-      friction(other.friction),
-      restitution(other.restitution),
-      density(other.density) {}
+Collider::Collider(const Collider& other) : Component(other), ColliderSettings(other) {}
 
 Collider::~Collider() = default;
 

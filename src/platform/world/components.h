@@ -19,13 +19,14 @@ public:
     /// Drawing only: the world is drawn this many logical pixels aside (a shake). The camera's
     /// position, and so the conversions below, stay where they are.
     Vec2 drawOffset{};
-    /// A body the camera follows up and down: while the camera stands at that body's height, the
-    /// view is drawn at the body's drawn height (see RigidBody::drawnPosition), or the body would
-    /// jitter against it. The camera's own position stays what the game set.
+    /// The body the camera follows up and down this frame, set by whatever moves the camera: the
+    /// view is then drawn at the body's drawn height (see RigidBody::drawnPosition), or the body
+    /// would jitter against it; none, and it is drawn at the camera's own. The camera's position
+    /// stays what the game set.
     ObjectRef drawnWith;
 
-    float pixelsPerUnit() const { return float(kLogicalHeight) / (2.0f * halfHeight); }
-    float halfWidth() const { return halfHeight * float(kLogicalWidth) / float(kLogicalHeight); }
+    float pixelsPerUnit() const { return float(logicalScreen().height) / (2.0f * halfHeight); }
+    float halfWidth() const { return halfHeight * float(logicalScreen().width) / float(logicalScreen().height); }
     /// Logical screen pixels of a world point (y up in the world, down on the screen).
     Vec2 worldToScreen(Vec2 world) const;
     /// The same with the view centred on centre rather than on the camera's position.
@@ -95,19 +96,25 @@ private:
     bool baseSet_ = false;
 };
 
-/// A dynamic body. Its colliders are those on the same object.
-class RigidBody : public ComponentOf<RigidBody> {
-public:
-    RigidBody() = default;
-    RigidBody(const RigidBody& other);
-    ~RigidBody() override;
-
+/// What a scene author sets on a body, as one definition (as Box2D's b2BodyDef): a copy of the
+/// body copies it whole, so a setting added here cannot be left out of a copy.
+struct BodySettings {
     float mass = 1.0f;
     float linearDamping = 0.0f;
     float angularDamping = 0.0f;
     float gravityScale = 1.0f;
     bool fixedRotation = false;
     bool bullet = false;
+    bool operator==(const BodySettings&) const = default;
+};
+
+/// A dynamic body. Its colliders are those on the same object.
+class RigidBody : public ComponentOf<RigidBody>, public BodySettings {
+public:
+    RigidBody() = default;
+    /// The settings and whether it is simulated; none of the world's state (its Box2D body).
+    RigidBody(const RigidBody& other);
+    ~RigidBody() override;
 
     /// Adds a force at the centre for the next step (Box2D clears forces after each step).
     void addForce(Vec2 f);
@@ -150,11 +157,9 @@ private:
     float stepFromAngle_ = 0.0f;
 };
 
-/// Box or circle collider, solid or a trigger.
-/// @warning Its fixture is made when it is enabled: on a scene already running that is inside
-/// Object::add, so set size, offset or friction afterwards and then call rebuild().
-class Collider : public Component {
-public:
+/// What a scene author sets on a collider, as one definition (as Box2D's b2FixtureDef): a copy
+/// of the collider copies it whole. A shape's own size is its class's (BoxCollider, CircleCollider).
+struct ColliderSettings {
     Vec2 offset{};
     bool isTrigger = false;
     /// Left out of ray casts (the pick-up query).
@@ -162,7 +167,18 @@ public:
     float friction = 0.4f;
     float restitution = 0.0f;
     float density = 1.0f;
+    bool operator==(const ColliderSettings& o) const {
+        return offset.x == o.offset.x && offset.y == o.offset.y && isTrigger == o.isTrigger &&
+               ignoreRaycast == o.ignoreRaycast && friction == o.friction && restitution == o.restitution &&
+               density == o.density;
+    }
+};
 
+/// Box or circle collider, solid or a trigger.
+/// @warning Its fixture is made when it is enabled: on a scene already running that is inside
+/// Object::add, so set size, offset or friction afterwards and then call rebuild().
+class Collider : public Component, public ColliderSettings {
+public:
     /// Switches between solid and trigger (applied after the step if the world is stepping).
     void setTrigger(bool trigger);
     b2Fixture* fixture() const { return fixture_; }
@@ -171,6 +187,7 @@ public:
 
 protected:
     Collider() = default;
+    /// The settings; none of the world's state (its fixture).
     Collider(const Collider& other);
     ~Collider() override;
     bool takesPart() const override { return false; }

@@ -1,5 +1,6 @@
 #pragma once
-// The engine: the frame loop, scenes and the services that outlive them.
+// The engine: the frame loop, scenes and the services that outlive them. The loop and the scenes
+// are engine.cpp, drawing a frame engine_draw.cpp, the automation's state dump engine_state.cpp.
 //
 // One frame, in this order: events (done by the caller: pointer and key events, automation
 // commands), the main-thread queue, fixed physics steps, frame updates, routines, drawing, and the
@@ -24,6 +25,7 @@
 #include "platform/render/cover.h"
 #include "platform/world/input.h"
 #include "platform/world/scene.h"
+#include "platform/world/widgets.h"
 
 namespace eng {
 
@@ -129,6 +131,9 @@ public:
     RoutineScheduler& routines() { return *routines_; }
 
     // --- drawing ---
+    /// How a held button is drawn (the program's look; none by default).
+    void setPressedLook(PressedLook look) { pressedLook_ = look; }
+    const PressedLook& pressedLook() const { return pressedLook_; }
     void setDisplay(std::unique_ptr<Display> display);
     Display* display() { return display_.get(); }
     /// Headless mode draws only the frames a screenshot asks for.
@@ -158,7 +163,7 @@ public:
     /// main camera's view, the widgets on the screen and the objects with a tag up to a whole
     /// view above or below it.
     enum class StateObjects { All, InView };
-    /// The automation state dump (see the README).
+    /// The automation state dump (docs/automation.md).
     nlohmann::json state(StateObjects which = StateObjects::All) const;
     /// The same as JSON text, as the state file has it: one line when indent is -1; a string that
     /// is not UTF-8 is mended rather than thrown on.
@@ -206,6 +211,7 @@ private:
     std::vector<KeyBinding> keys_;
     std::vector<std::string> screenshots_;
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> stateSections_;
+    PressedLook pressedLook_;
     float timeScale_ = 1.0f;
     float accumulator_ = 0.0f;
     float stepRemainder_ = 0.0f;
@@ -217,9 +223,16 @@ private:
     size_t scenesLoaded_ = 0;
     size_t failedScreenshots_ = 0;
     size_t preparedLoads_ = 0;  // the scene load whose pictures were last prepared
-    std::vector<SpriteDraw> worldDraws_;
-    std::vector<float> drawAngles_;
-    std::vector<Drawn> drawnWorld_;
+    /// A picture of the world this frame draws, in drawing order.
+    struct WorldDraw {
+        SpriteDraw picture;
+        float angle = 0.0f;
+        Color tint{};
+        bool hides = false;  ///< opaque and unturned: what it covers is left undrawn
+        RectF shown{};       ///< the part of it left to draw
+    };
+    std::vector<WorldDraw> world_;
+    std::vector<Drawn> coverWork_;
 
     friend class Scene;
 };

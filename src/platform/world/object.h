@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/assert.h"
 #include "platform/core/types.h"
 
 namespace eng {
@@ -38,12 +39,17 @@ public:
 
     /// The object, or nullptr once it is destroyed (or was never set).
     Object* get() const;
-    Object* operator->() const { return get(); }
-    Object& operator*() const { return *get(); }
+    Object* operator->() const { return live(); }
+    Object& operator*() const { return *live(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const ObjectRef& o) const { return get() == o.get(); }
 
 private:
+    Object* live() const {
+        Object* o = get();
+        TOPKULE_ASSERT(o, "a handle to an object that is destroyed or was never set is used");
+        return o;
+    }
     friend class CloneScope;
     std::weak_ptr<Object> weak_;
     Object* raw_ = nullptr;
@@ -73,9 +79,16 @@ public:
     Ref() = default;
     Ref(T* c) : ComponentRefBase(c) {}  // NOLINT
     T* get() const { return static_cast<T*>(getBase()); }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    T* operator->() const { return live(); }
+    T& operator*() const { return *live(); }
     explicit operator bool() const { return get() != nullptr; }
+
+private:
+    T* live() const {
+        T* c = get();
+        TOPKULE_ASSERT(c, "a handle to a component that is gone or was never set is used");
+        return c;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------

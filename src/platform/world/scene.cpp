@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/assert.h"
 #include "platform/world/clone_scope.h"
 #include "platform/world/components.h"
 #include "platform/world/engine.h"
@@ -261,6 +262,7 @@ Camera* Scene::mainCamera() const {
 }
 
 void Scene::activate() {
+    TOPKULE_ASSERT(!live_, "a scene is activated twice");
     live_ = true;
     for (size_t i = 0; i < roots_.size(); ++i) {
         auto keep = roots_[i];

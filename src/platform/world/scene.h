@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/physics/physics.h"
 #include "platform/world/object.h"
 
@@ -73,8 +75,15 @@ public:
     Camera* mainCamera() const;
     PhysicsWorld& physics() { return *physics_; }
     RenderIndex& renderIndex() { return renderIndex_; }
-    /// The object whose state the automation dump reports as the ball (game scene only).
-    ObjectRef stateBall;
+    /// Adds a section of this scene's own to the automation state dump, beside the engine's and
+    /// in key order with them (the game scene's "ball"); it goes with the scene. A section that
+    /// returns a discarded value (json::value_t::discarded) is left out of that dump.
+    void addStateSection(std::string key, std::function<nlohmann::json()> fn) {
+        stateSections_.emplace_back(std::move(key), std::move(fn));
+    }
+    const std::vector<std::pair<std::string, std::function<nlohmann::json()>>>& stateSections() const {
+        return stateSections_;
+    }
 
     // --- driven by the engine ---
     /// After the builder: enables the engine parts and runs every component's creation.
@@ -113,6 +122,7 @@ private:
     std::vector<Component*> unstarted_;
     std::vector<std::weak_ptr<Object>> doomed_;
     RenderIndex renderIndex_;
+    std::vector<std::pair<std::string, std::function<nlohmann::json()>>> stateSections_;
     size_t objectCount_ = 0;
     uint64_t drawSeq_ = 0;
     bool live_ = false;

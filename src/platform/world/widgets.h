@@ -40,6 +40,14 @@ protected:
 };
 
 /// A button: a held press and release, a click (press and release on it), pointer-down and drag.
+/// How a button held down is drawn, with everything on it: scaled about its centre and its
+/// colours multiplied by shade. The program chooses it (Engine::setPressedLook); by default a
+/// pressed button looks as it does at rest.
+struct PressedLook {
+    float scale = 1.0f;
+    float shade = 1.0f;
+};
+
 class Button : public ComponentOf<Button> {
 public:
     std::function<void()> onPress;        ///< a pointer went down on it

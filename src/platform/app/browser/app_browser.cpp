@@ -51,7 +51,7 @@ struct Program {
     double lastMs = 0.0;
     bool started = false;
     bool ended = false;
-    std::string stateText;  // the last state handed to the page
+    std::string stateText;              // the last state handed to the page
     std::unique_ptr<FrameAhead> ahead;  // the first frame's pictures and texts, until they are made
 };
 

@@ -88,8 +88,8 @@ Web::~Web() {
     for (const auto& progress : unfinished) fail(*progress);
 }
 
-WebRequestRef Web::get(const std::string& url) {
-    auto progress = std::make_shared<Progress>(url);
+WebRequestRef Web::get(const std::string& url, size_t enough) {
+    auto progress = std::make_shared<Progress>(url, std::max<size_t>(enough, 1));
     auto request = std::make_shared<WebRequest>(WebRequest::Key{}, link_, progress);
     pending_.fetch_add(1, std::memory_order_acq_rel);
     if (link_->started)
@@ -145,7 +145,15 @@ void Web::drop(Transfer* transfer) {
 // The browser's reports, each for a transfer it was told of and has not been told to forget.
 extern "C" EMSCRIPTEN_KEEPALIVE void topkule_fetch_progress(int id, double bytes) {
     auto it = eng::live().find(id);
-    if (it != eng::live().end()) it->second->progress->bytes.fetch_add(size_t(bytes), std::memory_order_acq_rel);
+    if (it == eng::live().end()) return;
+    eng::web_detail::Progress& progress = *it->second->progress;
+    const size_t now = progress.bytes.fetch_add(size_t(bytes), std::memory_order_acq_rel) + size_t(bytes);
+    // Enough of the body: the fetch is stopped and ends as a success (its status is not known here).
+    if (now >= progress.enough) {
+        topkule_fetch_cancel(id);
+        auto done = it->second->done;  // the call ends the transfer it came from
+        done(0, true);
+    }
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void topkule_fetch_done(int id, int status, int ok) {
