@@ -14,7 +14,9 @@
 #include "connectivity/probe.h"
 #include "demo/human.h"
 #include "platform/ads.h"
+#include "platform/cues.h"
 #include "run/topkontrolleri.h"
+#include "save/names.h"
 #include "scenes/scenes.h"
 #include "support/local_http_server.h"
 #include "support/silent_probe.h"
@@ -35,6 +37,8 @@ struct Outcome {
     int coins = 0;        ///< earned in the three minutes
     int livesLost = 0;
     int runsLost = 0;
+    int hits = 0;     ///< lives lost to spikes and bombs
+    int repeats = 0;  ///< hits that came within a second of the one before
 };
 
 int metresShown(const demo::Screen& s) {
@@ -49,10 +53,22 @@ Outcome play(int seed) {
     scenes::registerAll(t.engine);
     t.engine.openScene("oyunsahnesi");
     demo::HumanPlayer human(uint64_t(seed) * 7919u);
+    // Every hit, by the frame it came in: a hit within a second of the one before is a repeat.
+    int frame = 0, lastHit = -1000;
+    const eng::Cues::Listening hits = t.engine.cues().listen([&](const eng::Cue& cue) {
+        if (cue.name != cues::hit) return;
+        ++out.hits;
+        if (frame - lastHit <= 60) {
+            ++out.repeats;
+            if (std::getenv("HITS")) std::printf("repeat seed %d frame %d (%d after) at (%.2f, %.2f)\n", seed, frame, frame - lastHit, cue.where.x, cue.where.y);
+        } else if (std::getenv("HITS")) std::printf("hit seed %d frame %d at (%.2f, %.2f)\n", seed, frame, cue.where.x, cue.where.y);
+        lastHit = frame;
+    });
     int coinsBefore = 0;  // the balance at the start of the run under way
     int coins = 0;
     size_t scenes = t.engine.scenesLoaded();
     for (int f = 0; f < kFrames; ++f) {
+        frame = f;
         human.tick(t.engine);
         t.frames(1);
         Topkontrolleri* ctl = t.scene().find("top") ? t.scene().find("top")->getComponent<Topkontrolleri>() : nullptr;
@@ -72,6 +88,7 @@ Outcome play(int seed) {
     out.coins = coins;
     out.livesLost = human.livesLost();
     out.runsLost = human.runsLost();
+    if (std::getenv("HITS")) std::printf("seed %d hits %d repeats %d\n", seed, out.hits, out.repeats);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "level/catalogue.h"
@@ -152,12 +153,11 @@ int childrenNeeded(SpawnerField part) {
 // Where things sit on a block (local to the block's centre; its top surface is at kTop)
 //
 // Every pickup and hazard is at least 0.54 across: 32 logical pixels at the game camera's 60
-// pixels a unit. Two fit side by side on a block 1.4 wide, so what can show together takes the
-// two halves: spikes and bombs sit on the right, the coins of the windows, the extra lives and
-// the coins on every copy of a block on the left or the right so that none covers another. Spikes
-// are low strips (0.22), and coins, lives and block pickups hover above them, from 0.23 over the
-// surface to just under the next block (at least 1.1 higher); so a spike and a coin may share a
-// half, a bomb (round, 0.6 high) never.
+// pixels a unit; hazards are at least 0.27 high too (16 pixels). Two fit side by side on a block
+// 1.4 wide, one to each half: spikes and bombs stand on the surface, coins, lives and block
+// pickups hover over it, from 0.23 over the surface to just under the next block (at least 1.1
+// higher), so nothing shares a half with anything else. The windows' children take their halves
+// by position; a pickup on every copy takes the half they leave (BlokYerleşimi).
 
 constexpr float kTop = kBlockHeight * 0.5f;
 // Across the block, in halves of its width from the centre, by child position.
@@ -168,12 +168,18 @@ constexpr std::array<float, 6> kChestX = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}
 constexpr float kPickupX = 0.5f;
 constexpr float kAlwaysCoinX = 0.5f;
 /// Sizes in world units.
-constexpr eng::Vec2 kSpike{0.58f, 0.22f};
-constexpr float kBomb = 0.6f;
+constexpr eng::Vec2 kSpike{0.68f, 0.4f};
+/// The bomb's picture; its round body is 0.82 of it across (0.57, 34 pixels), its fuse and spark
+/// rise above it at the right.
+constexpr float kBomb = 0.7f;
+constexpr float kBombBody = kBomb * 0.41f;                      ///< the body's radius
+constexpr eng::Vec2 kBombOffset{kBomb * 0.07f, kBomb * 0.07f};  ///< the picture's centre from the body's
 constexpr float kPickup = 0.54f;  ///< coins, lives; the block pickup is as wide
 constexpr eng::Vec2 kChest{0.64f, 0.5f};
 /// Pickups hover with their centre this far above the surface: a ball rolling by takes them.
 constexpr float kFloat = 0.5f;
+/// Hazards are set this far into the block: their dark foot is seen on the block's own colour.
+constexpr float kSetIn = 0.07f;
 
 float at(const std::array<float, 6>& xs, int k) {
     return xs[size_t(std::min(k, int(xs.size()) - 1))] * kBlockWidth * 0.5f;
@@ -218,20 +224,19 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
     c.tag = spec.tag;
     switch (spec.kind) {
         case Kind::Spike: {
-            c.setLocalPosition({at(kHazardX, k), kTop + kSpike.y * 0.5f, 0.0f});
+            c.setLocalPosition({at(kHazardX, k), kTop + kSpike.y * 0.5f - kSetIn, 0.0f});
             picture(c, column_art::spike(kSpike.x / kSpike.y), kSpike);
-            // A little inside the teeth, and down to the surface.
+            // A little inside the teeth, from the surface up.
             auto& box = c.add<eng::BoxCollider>();
-            box.size = {kSpike.x * 0.75f, kSpike.y * 0.8f};
-            box.offset = {0.0f, -kSpike.y * 0.1f};
+            box.size = {kSpike.x * 0.75f, (kSpike.y - kSetIn) * 0.8f};
+            box.offset = {0.0f, kSetIn + (kSpike.y - kSetIn) * 0.4f - kSpike.y * 0.5f};
             break;
         }
         case Kind::Bomb: {
-            // The object sits on the bomb's round body; the fuse rises above it.
-            const float r = kBomb * 0.36f;
-            c.setLocalPosition({at(kHazardX, k), kTop + r, 0.0f});
-            picture(c, column_art::bomb(), {kBomb, kBomb}, {0.02f, kBomb * 0.14f});
-            c.add<eng::CircleCollider>().radius = r * 0.95f;
+            // The object sits on the bomb's round body, the picture centred in its half.
+            c.setLocalPosition({at(kHazardX, k) - kBombOffset.x, kTop + kBombBody - kSetIn, 0.0f});
+            picture(c, column_art::bomb(), {kBomb, kBomb}, kBombOffset);
+            c.add<eng::CircleCollider>().radius = kBombBody * 0.95f;
             break;
         }
         case Kind::Life: {
@@ -253,9 +258,14 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
     c.setActive(false);
 }
 
-eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec& spec, eng::Object& gates) {
+eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec& spec, eng::Object& gates,
+                           float wallInner) {
     eng::Object& block = s.createTemplate(spec.name);
     block.tag = tags::zemin;
+    // First, so that the block enrols as one-way at its final size.
+    auto& layout = block.add<BlokYerleşimi>();
+    layout.duvarİç = wallInner;
+    layout.görünüm = spec.look;
     block.add<TekYönlüBlok>().yönetici = &gates;
     auto& look = block.add<eng::SpriteRenderer>();
     look.sprite = column_art::block(spec.look);
@@ -287,15 +297,93 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
 
 }  // namespace
 
-Sütun buildColumn(eng::Scene& s) {
+Sütun buildColumn(eng::Scene& s, float wallInner) {
     eng::Camera* camera = s.mainCamera();
     eng::Object& holder = s.create("prefabyükle", camera ? &camera->object() : nullptr);
     holder.setLocalPosition({0.0f, kSpawnerAboveCamera, 0.0f});
     auto& spawner = holder.add<prefabyükle>();
     eng::Object& gates = s.create("tekyönlübloklar");
     auto& oneWay = gates.add<TekYönlüBloklar>();
-    for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b, gates);
+    for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b, gates, wallInner);
     return {spawner, oneWay};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Laying out a copy
+
+void BlokYerleşimi::creation() {
+    reachIntoAWall();
+    layOutItems();
+}
+
+void BlokYerleşimi::reachIntoAWall() {
+    auto* box = getComponent<eng::BoxCollider>();
+    auto* look = getComponent<eng::SpriteRenderer>();
+    if (duvarİç <= 0.0f || !box || !look) return;
+    const float x = object().position().x;
+    float left = x + box->offset.x - box->size.x * 0.5f, right = left + box->size.x;
+    const float gapLeft = left + duvarİç, gapRight = duvarİç - right;
+    // A block already in a wall leaves no gap there.
+    const bool toLeft = gapLeft > 0.0f && gapLeft < kEnDarAralık;
+    const bool toRight = gapRight > 0.0f && gapRight < kEnDarAralık;
+    if (!toLeft && !toRight) return;
+    // In behind the wall's face, the width rounded up to a hundredth (one picture a width).
+    auto reach = [](float from, float to) { return std::ceil((to - from) * 100.0f) / 100.0f; };
+    if (toLeft) left = right - reach(-duvarİç - kDuvaraGiriş, right);
+    if (toRight) right = left + reach(left, duvarİç + kDuvaraGiriş);
+    box->size.x = right - left;
+    box->offset.x = 0.5f * (left + right) - x;
+    look->size.x = box->size.x;
+    look->offset.x = box->offset.x;
+    look->sprite = column_art::block(görünüm, box->size.x);
+    // The collider is made again where it now is, and the picture indexed at its new size.
+    object().setLocalPosition(object().localPosition());
+}
+
+namespace {
+
+/// The half of the block an item takes: -1 left, 1 right, 0 the middle (both).
+int halfOf(const eng::Object& item) {
+    const float x = item.localPosition().x;
+    if (std::fabs(x) < 0.05f) return 0;
+    return x < 0.0f ? -1 : 1;
+}
+
+}  // namespace
+
+void BlokYerleşimi::layOutItems() {
+    // What the windows switched on, by the halves it takes; then the pickups on every copy.
+    int taken[2] = {0, 0};  // left, right
+    std::vector<eng::Object*> always;
+    for (const auto& part : object().children()) {
+        if (!part->activeSelf()) continue;
+        if (!part->tag.empty()) {
+            always.push_back(part.get());
+            continue;
+        }
+        for (const auto& item : part->children()) {
+            if (!item->activeSelf()) continue;
+            const int h = halfOf(*item);
+            if (h <= 0) ++taken[0];
+            if (h >= 0) ++taken[1];
+        }
+    }
+    for (eng::Object* item : always) {
+        const int h = halfOf(*item);
+        if (h == 0) continue;
+        if (taken[h < 0 ? 0 : 1] == 0) {
+            ++taken[h < 0 ? 0 : 1];
+            continue;
+        }
+        const int other = -h;
+        if (taken[other < 0 ? 0 : 1] == 0) {
+            eng::Vec3 p = item->localPosition();
+            item->setLocalPosition({-p.x, p.y, p.z});
+            ++taken[other < 0 ? 0 : 1];
+        } else {
+            item->setActive(false);  // no room on this copy
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "level/column_art.h"
 #include "level/prefabyukle.h"
 #include "platform/scene.h"
 
@@ -17,6 +18,31 @@ inline constexpr float kBlockFriction = 0.7f;
 /// The spawner rides this far above the camera, so new blocks appear just above the top edge of
 /// the view (8 above its centre) and scroll in.
 inline constexpr float kSpawnerAboveCamera = 9.0f;
+
+/// A gap between a block and a wall narrower than this would hold the ball (0.68 across) on the
+/// block's corner: a block that would leave one reaches into the wall instead. What gaps are left
+/// are a third wider than the ball, and it falls through them.
+inline constexpr float kEnDarAralık = 0.9f;
+/// How far a block that reaches into a wall goes in behind its face.
+inline constexpr float kDuvaraGiriş = 0.12f;
+
+/// Lays out a copy of a column block as it is made, before anything else of it: the block reaches
+/// into a wall where it would leave a narrow gap beside it, and what the copy carries stands clear
+/// of each other, one thing to each half of the block (a pickup that is on every copy moves to the
+/// half nothing of the windows takes, and is left out when both are taken).
+class BlokYerleşimi : public eng::ComponentOf<BlokYerleşimi> {
+public:
+    float duvarİç = 0.0f;         ///< the walls' inner faces stand at x = ±duvarİç; 0: no walls
+    column_art::Look görünüm{};  ///< the block's look, for the picture of a longer block
+    void creation() override;
+
+protected:
+    bool takesPart() const override { return false; }
+
+private:
+    void reachIntoAWall();
+    void layOutItems();
+};
 
 /// The blocks of the column are one-way: the ball jumps up through them from below or from the
 /// side and lands on top. Each copy carries this marker, which enrols it with the scene's
@@ -63,7 +89,8 @@ struct Sütun {
 };
 
 /// Builds the column into s. The spawner object is a child of the main camera, so call this after
-/// the camera is made; without a camera it stands still at y = 9.
-Sütun buildColumn(eng::Scene& s);
+/// the camera is made; without a camera it stands still at y = 9. The walls' inner faces stand at
+/// x = ±wallInner (0: no walls, no block reaches into one).
+Sütun buildColumn(eng::Scene& s, float wallInner = 0.0f);
 
 }  // namespace level

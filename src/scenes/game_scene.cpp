@@ -414,7 +414,7 @@ void buildGame(eng::Scene& s) {
     skins::wireStoreSkins(ctl);
 
     // The spawner rides on the camera, so the column comes after it.
-    level::Sütun sütun = level::buildColumn(s);
+    level::Sütun sütun = level::buildColumn(s, kDuvarİç);
     sütun.tekYönlüBloklar.top = &b;
     for (eng::Object* ç : başlangıç) ç->add<level::TekYönlüBlok>().yönetici = &sütun.tekYönlüBloklar.object();
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);
