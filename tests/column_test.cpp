@@ -259,12 +259,19 @@ TEST_F(ColumnTest, ACopyIsSolidGroundWithOnlyItsSwitchedOnItemsInTheWorld) {
     eng::Vec3 coin = copy.find("altın1")->child(4)->position();
     for (const std::string& tag : at({coin.x, coin.y}))  // switched off: not in the world at all
         EXPECT_NE(tag, copy.find("altın1")->child(4)->tag);
-    // The coin on every copy of the block leaves the spike's half for the other one.
+    // The spike stands on a stretch of its own at the block's end toward the middle of the tower
+    // (the left end, for a block right of the middle): the block is longer by it, and what else
+    // it carries keeps its place.
+    const auto* box = copy.getComponent<eng::BoxCollider>();
+    const float spikeWidth = copy.find("dikenmorblok1")->child(1)->getComponent<eng::SpriteRenderer>()->size.x;
+    const float left = 0.5f + box->offset.x - box->size.x * 0.5f;
+    EXPECT_NEAR(left, 0.5f - level::kBlockWidth * 0.5f - spikeWidth, 0.01f);
+    EXPECT_NEAR(0.5f + box->offset.x + box->size.x * 0.5f, 0.5f + level::kBlockWidth * 0.5f, 1e-4f);
+    EXPECT_NEAR(spike.x, left + spikeWidth * 0.5f, 0.01f);
     const eng::Object* always = copy.find("altın");
     ASSERT_NE(always, nullptr);
     EXPECT_TRUE(always->activeSelf());
-    EXPECT_LT(always->position().x, 0.5f);
-    EXPECT_GT(spike.x, 0.5f);
+    EXPECT_NEAR(always->position().x, 0.5f + level::kBlockWidth * 0.25f, 1e-4f);
 }
 
 TEST_F(ColumnTest, NewBlocksAppearAboveTheTopEdgeOfTheViewAndTheSpawnerRidesWithTheCamera) {

@@ -168,7 +168,7 @@ constexpr std::array<float, 6> kChestX = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}
 constexpr float kPickupX = 0.5f;
 constexpr float kAlwaysCoinX = 0.5f;
 /// Sizes in world units.
-constexpr eng::Vec2 kSpike{0.68f, 0.4f};
+constexpr eng::Vec2 kSpike{0.58f, 0.4f};
 /// The bomb's picture; its round body is 0.82 of it across (0.57, 34 pixels), its fuse and spark
 /// rise above it at the right.
 constexpr float kBomb = 0.7f;
@@ -311,79 +311,113 @@ Sütun buildColumn(eng::Scene& s, float wallInner) {
 // ---------------------------------------------------------------------------------------------
 // Laying out a copy
 
-void BlokYerleşimi::creation() {
-    reachIntoAWall();
-    layOutItems();
-}
-
-void BlokYerleşimi::reachIntoAWall() {
-    auto* box = getComponent<eng::BoxCollider>();
-    auto* look = getComponent<eng::SpriteRenderer>();
-    if (duvarİç <= 0.0f || !box || !look) return;
-    const float x = object().position().x;
-    float left = x + box->offset.x - box->size.x * 0.5f, right = left + box->size.x;
-    const float gapLeft = left + duvarİç, gapRight = duvarİç - right;
-    // A block already in a wall leaves no gap there.
-    const bool toLeft = gapLeft > 0.0f && gapLeft < kEnDarAralık;
-    const bool toRight = gapRight > 0.0f && gapRight < kEnDarAralık;
-    if (!toLeft && !toRight) return;
-    // In behind the wall's face, the width rounded up to a hundredth (one picture a width).
-    auto reach = [](float from, float to) { return std::ceil((to - from) * 100.0f) / 100.0f; };
-    if (toLeft) left = right - reach(-duvarİç - kDuvaraGiriş, right);
-    if (toRight) right = left + reach(left, duvarİç + kDuvaraGiriş);
-    box->size.x = right - left;
-    box->offset.x = 0.5f * (left + right) - x;
-    look->size.x = box->size.x;
-    look->offset.x = box->offset.x;
-    look->sprite = column_art::block(görünüm, box->size.x);
-    // The collider is made again where it now is, and the picture indexed at its new size.
-    object().setLocalPosition(object().localPosition());
-}
-
 namespace {
 
-/// The half of the block an item takes: -1 left, 1 right, 0 the middle (both).
-int halfOf(const eng::Object& item) {
-    const float x = item.localPosition().x;
-    if (std::fabs(x) < 0.05f) return 0;
-    return x < 0.0f ? -1 : 1;
+bool isHazard(std::string_view tag) { return tag == tags::diken || tag == tags::bomba; }
+
+/// An item's picture across the block, local to the block's centre.
+struct Across {
+    float left, right;
+};
+Across acrossOf(const eng::Object& item) {
+    const auto* r = item.getComponent<eng::SpriteRenderer>();
+    const float c = item.localPosition().x + (r ? r->offset.x : 0.0f), half = r ? r->size.x * 0.5f : 0.0f;
+    return {c - half, c + half};
+}
+
+/// Which halves of the block (1.4 wide, centred) a stretch covers: bit 0 the left, bit 1 the right.
+int halvesOf(Across a) {
+    constexpr float kHalf = kBlockWidth * 0.5f;
+    return (a.left < 0.0f && a.right > -kHalf ? 1 : 0) | (a.right > 0.0f && a.left < kHalf ? 2 : 0);
+}
+
+void shiftBy(eng::Object& item, float dx) {
+    const eng::Vec3 p = item.localPosition();
+    item.setLocalPosition({p.x + dx, p.y, p.z});
 }
 
 }  // namespace
 
-void BlokYerleşimi::layOutItems() {
-    // What the windows switched on, by the halves it takes; then the pickups on every copy.
-    int taken[2] = {0, 0};  // left, right
-    std::vector<eng::Object*> always;
+void BlokYerleşimi::creation() {
+    auto* box = getComponent<eng::BoxCollider>();
+    auto* look = getComponent<eng::SpriteRenderer>();
+    if (!box || !look) return;
+    std::vector<eng::Object*> hazards, pickups, always;
     for (const auto& part : object().children()) {
         if (!part->activeSelf()) continue;
         if (!part->tag.empty()) {
             always.push_back(part.get());
             continue;
         }
-        for (const auto& item : part->children()) {
-            if (!item->activeSelf()) continue;
-            const int h = halfOf(*item);
-            if (h <= 0) ++taken[0];
-            if (h >= 0) ++taken[1];
-        }
+        for (const auto& item : part->children())
+            if (item->activeSelf()) (isHazard(item->tag) ? hazards : pickups).push_back(item.get());
     }
-    for (eng::Object* item : always) {
-        const int h = halfOf(*item);
-        if (h == 0) continue;
-        if (taken[h < 0 ? 0 : 1] == 0) {
-            ++taken[h < 0 ? 0 : 1];
-            continue;
-        }
-        const int other = -h;
-        if (taken[other < 0 ? 0 : 1] == 0) {
-            eng::Vec3 p = item->localPosition();
-            item->setLocalPosition({-p.x, p.y, p.z});
-            ++taken[other < 0 ? 0 : 1];
+    const float x = object().position().x;
+    // Across the block, local to its centre.
+    float left = box->offset.x - box->size.x * 0.5f, right = left + box->size.x;
+
+    // A spike or bomb stands on a stretch of its own added to the block's end toward the middle
+    // of the tower, so that it takes nothing of the room there is to land on. Every touch of it
+    // then comes within the middle band of the knock-aside (no hazard stands near a wall, where
+    // the knock-aside moves nothing), and a touch from the block knocks the ball back onto the
+    // block, 0.43 inside its end.
+    const bool towardRight = x < 0.0f;
+    for (eng::Object* h : hazards) {
+        const Across a = acrossOf(*h);
+        const float width = a.right - a.left;
+        if (towardRight) {
+            shiftBy(*h, right - a.left);
+            right += width;
         } else {
-            item->setActive(false);  // no room on this copy
+            shiftBy(*h, left - a.right);
+            left -= width;
         }
     }
+
+    // A block that would leave a gap beside a wall too narrow for the ball to fall through
+    // reaches in behind the wall's face instead, its width rounded up to a hundredth (one
+    // picture a width).
+    if (duvarİç > 0.0f) {
+        const float gapLeft = x + left + duvarİç, gapRight = duvarİç - (x + right);
+        // A block already in a wall leaves no gap there.
+        if (gapLeft > 0.0f && gapLeft < kEnDarAralık)
+            left = right - std::ceil((right + x + duvarİç + kDuvaraGiriş) * 100.0f) / 100.0f;
+        if (gapRight > 0.0f && gapRight < kEnDarAralık)
+            right = left + std::ceil((duvarİç + kDuvaraGiriş - x - left) * 100.0f) / 100.0f;
+    }
+    if (right - left != box->size.x) {
+        box->size.x = right - left;
+        box->offset.x = 0.5f * (left + right);
+        look->size.x = box->size.x;
+        look->offset.x = box->offset.x;
+        look->sprite = column_art::block(görünüm, box->size.x);
+        // The collider is made again where it now is, and the picture indexed at its new size.
+        object().setLocalPosition(object().localPosition());
+    }
+
+    // What the windows hold, then the pickups on every copy, one to each half of the block's own
+    // 1.4: each keeps its half if it is free and else takes the other one; a pickup on every copy
+    // finding neither is left out.
+    int taken = 0;
+    for (eng::Object* h : hazards) taken |= halvesOf(acrossOf(*h));
+    auto place = [&taken](eng::Object* item, bool everyCopy) {
+        const int own = halvesOf(acrossOf(*item));
+        if (!(own & taken)) {
+            taken |= own;
+            return;
+        }
+        const eng::Vec3 p = item->localPosition();
+        item->setLocalPosition({-p.x, p.y, p.z});
+        const int other = halvesOf(acrossOf(*item));
+        if (!(other & taken) || !everyCopy) {
+            taken |= other;
+            return;
+        }
+        item->setLocalPosition(p);
+        item->setActive(false);  // no room on this copy
+    };
+    for (eng::Object* item : pickups) place(item, false);
+    for (eng::Object* item : always) place(item, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -401,8 +435,21 @@ void TekYönlüBloklar::add(eng::Object& block) {
     const float top = p.y + box->offset.y + box->size.y * 0.5f;
     const float left = p.x + box->offset.x - box->size.x * 0.5f, right = left + box->size.x;
     // Copies come in climbing order; a block placed lower goes in its place.
+    std::vector<Gate> hazards;
+    for (const auto& part : block.children())
+        for (const auto& item : part->children()) {
+            if (!item->activeSelf() || !isHazard(item->tag)) continue;
+            const eng::Vec3 q = item->position();
+            if (auto* b = item->getComponent<eng::BoxCollider>()) {
+                const float cx = q.x + b->offset.x, cy = q.y + b->offset.y, hw = b->size.x * 0.5f, hh = b->size.y * 0.5f;
+                hazards.push_back({eng::Ref<eng::Collider>(b), cx - hw, cx + hw, cy - hh, cy + hh, 0.0f, true});
+            } else if (auto* c = item->getComponent<eng::CircleCollider>()) {
+                const float cx = q.x + c->offset.x, cy = q.y + c->offset.y, r = c->radius;
+                hazards.push_back({eng::Ref<eng::Collider>(c), cx - r, cx + r, cy - r, cy + r, r, true});
+            }
+        }
     auto at = std::upper_bound(blocks_.begin(), blocks_.end(), top, [](float t, const Entry& e) { return t < e.top; });
-    blocks_.insert(at, {eng::ObjectRef(&block), top, left, right, true});
+    blocks_.insert(at, {eng::ObjectRef(&block), top, left, right, true, std::move(hazards)});
 }
 
 float lowestOver(float x, float y, float radius, float left, float right) {
@@ -420,10 +467,34 @@ void TekYönlüBloklar::physicsStep() {
     constexpr float kReach = 3.0f;
     auto lo = std::lower_bound(blocks_.begin(), blocks_.end(), bottom - kReach,
                                [](const Entry& e, float y) { return e.top < y; });
+    // Solid once the ball is above the top (a little sunk in still counts as above).
+    auto above = [&](float top, float left, float right) {
+        return lowestOver(at.x, at.y, radius, left, right) >= top - 0.06f;
+    };
+    // Whether the ball overlaps a spike's box or a bomb's circle.
+    auto overlaps = [&](const Gate& h) {
+        if (h.radius > 0.0f) {
+            const float dx = at.x - 0.5f * (h.left + h.right), dy = at.y - 0.5f * (h.bottom + h.top);
+            return dx * dx + dy * dy < (radius + h.radius) * (radius + h.radius);
+        }
+        const float dx = std::clamp(at.x, h.left, h.right) - at.x, dy = std::clamp(at.y, h.bottom, h.top) - at.y;
+        return dx * dx + dy * dy < radius * radius;
+    };
     for (auto it = lo; it != blocks_.end() && it->top < bottom + kReach + 2.0f * radius; ++it) {
-        // Solid once the ball is above the top (a little sunk in still counts as above).
-        const bool solid = lowestOver(at.x, at.y, radius, it->left, it->right) >= it->top - 0.06f;
-        if (solid == it->solid || !it->block) continue;
+        if (!it->block) continue;
+        const bool level = bottom >= it->top - 0.06f;
+        for (Gate& h : it->hazards) {
+            // Passable from below; once passable, solid again only once the ball is clear of it,
+            // above it or level with the block (Box2D meets an overlap a step late, so a solid one
+            // stays solid while the ball is level).
+            const bool solid = h.solid ? level || above(h.top, h.left, h.right)
+                                       : (level || above(h.top, h.left, h.right)) && !overlaps(h);
+            if (solid == h.solid || !h.collider) continue;
+            h.solid = solid;
+            h.collider->setTrigger(!solid);
+        }
+        const bool solid = above(it->top, it->left, it->right);
+        if (solid == it->solid) continue;
         it->solid = solid;
         if (auto* box = it->block->getComponent<eng::BoxCollider>()) box->setTrigger(!solid);
     }

@@ -26,10 +26,11 @@ inline constexpr float kEnDarAralık = 0.9f;
 /// How far a block that reaches into a wall goes in behind its face.
 inline constexpr float kDuvaraGiriş = 0.12f;
 
-/// Lays out a copy of a column block as it is made, before anything else of it: the block reaches
-/// into a wall where it would leave a narrow gap beside it, and what the copy carries stands clear
-/// of each other, one thing to each half of the block (a pickup that is on every copy moves to the
-/// half nothing of the windows takes, and is left out when both are taken).
+/// Lays out a copy of a column block as it is made, before anything else of it: its spike or bomb
+/// stands on a stretch of its own added to the block's end toward the middle of the tower, the
+/// block reaches into a wall where it would leave a narrow gap beside it, and what else it
+/// carries stands clear of each other, one thing to each half of the block (a pickup that is on
+/// every copy takes the half the windows leave, and is left out when they take both).
 class BlokYerleşimi : public eng::ComponentOf<BlokYerleşimi> {
 public:
     float duvarİç = 0.0f;         ///< the walls' inner faces stand at x = ±duvarİç; 0: no walls
@@ -38,10 +39,6 @@ public:
 
 protected:
     bool takesPart() const override { return false; }
-
-private:
-    void reachIntoAWall();
-    void layOutItems();
 };
 
 /// The blocks of the column are one-way: the ball jumps up through them from below or from the
@@ -59,8 +56,10 @@ protected:
 /// Keeps the blocks near the ball solid while the ball is above their top and passable while it
 /// is below it. "Above" counts the part of the ball over the block: a ball beside the block, its
 /// rim over the corner, is above it once that rim is, so that it lands on the corner instead of
-/// slipping through it. The blocks are kept in order of height, so each physics step looks only at the
-/// few around the ball, however tall the column has grown.
+/// slipping through it. A spike or bomb on a block is one-way as well: a ball jumping up through the
+/// block passes what stands on it, and meets it coming down on it, or rolling into it once level
+/// with the block's top. The blocks are kept in order of height, so each physics step looks only
+/// at the few around the ball, however tall the column has grown.
 class TekYönlüBloklar : public eng::ComponentOf<TekYönlüBloklar> {
 public:
     eng::ObjectRef top;  ///< the ball, wired by the scene author; without it every block stays solid
@@ -68,11 +67,19 @@ public:
     void physicsStep() override;
 
 private:
+    /// A spike or bomb: solid while the ball is above it, or beside it and level with the block.
+    struct Gate {
+        eng::Ref<eng::Collider> collider;
+        float left, right, bottom, top;  ///< its box; for a bomb, the box round its circle
+        float radius;                     ///< a bomb's, 0 for a spike
+        bool solid;
+    };
     struct Entry {
         eng::ObjectRef block;
         float top;
         float left, right;
         bool solid;
+        std::vector<Gate> hazards;  ///< the spikes and bombs on it
     };
     std::vector<Entry> blocks_;  // by height
 };
