@@ -204,7 +204,7 @@ void drawWidget(Canvas& canvas, const Object& o, WidgetLook look) {
     if (o.isWidget()) {
         if (auto* b = o.getComponent<Button>()) {
             look.dim = look.dim || !b->interactable;
-            if (b->interactable && b->held() && !look.pressed) {
+            if (b->looksPressed() && !look.pressed) {
                 const RectF r = o.screenRect();
                 look.pressed = true;
                 look.scale = WidgetLook::kPressedScale;
@@ -363,6 +363,7 @@ nlohmann::json Engine::state() const {
             if (auto* b = o.getComponent<Button>()) {
                 RectF r = o.screenRect();
                 buttons[o.name] = {{"active", active}, {"interactable", b->interactable},
+                                   {"pressed", b->looksPressed()},
                                    {"x", r.x},         {"y", r.y},
                                    {"w", r.w},         {"h", r.h}};
             }

@@ -173,6 +173,15 @@ void RunEffects::frameUpdate() {
     animateSquash(dt);
     animateFlights(dt);
     animateTop(dt);
+    showSteering();
+}
+
+void RunEffects::showSteering() {
+    // A knock-aside takes the steering strength to 0, and a button held through it pushes no more
+    // until a steering button is pressed again: until then it is drawn released.
+    const bool stopped = top && top->hız == 0.0f;
+    for (const eng::Ref<eng::Button>& b : direksiyon)
+        if (b) b->looksReleased = stopped && b->held();
 }
 
 void RunEffects::animateHit(float dt) {
@@ -342,6 +351,8 @@ RunEffects& forRun(eng::Scene& s, const RunParts& parts) {
     fx.tepekutlaması = &kutlama;
     fx.tepeşeridi = &şerit;
     fx.konfeti = std::move(parçalar);
+    for (size_t k = 0; k < 2; ++k)
+        if (eng::Object* b = s.find(k == 0 ? "Solagit" : "Sağagit")) fx.direksiyon[k] = b->getComponent<eng::Button>();
     return fx;
 }
 

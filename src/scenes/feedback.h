@@ -5,7 +5,8 @@
 //   RunEffects        the game scene: a hit flashes the screen's edge red, shakes the view and
 //                     pops the heart; a coin or chest flies to the counter as "+N"; an extra life
 //                     pulses the heart; a landing squashes the ball; the top of the column is
-//                     celebrated, once a run
+//                     celebrated, once a run; a steering button held through a knock-aside, which
+//                     pushes no more, is drawn released
 //   StoreMarks        the store: a ring and a check on the selected skin, the select buttons of
 //                     skins not owned shown disabled
 //   ConnectionStatus  the connection check: a spinner and "Checking your connection…" while a
@@ -54,6 +55,7 @@ public:
     eng::ObjectRef tepekutlaması;                  ///< the celebration at the top: confetti and the banner
     eng::ObjectRef tepeşeridi;                     ///< its banner
     std::vector<eng::ObjectRef> konfeti;
+    std::array<eng::Ref<eng::Button>, 2> direksiyon;  ///< the steering buttons, left and right
 
     void startUp() override;
     void frameUpdate() override;
@@ -74,6 +76,7 @@ private:
     void animateSquash(float dt);
     void animateFlights(float dt);
     void animateTop(float dt);
+    void showSteering();
 
     eng::Cues::Listening listening_;
     float flash_ = 0.0f, shake_ = 0.0f, pop_ = 0.0f, pulse_ = 0.0f, squash_ = 0.0f, squashDepth_ = 0.0f;
@@ -95,7 +98,8 @@ struct RunParts {
 };
 
 /// Builds the run's effects into s: call it after the HUD (the heart "canresmi" and the counter
-/// "altınresmi"), before the pause panel, so the effects draw over the HUD and under the panels.
+/// "altınresmi") and the steering buttons ("Solagit", "Sağagit"), before the pause panel, so the
+/// effects draw over the HUD and under the panels.
 RunEffects& forRun(eng::Scene& s, const RunParts& parts);
 
 // ---------------------------------------------------------------------------------------------
