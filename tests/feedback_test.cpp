@@ -250,6 +250,7 @@ TEST_F(RunFeedback, TheRunPlaysTheSameWithoutItsEffects) {
         t.engine.random().reseed(11);
         t.prefs().setInt(keys::altınıkaydet, 0);
         t.prefs().setFloat(keys::eskiskor, 0.0f);
+        t.prefs().setFloat(keys::enyüksektırmanış, 0.0f);
         t.engine.openScene(sahneler::oyunsahnesi.ad);
         demo::Player player;
         std::vector<std::string> trace;

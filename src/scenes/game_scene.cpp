@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/widgets.h"
 #include "run/kamerakontrolleri.h"
+#include "run/tirmanis_kaydi.h"
 #include "run/topkontrolleri.h"
 #include "save/names.h"
 #include "scenes/feedback.h"
@@ -351,16 +352,27 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
     eng::Object& ekran = ui::panel(s, "ölümsonrasıekran", {0, 0, float(eng::kLogicalWidth), float(eng::kLogicalHeight)},
                                    ui::palette::dim, nullptr, false);
     ctl.ölümsonrasıekran = &ekran;
-    eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 210, 460, 560}, ui::palette::card, &ekran);
+    // The card leaves the foot of the screen free.
+    eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 170, 460, 580}, ui::palette::card, &ekran);
 
-    ui::label(s, "sonuçbaşlığı", {0, 28, 460, 64}, "GAME OVER", 50, ui::palette::gold, &kart).shadow = true;
-    ui::label(s, "şimdikiskorbaşlığı", {10, 112, 220, 34}, "HEIGHT", 24, eng::rgb(0xb9c2e0), &kart);
-    ui::label(s, "enyüksekskorbaşlığı", {230, 112, 220, 34}, "BEST", 24, eng::rgb(0xb9c2e0), &kart);
-    ctl.şimdikiskoruyaz = &sayı(s, "şimdikiskoruyaz", {10, 146, 220, 84}, 72, ui::palette::ink, &kart);
-    ctl.enyüksekskoryaz = &sayı(s, "enyüksekskoryaz", {230, 146, 220, 84}, 72, ui::palette::gold, &kart);
+    ui::label(s, "sonuçbaşlığı", {0, 24, 460, 64}, "GAME OVER", 50, ui::palette::gold, &kart).shadow = true;
+    const eng::Color başlık = eng::rgb(0xb9c2e0);
+    ui::label(s, "şimdikiskorbaşlığı", {10, 100, 220, 30}, "HEIGHT", 24, başlık, &kart);
+    ui::label(s, "enyüksekskorbaşlığı", {230, 100, 220, 30}, "BEST", 24, başlık, &kart);
+    ctl.şimdikiskoruyaz = &sayı(s, "şimdikiskoruyaz", {10, 130, 220, 80}, 72, ui::palette::ink, &kart);
+    ctl.enyüksekskoryaz = &sayı(s, "enyüksekskoryaz", {230, 130, 220, 80}, 72, ui::palette::gold, &kart);
+
+    // What the run reached at its highest, and what it earned.
+    auto& kayıt = ctl.object().add<tırmanışkaydı>();
+    kayıt.top = &ctl;
+    kayıt.ölümsonrasıekran = &ekran;
+    ui::label(s, "koşutepesibaşlığı", {10, 218, 220, 26}, "HIGHEST POINT", 20, başlık, &kart);
+    ui::label(s, "koşualtınıbaşlığı", {230, 218, 220, 26}, "COINS EARNED", 20, başlık, &kart);
+    kayıt.koşutepesiyaz = &sayı(s, "koşutepesiyaz", {10, 244, 220, 52}, 44, ui::palette::ink, &kart);
+    kayıt.koşualtınıyaz = &sayı(s, "koşualtınıyaz", {230, 244, 220, 52}, 44, ui::palette::gold, &kart);
 
     // Watching the rewarded video continues the run with one life.
-    eng::Object& reklamŞeridi = ui::panel(s, "reklamşeridi", {30, 262, 400, 116}, eng::rgb(0x10152a, 170), &kart);
+    eng::Object& reklamŞeridi = ui::panel(s, "reklamşeridi", {30, 314, 400, 116}, eng::rgb(0x10152a, 170), &kart);
     eng::Object& ikon = s.createWidget("reklamizlesimgebutonu", {14, 12, 92, 92}, &reklamŞeridi);
     ikon.add<eng::Image>().sprite = game_art::videoIcon();
     eng::Button& ikonDüğmesi = ikon.add<eng::Button>();
@@ -376,7 +388,7 @@ void sonuçEkranı(eng::Scene& s, Topkontrolleri& ctl) {
     ctl.reklamizleyazıbutonu = &yazıDüğmesi;
 
     eng::Button& yeniden =
-        ui::button(s, "Yenidenbaşlatbutonu", {60, 418, 340, 100}, "PLAY AGAIN", ui::palette::play, &kart, 36);
+        ui::button(s, "Yenidenbaşlatbutonu", {60, 454, 340, 100}, "PLAY AGAIN", ui::palette::play, &kart, 36);
     yeniden.onClick = [c] {
         if (c) c->Yenidenbaşlatbutonu();
     };

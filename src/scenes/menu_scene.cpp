@@ -1,5 +1,5 @@
 // The main menu "anamenü": a night sky with a column of blocks, the title, the display ball on
-// its glow, the best height and the play, store and quit buttons.
+// its glow, the best height and the highest climb, and the play, store and quit buttons.
 
 #include "ads/reklam.h"
 #include "platform/audio.h"
@@ -9,6 +9,7 @@
 #include "scenes/sound_button.h"
 #include "scenes/ui.h"
 #include "screens/anamenu.h"
+#include "screens/tirmanis_rekoru.h"
 #include "sound/sounds.h"
 
 namespace scenes {
@@ -78,11 +79,18 @@ void buildMenu(eng::Scene& s) {
     title.shadow = true;
     ui::label(s, "altbaşlık", {0, 160, 540, 40}, "Climb up, collect the coins!", 24, eng::rgb(0xb8c2e8));
 
-    eng::Object& kart = ui::panel(s, "skorkartı", {120, 512, 300, 136}, eng::rgb(0x161d3a, 240));
-    ui::label(s, "skorbaşlığı", {0, 12, 300, 30}, "BEST HEIGHT", 22, eng::rgb(0xaab4d0), &kart);
-    auto& skor = ui::label(s, "enyüksekskoryazmenüye", {0, 40, 300, 62}, "0", 56, ui::palette::gold, &kart);
+    // The best height and, beside it, the highest climb: the highest point any run reached.
+    eng::Object& kart = ui::panel(s, "skorkartı", {60, 512, 420, 136}, eng::rgb(0x161d3a, 240));
+    const eng::Color başlık = eng::rgb(0xaab4d0);
+    ui::label(s, "skorbaşlığı", {0, 12, 210, 30}, "BEST HEIGHT", 22, başlık, &kart);
+    auto& skor = ui::label(s, "enyüksekskoryazmenüye", {0, 40, 210, 62}, "0", 56, ui::palette::gold, &kart);
     skor.shadow = true;
-    ui::label(s, "skorbirimi", {0, 100, 300, 26}, "metres", 20, eng::rgb(0xaab4d0), &kart);
+    ui::label(s, "skorbirimi", {0, 100, 210, 26}, "metres", 20, başlık, &kart);
+    ui::panel(s, "skorayracı", {209, 22, 2, 92}, eng::rgb(0x3a4470), &kart, false);
+    ui::label(s, "tırmanışbaşlığı", {210, 12, 210, 30}, "HIGHEST CLIMB", 22, başlık, &kart);
+    auto& tırmanış = ui::label(s, "enyüksektırmanışyazmenüye", {210, 40, 210, 62}, "0", 56, ui::palette::ink, &kart);
+    tırmanış.shadow = true;
+    ui::label(s, "tırmanışbirimi", {210, 100, 210, 26}, "metres", 20, başlık, &kart);
 
     eng::Object& menü = s.create("anamenü");
     auto& m = menü.add<anamenü>();
@@ -91,6 +99,7 @@ void buildMenu(eng::Scene& s) {
     m.anakamera = &kamera;
     skins::wireAllSkins(m);
     m.enyüksekskoryazmenüye = &skor;
+    menü.add<tırmanışrekoru>().enyüksektırmanışyazmenüye = &tırmanış;
 
     const eng::Ref<anamenü> c(&m);
     ui::button(s, "Oynabutonu", {110, 676, 320, 104}, "PLAY", ui::palette::play, nullptr, 48).onClick = [c] {
