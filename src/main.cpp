@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "save/rules.h"
 #include "scenes/scenes.h"
+#include "scenes/vibration_button.h"
 #include "sound/sound_design.h"
 
 namespace {
@@ -61,8 +62,11 @@ int main(int argc, char** argv) {
         engine.addStateSection("ads", [] { return eng::ads::AdNetwork::instance().state(); });
         scenes::registerAll(engine);
     };
-    // The sound switch is kept in a file beside the preferences.
-    hooks.storeOpened = [](eng::Engine& engine) { sounds = std::make_unique<sound::SoundDesign>(engine); };
+    // The sound and vibration switches are kept in a file beside the preferences.
+    hooks.storeOpened = [](eng::Engine& engine) {
+        sounds = std::make_unique<sound::SoundDesign>(engine);
+        scenes::loadVibrationSwitch(engine);
+    };
     // The demo player presses the on-screen buttons before each frame's events, as a finger would.
     static demo::Player demo;
     hooks.beforeFrame = [](eng::Engine& engine) {

@@ -1,11 +1,11 @@
 // Hazards read at a glance, measured in frames drawn at 540 x 960 as the game draws them: every
 // spike and bomb is at least 32 pixels wide and 16 high, its colour is far in hue from every
-// pickup's, and it stands out on every block colour and on the night sky behind it.
+// pickup's, and it stands out on every block colour and on the night sky behind it; and the heads-up
+// display's panels hide a coin that passes behind the coin counter.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -64,7 +64,6 @@ protected:
         const std::string path = dir + "/" + name + ".png";
         t.engine.requestScreenshot(path);
         t.frames(1);
-        if (const char* keep = std::getenv("KEEP_SHOTS")) std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
         Picture p = Picture::read(path);
         EXPECT_FALSE(p.empty()) << path;
         return p;
@@ -216,6 +215,35 @@ TEST_F(HazardLook, HazardsStandOutOnEveryBlockColourAndOnTheSky) {
         EXPECT_GE(testsupport::contrast(testsupport::quantile(luminances(onBlock.pixels), 0.75), block), 3.0);
         EXPECT_GE(testsupport::contrast(testsupport::quantile(luminances(overSky.pixels), 0.75), sky), 3.0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The heads-up display's panels are opaque enough that a coin of the column passing behind the
+// coin counter does not look like the counter's own coin.
+TEST_F(HazardLook, ACoinBehindTheCoinCounterShowsFaintlyBesideItsIcon) {
+    const eng::Object& counter = *t.scene().find("altınhapı");
+    const eng::RectF pill = counter.screenRect(), icon = t.scene().find("altınresmi")->screenRect();
+    // A coin behind the pill, right of the icon, where the digits are.
+    const float sx = icon.x + icon.w + 30.0f, sy = pill.y + pill.h * 0.5f;
+    const eng::Vec3 c = cam->object().position();
+    const float ppu = cam->pixelsPerUnit();
+    const Picture bare = shot("counter-bare");
+    put(*items.at(tags::altın50dolar), c.x + (sx - 270.0f) / ppu, c.y - (sy - 480.0f) / ppu);
+    const Picture behind = shot("counter-coin");
+    // How much the coin shows through the pill, against how much the icon stands out from the pill.
+    int through = 0;
+    for (int y = int(pill.y) + 4; y < int(pill.y + pill.h) - 4; ++y)
+        for (int x = int(icon.x + icon.w) + 4; x < int(pill.x + pill.w) - 4; ++x)
+            through = std::max(through, testsupport::difference(behind.at(x, y), bare.at(x, y)));
+    int icons = 0;
+    const Rgb plain = bare.at(int(pill.x + pill.w) - 8, int(pill.y + pill.h * 0.5f));
+    for (int y = int(icon.y); y < int(icon.y + icon.h); ++y)
+        for (int x = int(icon.x); x < int(icon.x + icon.w); ++x) icons = std::max(icons, testsupport::difference(bare.at(x, y), plain));
+    EXPECT_GT(through, 0) << "the coin is behind the pill";
+    EXPECT_LT(through * 5, icons) << "through the pill " << through << ", the icon " << icons;
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ TEST(SoundSetting, AMissingOrDamagedFileMeansSoundOn) {
         {"cut short", R"({"sound": fal)", true, true},
         {"not an object", "[false]", true, true},
         {"a number", R"({"sound": 0})", true, true},
-        {"no key", R"({"volume": 3})", true, true},
+        {"no key: never turned", R"({"vibration": false})", true, false},
         {"too large", big.c_str(), true, true},
     };
     for (const Case& c : cases) {

@@ -22,6 +22,7 @@ Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
       input_(*this),
       routines_(std::make_unique<RoutineScheduler>(&log_)) {
     addStateSection("sounds", [this] { return audio_->takeStarted(); });
+    addStateSection("device", [this] { return device_.state(); });
 }
 
 void Engine::openPrefs(std::string dataDir, std::vector<PrefRule> rules) {
@@ -150,6 +151,7 @@ bool Engine::appPaused() const {
 }
 
 void Engine::enterBackground() {
+    ++backgrounds_;
     input_.releaseAll();
     prefs_->flushIfDirty();
 }

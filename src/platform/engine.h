@@ -18,6 +18,7 @@
 #include "platform/canvas.h"
 #include "platform/cover.h"
 #include "platform/cues.h"
+#include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/main_thread.h"
@@ -107,6 +108,8 @@ public:
     MainThreadQueue& mainThread() { return mainThread_; }
     /// The game's cues, for its presentation (sound, effects).
     Cues& cues() { return cues_; }
+    /// The phone's vibration, installing the game, keeping its saves, where the platform has them.
+    Device& device() { return device_; }
     /// The web requests' user agent; set before the first request (the program's title).
     void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
     /// The web requests' time limits; set before the first request.
@@ -155,6 +158,9 @@ public:
     /// Called when the app goes to the background or loses focus: releases held buttons and
     /// makes the preference store durable.
     void enterBackground();
+    /// How many times the app has gone to the background or lost focus: a game that pauses
+    /// then looks for a change.
+    uint64_t timesInBackground() const { return backgrounds_; }
 
 private:
     void buildScene(const SceneDef& def);
@@ -167,6 +173,7 @@ private:
 
     Log log_;
     Cues cues_;
+    Device device_;
     std::string dataDir_;
     std::function<std::unique_ptr<PrefFileOps>()> folderFiles_;
     std::unique_ptr<PrefStore> prefs_;
@@ -194,6 +201,7 @@ private:
     bool headless_ = false;
     bool quit_ = false;
     uint64_t frames_ = 0;
+    uint64_t backgrounds_ = 0;
     size_t scenesLoaded_ = 0;
     size_t failedScreenshots_ = 0;
     size_t preparedLoads_ = 0;  // the scene load whose pictures were last prepared

@@ -134,10 +134,14 @@ void RunEffects::onCue(const eng::Cue& cue) {
         flash_ = kFlashSeconds;
         shake_ = kShakeSeconds;
         pop_ = kHeartPopSeconds;
+        engine().device().vibrate(kHitVibrationMs);
     } else if (cue.name == cues::life) {
         pulse_ = kHeartPulseSeconds;
     } else if (cue.name == cues::coin || cue.name == cues::chest) {
         fly(cue.value, cue.where);
+        if (cue.name == cues::chest) engine().device().vibrate(kChestVibrationMs);
+        // Coins saved: from now on there is something to lose.
+        engine().device().keepSaves();
     } else if (cue.name == cues::land) {
         // A drop lands with a squash as deep as the fall was fast; rolling onto a block, none.
         constexpr float kSlow = 2.0f, kFast = 12.0f, kDeepest = 0.22f;

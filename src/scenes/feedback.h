@@ -6,7 +6,8 @@
 //                     pops the heart; a coin or chest flies to the counter as "+N"; an extra life
 //                     pulses the heart; a landing squashes the ball; the top of the column is
 //                     celebrated, once a run; a steering button held through a knock-aside, which
-//                     pushes no more, is drawn released
+//                     pushes no more, is drawn released; a hit and a chest vibrate the phone; the
+//                     first coin asks that the saves be kept
 //   StoreMarks        the store: a ring and a check on the selected skin, the select buttons of
 //                     skins not owned shown disabled
 //   ConnectionStatus  the connection check: a spinner and "Checking your connection…" while a
@@ -42,6 +43,10 @@ public:
     static constexpr float kSquashSeconds = 0.16f;
     static constexpr float kFlySeconds = 0.8f;
     static constexpr float kTopSeconds = 5.0f;
+    /// A hit shakes the phone too, a chest gives a short buzz, where the device can and the
+    /// player's switch is on.
+    static constexpr int kHitVibrationMs = 160;
+    static constexpr int kChestVibrationMs = 60;
 
     // --- wired by the scene author ---
     eng::Ref<Topkontrolleri> top;                  ///< the ball's controller: its jump flag and height

@@ -22,6 +22,7 @@
 #include "scenes/placed_block.h"
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
+#include "screens/arkaplan.h"
 #include "scenes/ui.h"
 #include "sound/sounds.h"
 
@@ -436,8 +437,12 @@ void buildGame(eng::Scene& s) {
     blokGöstergesi(s, ctl);
     feedback::forRun(s, {ctl, b, kamera, sütun.spawner});
     // Over the HUD and the controls, under the result screen.
-    buildPausePanel(s);
+    durdurmaekranıscripti& durdurma = buildPausePanel(s);
     sonuçEkranı(s, ctl);
+    // The app sent to the background, or the window left: the run pauses, and stays paused.
+    auto& arkaplan = s.create("arkaplandadurdur").add<arkaplandadurdur>();
+    arkaplan.durdurma = &durdurma;
+    arkaplan.ölümsonrasıekran = ctl.ölümsonrasıekran;
 }
 
 }  // namespace scenes

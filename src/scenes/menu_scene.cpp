@@ -1,5 +1,6 @@
 // The main menu "anamenü": a night sky with a column of blocks, the title, the display ball on
-// its glow, the best height and the highest climb, and the play, store and quit buttons.
+// its glow, the best height and the highest climb, the play, store and quit buttons, the sound
+// and vibration switches, and an Install button while the browser offers one.
 
 #include "ads/reklam.h"
 #include "platform/audio.h"
@@ -7,8 +8,10 @@
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
 #include "scenes/sound_button.h"
+#include "scenes/vibration_button.h"
 #include "scenes/ui.h"
 #include "screens/anamenu.h"
+#include "screens/kurulum.h"
 #include "screens/tirmanis_rekoru.h"
 #include "sound/sounds.h"
 
@@ -112,7 +115,19 @@ void buildMenu(eng::Scene& s) {
         if (c) c->Çıkbutonu();
     };
 
+    // The switches at the bottom right: vibration beside the sound where the phone can vibrate.
     buildSoundButton(s, {452, 884, 68, 68});
+    buildVibrationButton(s, {372, 884, 68, 68});
+
+    // At the bottom left, while the browser offers to put the game on the home screen.
+    auto& kur = menü.add<kurulum>();
+    eng::Button& kurDüğmesi = ui::button(s, "Kurbutonu", {20, 892, 136, 54}, "INSTALL", ui::palette::action, nullptr, 22);
+    const eng::Ref<kurulum> kc(&kur);
+    kurDüğmesi.onClick = [kc] {
+        if (kc) kc->Kurbutonu();
+    };
+    kur.kurbutonu = &kurDüğmesi.object();
+    kurDüğmesi.object().setActive(false);
 
     // The shared advert instance: the menu is the scene opened first, and the store's banner and
     // every full-screen advert go through the one registered here.

@@ -1,6 +1,7 @@
 #include "scenes/pause_panel.h"
 
 #include "scenes/sound_button.h"
+#include "scenes/vibration_button.h"
 #include "scenes/ui.h"
 #include "screens/durdurma.h"
 
@@ -48,7 +49,7 @@ eng::SpriteRef playIcon() {
 
 }  // namespace
 
-void buildPausePanel(eng::Scene& s) {
+durdurmaekranıscripti& buildPausePanel(eng::Scene& s) {
     eng::Object& o = s.create("durdurmaekranıscripti");
     auto& d = o.add<durdurmaekranıscripti>();
     const eng::Ref<durdurmaekranıscripti> c(&d);
@@ -87,9 +88,14 @@ void buildPausePanel(eng::Scene& s) {
         if (c) c->Anamenüyedönbutonu();
     };
 
-    buildSoundButton(s, {236, 664, 68, 68}, &panel);
+    // Below the card the switches: the sound's, and vibration's beside it where the phone can.
+    if (buildVibrationButton(s, {276, 664, 68, 68}, &panel))
+        buildSoundButton(s, {196, 664, 68, 68}, &panel);
+    else
+        buildSoundButton(s, {236, 664, 68, 68}, &panel);
 
     d.durdurmaekranı = &panel;
+    return d;
 }
 
 }  // namespace scenes

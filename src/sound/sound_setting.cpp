@@ -1,6 +1,7 @@
 #include "sound/sound_setting.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <system_error>
 
@@ -42,25 +43,36 @@ const char* stepText(eng::ReplaceStep step) {
 
 }  // namespace
 
-bool loadSoundOn(const std::string& dir, eng::Log& log) {
+bool loadSoundOn(const std::string& dir, eng::Log& log) { return loadSwitch(dir, kSoundKey, "Sound", log); }
+
+bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files) {
+    return saveSwitch(dir, kSoundKey, on, "Sound", log, files);
+}
+
+bool loadSwitch(const std::string& dir, const char* key, const char* what, eng::Log& log) {
     if (dir.empty()) return true;
     bool exists = false;
     const nlohmann::json j = readObject(pathIn(dir), exists);
     if (!exists) return true;
-    if (!j.is_object() || !j.contains(kSoundKey) || !j[kSoundKey].is_boolean()) {
-        log.write("Sound setting " + pathIn(dir) + " is damaged; sound is on");
+    // The file holds every switch; one never turned (or added since the file was written) is on.
+    if (j.is_object() && !j.contains(key)) return true;
+    if (!j.is_object() || !j[key].is_boolean()) {
+        std::string name = what;
+        if (!name.empty()) name[0] = char(std::tolower(static_cast<unsigned char>(name[0])));
+        log.write(std::string(what) + " setting " + pathIn(dir) + " is damaged; " + name + " is on");
         return true;
     }
-    return j[kSoundKey].get<bool>();
+    return j[key].get<bool>();
 }
 
-bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOps* files) {
+bool saveSwitch(const std::string& dir, const char* key, bool on, const char* what, eng::Log& log,
+                eng::PrefFileOps* files) {
     if (dir.empty()) return true;
     const std::string path = pathIn(dir);
     bool exists = false;
     nlohmann::json j = readObject(path, exists);
     if (!j.is_object()) j = nlohmann::json::object();
-    j[kSoundKey] = on;
+    j[key] = on;
     const std::string bytes = j.dump(2) + "\n";
 
     const auto plain = files ? nullptr : eng::makePosixFileOps();
@@ -80,7 +92,7 @@ bool saveSoundOn(const std::string& dir, bool on, eng::Log& log, eng::PrefFileOp
         err = replaced.err;
     }
     if (!step) return true;
-    log.write(std::string("Sound setting: cannot ") + step + " " + path + " (" +
+    log.write(std::string(what) + " setting: cannot " + step + " " + path + " (" +
               (err ? std::generic_category().message(err) : "unknown error") +
               "); the switch holds until the game ends");
     return false;

@@ -1,0 +1,177 @@
+// What a phone asks of the game, through the platform's device and its going to the background:
+// a run pauses when the app goes to the background and stays paused; a hit and a chest vibrate
+// where the device can, with a switch beside the sound's that is kept; the menu offers to install
+// the game while the platform does; the saves are asked to be kept once there is something to lose.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/reklam.h"
+#include "platform/device.h"
+#include "run/topkontrolleri.h"
+#include "save/names.h"
+#include "scenes/scenes.h"
+#include "scenes/vibration_button.h"
+#include "sound/sound_setting.h"
+#include "support/game_scene_fixture.h"
+#include "support/silent_probe.h"
+
+using testing_support::GameSceneTest;
+
+namespace {
+
+/// A device as a phone's page offers it, recording what the game asks.
+struct FakePhone {
+    bool vibrates = true;
+    bool offer = false;
+    std::vector<int> vibrations;
+    int installs = 0, keeps = 0;
+
+    eng::Device::Hooks hooks() {
+        return {.canVibrate = [this] { return vibrates; },
+                .vibrate = [this](int ms) { vibrations.push_back(ms); },
+                .installOffered = [this] { return offer; },
+                .install =
+                    [this] {
+                        ++installs;
+                        offer = false;
+                    },
+                .keepSaves = [this] { ++keeps; }};
+    }
+};
+
+class Phone : public GameSceneTest {
+protected:
+    Phone() {
+        t.engine.device().setHooks(phone.hooks());
+        reklam::reklamsınıfı.reset();
+        scenes::registerAll(t.engine);
+    }
+    bool paused() { return t.engine.timeScale() == 0.0f && shown("durdurmaekranı"); }
+    /// The ball's handlers meet a hazard, a coin or a chest, well away from it.
+    void meet(const std::string& tag, bool trigger = false) {
+        touch(solid(tag, ball().position().x, ball().position().y - 30.0f, {0.2f, 0.2f}, trigger));
+    }
+    FakePhone phone;
+};
+
+TEST_F(Phone, GoingToTheBackgroundPausesARunningRunOnceAndItStaysPausedOnReturn) {
+    start();
+    t.frames(5);
+    ASSERT_FALSE(paused());
+    t.engine.enterBackground();
+    t.frames(1);
+    EXPECT_TRUE(paused());
+    // Back, and away again while paused: still paused, the panel still shown.
+    t.frames(60);
+    EXPECT_TRUE(paused());
+    t.engine.enterBackground();
+    t.frames(2);
+    EXPECT_TRUE(paused());
+    t.click("Oyunudurdurvedeametbutonu");
+    t.frames(1);
+    EXPECT_FALSE(paused());
+    EXPECT_EQ(t.engine.timeScale(), 1.0f);
+    // A run that is over is not paused: the result screen stays as it is.
+    ctl().başlangıçhakkı = 1;
+    meet(tags::diken);
+    t.frames(1);
+    ASSERT_TRUE(shown("ölümsonrasıekran"));
+    t.engine.enterBackground();
+    t.frames(2);
+    EXPECT_EQ(t.engine.timeScale(), 1.0f);
+    EXPECT_FALSE(shown("durdurmaekranı"));
+}
+
+TEST_F(Phone, AHitAndAChestVibrateWhileTheSwitchIsOnAndTheSwitchIsKept) {
+    start();
+    meet(tags::diken);
+    meet(tags::altındolusandık1);
+    meet(tags::altın5dolar, true);
+    EXPECT_EQ(phone.vibrations, (std::vector<int>{160, 60}));
+    // The switch, beside the sound's in the pause panel.
+    t.click("Oyunudurdurvedeametbutonu");
+    t.frames(1);
+    const eng::RectF sound = t.scene().find("Sesbutonu")->screenRect();
+    const eng::RectF vibration = t.scene().find("Titreşimbutonu")->screenRect();
+    EXPECT_EQ(sound.y, vibration.y);
+    EXPECT_NEAR(vibration.x - sound.x, 80.0f, 1.0f);
+    t.click("Titreşimbutonu");
+    EXPECT_FALSE(t.engine.device().vibrationOn());
+    std::ifstream in(dir + "/" + sound::kSettingsFile);
+    EXPECT_EQ(nlohmann::json::parse(in), (nlohmann::json{{"vibration", false}}));
+    meet(tags::bomba);
+    EXPECT_EQ(phone.vibrations.size(), 2u) << "the switch is off";
+    // On again: a short buzz says so, and the next launch reads it from the file.
+    t.click("Titreşimbutonu");
+    EXPECT_EQ(phone.vibrations.back(), 40);
+    t.click("Titreşimbutonu");
+    t.engine.device().setVibrationOn(true);
+    scenes::loadVibrationSwitch(t.engine);  // as the next launch does
+    EXPECT_FALSE(t.engine.device().vibrationOn());
+    // The state tells the automation what was asked.
+    const nlohmann::json device = t.engine.state()["device"];
+    EXPECT_TRUE(device["canVibrate"].get<bool>());
+    EXPECT_FALSE(device["vibrationOn"].get<bool>());
+}
+
+TEST_F(Phone, ADeviceThatCannotVibrateHasNoSwitchAndTheSoundsStaysWhereItWas) {
+    phone.vibrates = false;
+    start();
+    t.click("Oyunudurdurvedeametbutonu");
+    t.frames(1);
+    EXPECT_EQ(t.scene().find("Titreşimbutonu"), nullptr);
+    EXPECT_EQ(t.scene().find("Sesbutonu")->screenRect().x, 236.0f);
+    meet(tags::diken);
+    EXPECT_TRUE(phone.vibrations.empty());
+}
+
+TEST_F(Phone, TheFirstCoinAsksThatTheSavesBeKeptOnce) {
+    start();
+    meet(tags::diken);
+    EXPECT_EQ(phone.keeps, 0) << "nothing to lose yet";
+    meet(tags::altın1dolar, true);
+    meet(tags::altın5dolar, true);
+    EXPECT_EQ(phone.keeps, 1);
+}
+
+TEST_F(Phone, TheMenuOffersToInstallWhileThePlatformDoesAndAsksToKeepSavedProgress) {
+    const testsupport::SilentProbe silent;
+    t.engine.openScene("anamenü");
+    t.frames(2);
+    EXPECT_FALSE(shown("Kurbutonu"));
+    EXPECT_EQ(phone.keeps, 0) << "a fresh install has nothing to lose";
+    phone.offer = true;
+    t.frames(1);
+    ASSERT_TRUE(shown("Kurbutonu"));
+    t.click("Kurbutonu");
+    t.frames(1);
+    EXPECT_EQ(phone.installs, 1);
+    EXPECT_FALSE(shown("Kurbutonu"));
+    // Opened on saved progress: asked at once.
+    t.prefs().setFloat(keys::eskiskor, 12.5f);
+    t.engine.openScene("anamenü");
+    t.frames(2);
+    EXPECT_EQ(phone.keeps, 1);
+    reklam::reklamsınıfı.reset();
+}
+
+TEST(Device, WithoutHooksNothingIsOfferedAndNothingHappens) {
+    eng::Device d;
+    EXPECT_FALSE(d.canVibrate());
+    EXPECT_FALSE(d.installOffered());
+    d.vibrate(100);
+    d.install();
+    d.keepSaves();
+    EXPECT_TRUE(d.keepSavesAsked());
+    const nlohmann::json s = d.state();
+    EXPECT_EQ(s["vibrations"], nlohmann::json::array());
+    EXPECT_EQ(s["installsAsked"], 0);
+}
+
+}  // namespace
