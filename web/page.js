@@ -55,7 +55,7 @@
     if (!storage || !storage.persist) return;
     var asked = storage.persisted ? storage.persisted() : Promise.resolve(false);
     asked.then(function(kept) { return kept || storage.persist(); })
-        .then(function(kept) { console.log('topkule: saves ' + (kept ? 'kept' : 'not kept') + ' under storage pressure'); },
+        .then(function(kept) { console.log('topkule: saves ' + (kept ? 'kept' : 'not kept') + ' when the device runs short of space'); },
               function(e) { console.warn('topkule: cannot ask to keep the saves: ' + e.message); });
   }
 

@@ -533,7 +533,7 @@ class PhoneTest(BrowserTest):
         game.page.wait_for('persistAsked == 1')
         game.frames(30)
         self.assertEqual(game.page.evaluate('persistAsked'), 1, 'asked once')
-        self.assertTrue([text for kind, text in game.page.console if 'under storage pressure' in text])
+        self.assertTrue([text for kind, text in game.page.console if 'short of space' in text])
         self.assertNoErrors(game)
 
 
