@@ -18,8 +18,8 @@
 #include "level/column.h"
 #include "platform/ads.h"
 #include "platform/components.h"
-#include "run/topkontrolleri.h"
 #include "platform/cues.h"
+#include "run/topkontrolleri.h"
 #include "save/names.h"
 #include "scenes/scenes.h"
 #include "support/silent_probe.h"
@@ -87,8 +87,7 @@ TEST(ColumnSweep, NoGapBesideABlockHoldsTheBallOverTwentySeeds) {
         ASSERT_GT(blocks.size(), 400u);
         std::function<void(eng::Object&)> bare = [&](eng::Object& o) {
             for (const auto& c : o.children()) {
-                if (isHazard(c->tag) || tags::değeri(c->tag, tags::sandıklar) > 0)
-                    c->setActive(false);
+                if (isHazard(c->tag) || tags::değeri(c->tag, tags::sandıklar) > 0) c->setActive(false);
                 bare(*c);
             }
         };
@@ -136,11 +135,11 @@ TEST(ColumnSweep, NoGapBesideABlockHoldsTheBallOverTwentySeeds) {
                 t.frames(45);
                 const eng::Vec3 p = ball.position();
                 const bool fellThrough = p.y < g.block->bottom - r;
-                const bool onTop = std::fabs(p.y - (g.block->top + r)) < 0.05f && p.x > g.block->left &&
-                                   p.x < g.block->right;
-                EXPECT_TRUE(fellThrough || onTop) << "held at (" << p.x << ", " << p.y << ") in a gap of " << width
-                                                  << " beside the block at y " << g.block->top << ", dropped at x "
-                                                  << x;
+                const bool onTop =
+                    std::fabs(p.y - (g.block->top + r)) < 0.05f && p.x > g.block->left && p.x < g.block->right;
+                EXPECT_TRUE(fellThrough || onTop)
+                    << "held at (" << p.x << ", " << p.y << ") in a gap of " << width << " beside the block at y "
+                    << g.block->top << ", dropped at x " << x;
                 ASSERT_EQ(t.engine.activeSceneName(), "oyunsahnesi");
                 ASSERT_GT(ctl.başlangıçhakkı, 0);
             }
@@ -185,7 +184,9 @@ TEST(ColumnSweep, EveryHazardRolledIntoFromItsBlockHitsOnceAndKnocksTheBallBackO
                     t.frames(20);
                     hits = 0;
                     if (std::getenv("DBG")) {
-                        std::printf("trigger %d ball %.2f %.2f item %.2f %.2f:", int(item->getComponent<eng::Collider>()->isTrigger), ball.position().x, ball.position().y, o, item->position().y);
+                        std::printf("trigger %d ball %.2f %.2f item %.2f %.2f:",
+                                    int(item->getComponent<eng::Collider>()->isTrigger), ball.position().x,
+                                    ball.position().y, o, item->position().y);
                         for (float dx = -1.0f; dx <= 1.0f; dx += 0.1f) {
                             for (const auto& h : s.physics().overlapPoint({o + dx, item->position().y}))
                                 if (h.object == item.get()) std::printf(" %.1f", dx);
@@ -195,7 +196,10 @@ TEST(ColumnSweep, EveryHazardRolledIntoFromItsBlockHitsOnceAndKnocksTheBallBackO
                     side > 0 ? ctl.Solagit() : ctl.Sağagit();
                     for (int f = 0; f < 90 && hits == 0; ++f) t.frames(1);
                     side > 0 ? ctl.Solagitme() : ctl.Sağagitme();
-                    ASSERT_EQ(hits, 1) << item->tag << " at x " << o << " on the block at y " << b.top << " block " << b.left << ".." << b.right << " ball " << ball.position().x << "," << ball.position().y << " sim " << body.simulated() << " item y " << item->position().y;
+                    ASSERT_EQ(hits, 1) << item->tag << " at x " << o << " on the block at y " << b.top << " block "
+                                       << b.left << ".." << b.right << " ball " << ball.position().x << ","
+                                       << ball.position().y << " sim " << body.simulated() << " item y "
+                                       << item->position().y;
                     t.frames(60);  // a second more
                     const eng::Vec3 p = ball.position();
                     EXPECT_EQ(hits, 1) << "hit again within a second, " << item->tag << " at x " << o;

@@ -340,9 +340,7 @@ TEST_F(RunFeedback, AButtonHeldThroughAKnockAsideIsDrawnReleasedUntilASteeringPr
         t.frames();
         return path;
     };
-    auto pressed = [&](const char* name) {
-        return t.engine.state()["buttons"][name]["pressed"].get<bool>();
-    };
+    auto pressed = [&](const char* name) { return t.engine.state()["buttons"][name]["pressed"].get<bool>(); };
     const std::string before = shot("before");
     t.press("Sağagit", 1);
     const std::string held = shot("held");

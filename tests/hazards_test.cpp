@@ -147,8 +147,7 @@ TEST_F(HazardLook, HazardsAreLargeAndFarInHueFromEveryPickup) {
         for (const auto& [pickup, pixels] : colours) {
             if (isHazard(pickup)) continue;
             EXPECT_LT(testsupport::shareNear(pixels, hue, 60.0), 0.05)
-                << hazard << " at " << hue << " degrees, " << pickup << " at "
-                << testsupport::dominantHue(pixels);
+                << hazard << " at " << hue << " degrees, " << pickup << " at " << testsupport::dominantHue(pixels);
         }
     }
     EXPECT_LT(testsupport::hueDistance(testsupport::dominantHue(colours[tags::diken]),
@@ -241,7 +240,8 @@ TEST_F(HazardLook, ACoinBehindTheCoinCounterShowsFaintlyBesideItsIcon) {
     int icons = 0;
     const Rgb plain = bare.at(int(pill.x + pill.w) - 8, int(pill.y + pill.h * 0.5f));
     for (int y = int(icon.y); y < int(icon.y + icon.h); ++y)
-        for (int x = int(icon.x); x < int(icon.x + icon.w); ++x) icons = std::max(icons, testsupport::difference(bare.at(x, y), plain));
+        for (int x = int(icon.x); x < int(icon.x + icon.w); ++x)
+            icons = std::max(icons, testsupport::difference(bare.at(x, y), plain));
     EXPECT_GT(through, 0) << "the coin is behind the pill";
     EXPECT_LT(through * 5, icons) << "through the pill " << through << ", the icon " << icons;
 }

@@ -105,8 +105,9 @@ TEST(HumanPlayer, ReachesFortyMetresInTheMedianWithinThreeMinutesIsPaidOnTheWayA
     std::vector<Outcome> outcomes;
     for (int seed = 1; seed <= kSeeds; ++seed) outcomes.push_back(play(seed));
 
-    std::printf("seed  40 M after (s)  coins then  best (M)  at 3 min (M)  coins in 3 min  lives lost  runs lost  hits  "
-                "repeat hits\n");
+    std::printf(
+        "seed  40 M after (s)  coins then  best (M)  at 3 min (M)  coins in 3 min  lives lost  runs lost  hits  "
+        "repeat hits\n");
     for (const Outcome& o : outcomes)
         std::printf("%4d  %14s  %10s  %8d  %12d  %14d  %10d  %9d  %4d  %11d\n", o.seed,
                     o.framesTo40 < 0 ? "-" : std::to_string(o.framesTo40 / 60).c_str(),
@@ -129,10 +130,11 @@ TEST(HumanPlayer, ReachesFortyMetresInTheMedianWithinThreeMinutesIsPaidOnTheWayA
     }
     std::sort(times.begin(), times.end());
     // The median of twenty: the mean of the tenth and eleventh; both within three minutes.
-    std::printf("median: 40 M after %.1f s; best height %d M; height at 3 min %d M; coins in 3 min %d; lives lost "
-                "%.1f a seed; %d of %d hits within a second of another\n",
-                (times[kSeeds / 2 - 1] + times[kSeeds / 2]) / 2 / 60.0, medianOf(bests), medianOf(ends),
-                medianOf(coins), double(lives) / kSeeds, repeats, hits);
+    std::printf(
+        "median: 40 M after %.1f s; best height %d M; height at 3 min %d M; coins in 3 min %d; lives lost "
+        "%.1f a seed; %d of %d hits within a second of another\n",
+        (times[kSeeds / 2 - 1] + times[kSeeds / 2]) / 2 / 60.0, medianOf(bests), medianOf(ends), medianOf(coins),
+        double(lives) / kSeeds, repeats, hits);
     EXPECT_LE(times[kSeeds / 2], kFrames) << "fewer than half the seeds reach 40 M within three minutes";
     // A hit followed by another within a second: under one in ten.
     EXPECT_GT(hits, 0);

@@ -174,7 +174,7 @@ constexpr eng::Vec2 kSpike{0.58f, 0.4f};
 constexpr float kBomb = 0.7f;
 constexpr float kBombBody = kBomb * 0.41f;                      ///< the body's radius
 constexpr eng::Vec2 kBombOffset{kBomb * 0.07f, kBomb * 0.07f};  ///< the picture's centre from the body's
-constexpr float kPickup = 0.54f;  ///< coins, lives; the block pickup is as wide
+constexpr float kPickup = 0.54f;                                ///< coins, lives; the block pickup is as wide
 constexpr eng::Vec2 kChest{0.64f, 0.5f};
 /// Pickups hover with their centre this far above the surface: a ball rolling by takes them.
 constexpr float kFloat = 0.5f;
@@ -441,7 +441,8 @@ void TekYönlüBloklar::add(eng::Object& block) {
             if (!item->activeSelf() || !isHazard(item->tag)) continue;
             const eng::Vec3 q = item->position();
             if (auto* b = item->getComponent<eng::BoxCollider>()) {
-                const float cx = q.x + b->offset.x, cy = q.y + b->offset.y, hw = b->size.x * 0.5f, hh = b->size.y * 0.5f;
+                const float cx = q.x + b->offset.x, cy = q.y + b->offset.y, hw = b->size.x * 0.5f,
+                            hh = b->size.y * 0.5f;
                 hazards.push_back({eng::Ref<eng::Collider>(b), cx - hw, cx + hw, cy - hh, cy + hh, 0.0f, true});
             } else if (auto* c = item->getComponent<eng::CircleCollider>()) {
                 const float cx = q.x + c->offset.x, cy = q.y + c->offset.y, r = c->radius;

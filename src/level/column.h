@@ -33,7 +33,7 @@ inline constexpr float kDuvaraGiriş = 0.12f;
 /// every copy takes the half the windows leave, and is left out when they take both).
 class BlokYerleşimi : public eng::ComponentOf<BlokYerleşimi> {
 public:
-    float duvarİç = 0.0f;         ///< the walls' inner faces stand at x = ±duvarİç; 0: no walls
+    float duvarİç = 0.0f;        ///< the walls' inner faces stand at x = ±duvarİç; 0: no walls
     column_art::Look görünüm{};  ///< the block's look, for the picture of a longer block
     void creation() override;
 
@@ -71,7 +71,7 @@ private:
     struct Gate {
         eng::Ref<eng::Collider> collider;
         float left, right, bottom, top;  ///< its box; for a bomb, the box round its circle
-        float radius;                     ///< a bomb's, 0 for a spike
+        float radius;                    ///< a bomb's, 0 for a spike
         bool solid;
     };
     struct Entry {

@@ -107,7 +107,7 @@ SpriteRef block(const Look& look, float width) {
     if (width <= 0.0f) width = level::kBlockWidth;
     // Widths in hundredths of a unit: a block that reaches into a wall is made to a whole step.
     static std::map<std::array<int, 8>, SpriteRef> cache;
-    const std::array<int, 8> key = {look.main.r,   look.main.g,   look.main.b,         look.second.r,
+    const std::array<int, 8> key = {look.main.r,   look.main.g,   look.main.b, look.second.r,
                                     look.second.g, look.second.b, look.family, int(std::lround(width * 100.0f))};
     SpriteRef& s = cache[key];
     if (s) return s;
@@ -133,7 +133,8 @@ SpriteRef block(const Look& look, float width) {
                            .cornerRadius = 0.5f};
     };
     s = eng::makeSprite({body, band(0.7f, 0.16f, rgb(0x000000, 45)), band(0.13f, 0.24f, rgb(0xffffff, 95))},
-                        width / level::kBlockHeight, int(std::lround(192.0f * std::max(1.0f, width / level::kBlockWidth))));
+                        width / level::kBlockHeight,
+                        int(std::lround(192.0f * std::max(1.0f, width / level::kBlockWidth))));
     return s;
 }
 
@@ -155,11 +156,16 @@ SpriteRef spike(float aspect) {
     };
     // A short tooth at each side, a tall one in front of them in the middle, on a dark plate that
     // parts them from the block they stand on.
-    const SpriteLayer plate{
-        .shape = Shape::RoundedBox, .x = 0.02f, .y = 0.8f, .w = 0.96f, .h = 0.2f, .fill = kHazardEdge, .cornerRadius = 0.4f};
-    s = eng::makeSprite({tooth(0.0f, 0.28f, 0.46f, 0.62f), tooth(0.54f, 0.28f, 0.46f, 0.62f),
-                         tooth(0.2f, 0.0f, 0.6f, 0.9f), plate},
-                        aspect, 96);
+    const SpriteLayer plate{.shape = Shape::RoundedBox,
+                            .x = 0.02f,
+                            .y = 0.8f,
+                            .w = 0.96f,
+                            .h = 0.2f,
+                            .fill = kHazardEdge,
+                            .cornerRadius = 0.4f};
+    s = eng::makeSprite(
+        {tooth(0.0f, 0.28f, 0.46f, 0.62f), tooth(0.54f, 0.28f, 0.46f, 0.62f), tooth(0.2f, 0.0f, 0.6f, 0.9f), plate},
+        aspect, 96);
     return s;
 }
 

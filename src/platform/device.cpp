@@ -26,9 +26,9 @@ void Device::keepSaves() {
 }
 
 nlohmann::json Device::state() {
-    nlohmann::json j = {{"canVibrate", canVibrate()},         {"vibrationOn", vibrationOn_},
-                        {"vibrations", vibrations_},          {"installOffered", installOffered()},
-                        {"installsAsked", installs_},         {"keepSavesAsked", keepSavesAsked_}};
+    nlohmann::json j = {{"canVibrate", canVibrate()}, {"vibrationOn", vibrationOn_},
+                        {"vibrations", vibrations_},  {"installOffered", installOffered()},
+                        {"installsAsked", installs_}, {"keepSavesAsked", keepSavesAsked_}};
     vibrations_.clear();
     return j;
 }

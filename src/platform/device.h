@@ -14,11 +14,11 @@ namespace eng {
 class Device {
 public:
     struct Hooks {
-        std::function<bool()> canVibrate;       ///< the device has a vibration
-        std::function<void(int)> vibrate;       ///< vibrates for so many milliseconds
-        std::function<bool()> installOffered;   ///< the platform offers to install the game now
-        std::function<void()> install;          ///< asks the player to install it
-        std::function<void()> keepSaves;        ///< asks that the saves be kept under storage pressure
+        std::function<bool()> canVibrate;      ///< the device has a vibration
+        std::function<void(int)> vibrate;      ///< vibrates for so many milliseconds
+        std::function<bool()> installOffered;  ///< the platform offers to install the game now
+        std::function<void()> install;         ///< asks the player to install it
+        std::function<void()> keepSaves;       ///< asks that the saves be kept under storage pressure
     };
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 

@@ -12,10 +12,10 @@ class Topkontrolleri;
 
 class tırmanışkaydı : public eng::ComponentOf<tırmanışkaydı> {
 public:
-    eng::Ref<Topkontrolleri> top;        ///< the ball's controller, whose height and coins it follows
-    eng::ObjectRef ölümsonrasıekran;     ///< the result screen
-    eng::Ref<eng::Text> koşutepesiyaz;   ///< the run's highest point on it, metres, truncated
-    eng::Ref<eng::Text> koşualtınıyaz;   ///< the run's coins on it, followed by "$"
+    eng::Ref<Topkontrolleri> top;       ///< the ball's controller, whose height and coins it follows
+    eng::ObjectRef ölümsonrasıekran;    ///< the result screen
+    eng::Ref<eng::Text> koşutepesiyaz;  ///< the run's highest point on it, metres, truncated
+    eng::Ref<eng::Text> koşualtınıyaz;  ///< the run's coins on it, followed by "$"
 
     /// The run starts at its height with no coins earned.
     void startUp() override;
@@ -24,7 +24,7 @@ public:
     void frameUpdate() override;
 
 private:
-    float tepe_ = 0.0f;           // the run's highest height
+    float tepe_ = 0.0f;            // the run's highest height
     int32_t başlangıçaltını_ = 0;  // the balance when the run started
     int32_t kazanılan_ = 0;        // coins earned since
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The names that the scenes, the components and the preference store must spell alike: the
-// thirteen preference keys and the three of a run's records, the object tags that contacts are classified by, the coin value of
-// each paying tag, and the four scenes with their build indices. A name written here once cannot
-// drift apart between the code that sets it and the code that tests it.
+// thirteen preference keys and the three of a run's records, the object tags that contacts are
+// classified by, the coin value of each paying tag, and the four scenes with their build indices.
+// A name written here once cannot drift apart between the code that sets it and the code that
+// tests it.
 
 #include <array>
 #include <cstdint>

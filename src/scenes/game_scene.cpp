@@ -22,8 +22,8 @@
 #include "scenes/placed_block.h"
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
-#include "screens/arkaplan.h"
 #include "scenes/ui.h"
+#include "screens/arkaplan.h"
 #include "sound/sounds.h"
 
 namespace scenes {

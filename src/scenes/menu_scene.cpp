@@ -8,8 +8,8 @@
 #include "scenes/scenes.h"
 #include "scenes/skins.h"
 #include "scenes/sound_button.h"
-#include "scenes/vibration_button.h"
 #include "scenes/ui.h"
+#include "scenes/vibration_button.h"
 #include "screens/anamenu.h"
 #include "screens/kurulum.h"
 #include "screens/tirmanis_rekoru.h"
@@ -121,7 +121,8 @@ void buildMenu(eng::Scene& s) {
 
     // At the bottom left, while the browser offers to put the game on the home screen.
     auto& kur = menü.add<kurulum>();
-    eng::Button& kurDüğmesi = ui::button(s, "Kurbutonu", {20, 892, 136, 54}, "INSTALL", ui::palette::action, nullptr, 22);
+    eng::Button& kurDüğmesi =
+        ui::button(s, "Kurbutonu", {20, 892, 136, 54}, "INSTALL", ui::palette::action, nullptr, 22);
     const eng::Ref<kurulum> kc(&kur);
     kurDüğmesi.onClick = [kc] {
         if (kc) kc->Kurbutonu();

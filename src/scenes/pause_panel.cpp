@@ -1,8 +1,8 @@
 #include "scenes/pause_panel.h"
 
 #include "scenes/sound_button.h"
-#include "scenes/vibration_button.h"
 #include "scenes/ui.h"
+#include "scenes/vibration_button.h"
 #include "screens/durdurma.h"
 
 namespace scenes {

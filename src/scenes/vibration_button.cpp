@@ -93,7 +93,8 @@ bool buildVibrationButton(eng::Scene& s, eng::RectF r, eng::Object* parent) {
     if (!s.engine().device().canVibrate()) return false;
     // Built once: a sprite is drawn into a texture once and kept.
     static const eng::SpriteRef on =
-        icon("vibration-on", ui::palette::ink, {mark(0.22f, 0.2f), mark(0.29f, 0.32f), mark(0.66f, 0.32f), mark(0.73f, 0.2f)});
+        icon("vibration-on", ui::palette::ink,
+             {mark(0.22f, 0.2f), mark(0.29f, 0.32f), mark(0.66f, 0.32f), mark(0.73f, 0.2f)});
     static const eng::SpriteRef off = icon("vibration-off", eng::rgb(0xaab4d0), stopSign());
 
     eng::Object& o = s.createWidget("Titreşimbutonu", r, parent);

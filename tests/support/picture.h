@@ -36,7 +36,8 @@ struct Picture {
         p.pixels.resize(size_t(p.w) * size_t(p.h));
         for (int y = 0; y < p.h; ++y) {
             const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
-            for (int x = 0; x < p.w; ++x) p.pixels[size_t(y) * size_t(p.w) + size_t(x)] = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+            for (int x = 0; x < p.w; ++x)
+                p.pixels[size_t(y) * size_t(p.w) + size_t(x)] = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
         }
         SDL_FreeSurface(s);
         return p;

@@ -90,7 +90,8 @@ EM_JS(void, page_vibrate, (int ms), {
     } catch (e) {
     }
 });
-EM_JS(int, page_install_offered, (), { return Module.topkuleInstallOffered && Module.topkuleInstallOffered() ? 1 : 0; });
+EM_JS(int, page_install_offered, (),
+      { return Module.topkuleInstallOffered && Module.topkuleInstallOffered() ? 1 : 0; });
 EM_JS(void, page_install, (), {
     if (Module.topkuleInstall) Module.topkuleInstall();
 });
