@@ -105,20 +105,24 @@ TEST(ClimbRecordsOnTheMenu, TheMenuShowsTheHighestClimbBesideTheBest) {
     const testsupport::SilentProbe silent;  // the probe waits: the menu stays
     struct Case {
         float climb;  // < 0: never stored
+        float best;   // < 0: never stored
         const char* shown;
+        const char* bestShown;
     };
-    for (Case c : {Case{-1.0f, "0"}, {54.9f, "54"}, {511.2f, "511"}}) {
+    // A save from before the climbs were recorded has a best height and no highest climb.
+    for (Case c : {Case{-1.0f, -1.0f, "0", "0"}, {54.9f, 31.9f, "54", "31"}, {511.2f, 31.9f, "511", "31"},
+                   {-1.0f, 187.4f, "187", "187"}}) {
         SCOPED_TRACE(c.shown);
         testing_support::TestEngine t;
         if (c.climb >= 0.0f) t.prefs().setFloat(keys::enyüksektırmanış, c.climb);
-        t.prefs().setFloat(keys::eskiskor, 31.9f);
+        if (c.best >= 0.0f) t.prefs().setFloat(keys::eskiskor, c.best);
         reklam::reklamsınıfı.reset();
         scenes::registerAll(t.engine);
         t.engine.openScene("anamenü");
         t.frames(1);
         auto text = [&](const char* name) { return t.scene().find(name)->getComponent<eng::Text>()->text; };
         EXPECT_EQ(text("enyüksektırmanışyazmenüye"), c.shown);
-        EXPECT_EQ(text("enyüksekskoryazmenüye"), "31");
+        EXPECT_EQ(text("enyüksekskoryazmenüye"), c.bestShown);
         reklam::reklamsınıfı.reset();
     }
 }

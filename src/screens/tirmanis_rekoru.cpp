@@ -1,5 +1,6 @@
 #include "screens/tirmanis_rekoru.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/engine.h"
@@ -8,6 +9,9 @@
 #include "save/names.h"
 
 void tırmanışrekoru::startUp() {
-    const float enyüksek = engine().prefs().getFloat(keys::enyüksektırmanış);
+    // A best height is a point some run reached: saves from before the climbs were recorded have
+    // a best and no highest climb.
+    const eng::PrefStore& kayıt = engine().prefs();
+    const float enyüksek = std::max(kayıt.getFloat(keys::enyüksektırmanış), kayıt.getFloat(keys::eskiskor));
     if (enyüksektırmanışyazmenüye) enyüksektırmanışyazmenüye->setText(std::to_string(eng::shownInteger(enyüksek)));
 }

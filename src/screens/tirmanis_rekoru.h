@@ -9,6 +9,7 @@ class tırmanışrekoru : public eng::ComponentOf<tırmanışrekoru> {
 public:
     eng::Ref<eng::Text> enyüksektırmanışyazmenüye;  ///< shows the highest climb
 
-    /// Once before the first frame: the highest climb, truncated toward zero, without a unit.
+    /// Once before the first frame: the highest climb (at least the best height), truncated toward
+    /// zero, without a unit.
     void startUp() override;
 };
