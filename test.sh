@@ -49,8 +49,10 @@ web_deps
 web_build
 step "browser tests (headless Chromium)"
 python3 "$ROOT/tests/browser/browser_test.py"
+step "replays across builds (a desktop run played in headless Chromium from its link, a page's run checked on the desktop)"
+python3 "$ROOT/tests/browser/replay_across.py" "$ROOT/build" "$ROOT/build-web/site"
 
-step "fuzzing (libFuzzer: preference file reader, script parser; ${FUZZ_SECONDS:-20} s each)"
+step "fuzzing (libFuzzer: preference file reader, script parser, replay reader; ${FUZZ_SECONDS:-20} s each)"
 "$ROOT/tools/fuzz.sh" "${FUZZ_SECONDS:-20}"
 
 step "all tests passed"

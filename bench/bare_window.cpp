@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/renderer_pick.h"
+
 int main(int argc, char** argv) {
     const bool picture = argc > 1 && std::string(argv[1]) == "--picture";
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -20,9 +22,10 @@ int main(int argc, char** argv) {
     }
     SDL_Window* window = SDL_CreateWindow("Topkule", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // The renderer the game's window gets (platform/renderer_pick.h): on a machine whose GL is a
+    // software rasteriser, SDL's software renderer, after the GL one made to learn that.
     SDL_Renderer* renderer =
-        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
-    if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        window ? eng::createWindowRenderer(window, eng::rendererChoiceFromEnvironment(), true) : nullptr;
     int status = 1;
     if (renderer && TTF_Init() == 0) {
         SDL_RenderSetLogicalSize(renderer, 540, 960);

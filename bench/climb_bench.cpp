@@ -6,7 +6,7 @@
 
 #include <sys/resource.h>
 
-#include "platform/engine.h"
+#include "platform/world/engine.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "demo/player.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -104,7 +104,7 @@ void ColumnClimbSeeds(benchmark::State& state) {
             e.setHeadless(true);
             e.log().setEcho(false);
             e.random().reseed(uint64_t(seed));
-            scenes::registerAll(e);
+            stages::registerAll(e);
             e.openScene("oyunsahnesi");
             demo::Player player;
             const auto t0 = std::chrono::steady_clock::now();

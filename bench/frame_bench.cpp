@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/display.h"
-#include "platform/engine.h"
+#include "platform/render/display.h"
+#include "platform/world/engine.h"
 #include "support/game_fixture.h"
 
 namespace {

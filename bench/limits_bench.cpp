@@ -10,8 +10,9 @@
 //   LimitStartDrawnScene, LimitColumnDrawnScene: a frame drawn at 540 x 960 offscreen at the
 //                      start of a run, and after the climb, ÷ the scene-like frame (30 boxes, 10
 //                      discs, 4 texts: support/scene_like.h) on the same software renderer;
-//   LimitWindowStartScene, LimitWindowColumnScene: the same in real 540 x 960 windows through the
-//                      renderer SDL picks for them, vsync off, in CPU time of the process per
+//   LimitWindowStartScene, LimitWindowColumnScene: the same in real 540 x 960 windows, the game's
+//                      through the renderer it picks, the scene-like frame's through the one SDL
+//                      picks for it, vsync off, in CPU time of the process per
 //                      presented frame (a GL renderer's drawing threads count too); skipped
 //                      without a display;
 //   LimitTwentyColumns: a frame without drawing, a finger tapping the steering buttons, with a
@@ -41,11 +42,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "save/names.h"
+#include "platform/core/log.h"
+#include "platform/render/display.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
+#include "save/keys.h"
 #include "support/game_fixture.h"
 #include "support/scene_like.h"
 
@@ -327,12 +328,11 @@ void windowAgainstSceneLike(benchmark::State& state, bool climbed) {
             state.SkipWithError(("no window: " + error).c_str());
             return;
         }
+        // The game's window picks its renderer (platform/renderer_pick.h: SDL's software one where
+        // GL is a software rasteriser); the scene-like frame is drawn as SDL picks for it.
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(display->renderer(), &info);
-        if (scene.rendererName() != (info.name ? info.name : "")) {
-            state.SkipWithError("the two windows got different renderers");
-            return;
-        }
+        const std::string gameRenderer = info.name ? info.name : "";
         game->setDisplay(std::move(display));
         game->setHeadless(false);
         for (int i = 0; i < 5; ++i) game->frame(kFrame);  // pictures and texts made once, as in play
@@ -348,7 +348,7 @@ void windowAgainstSceneLike(benchmark::State& state, bool climbed) {
                 scene.draw();
             },
             Measure::ProcessCpu);
-        state.SetLabel(scene.rendererName());
+        state.SetLabel("game " + gameRenderer + " / scene-like " + scene.rendererName());
         inGame(state, *game);
     }
 }

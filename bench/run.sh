@@ -78,7 +78,7 @@ get() { B_NAME="$1" B_FIELD="$2" field; }
 
 paired() {  # NAME FIGURE LIMIT A-LABEL B-LABEL
   local name="$1" figure="$2" limit="$3"
-  local error ratio a b blocks extra=""
+  local error ratio a b blocks label extra=""
   error="$(get "$name" error_message)"
   ratio="$(get "$name" ratio)"
   if [ -n "$error" ] || [ -z "$ratio" ]; then
@@ -89,6 +89,8 @@ paired() {  # NAME FIGURE LIMIT A-LABEL B-LABEL
   b="$(get "$name" "B ns")"
   blocks="$(get "$name" blocks)"
   [ -n "$blocks" ] && extra=", $(fmt "$blocks" 0) blocks"
+  label="$(get "$name" label)"
+  [ -n "$label" ] && [ "$name" != "${name#LimitWindow}" ] && extra="$extra, $label"
   if [ "$limit" = "-" ]; then
     row "$figure" "$(fmt "$ratio")" "-" "-" "$4 $(ns "$a") / $5 $(ns "$b")$extra"
   else
@@ -97,12 +99,12 @@ paired() {  # NAME FIGURE LIMIT A-LABEL B-LABEL
 }
 paired LimitColumnFrame "frame without drawing: full column / start" 1.25 column start
 paired LimitTwentyColumns "frame without drawing, fingers tapping: 20 columns / 1" 1.1 "20 columns" "1 column"
-paired LimitPhysicsShare "frame without drawing / Box2D step alone, ball rolling" 2 frame step
+paired LimitPhysicsShare "frame without drawing / Box2D step alone, ball rolling" 1.25 frame step
 paired LimitColumnDrawn "drawn frame 540x960 offscreen: full column / start" 1.25 column start
 paired LimitStartDrawnScene "drawn frame offscreen, start / scene-like frame" 1.3 start "scene-like"
 paired LimitColumnDrawnScene "drawn frame offscreen, full column / scene-like frame" 1.3 column "scene-like"
-B_FILE="$WORK/window.json" paired LimitWindowStartScene "drawn frame in a window, start / scene-like, CPU" 1.5 start "scene-like"
-B_FILE="$WORK/window.json" paired LimitWindowColumnScene "drawn frame in a window, full column / scene-like, CPU" 1.5 column "scene-like"
+B_FILE="$WORK/window.json" paired LimitWindowStartScene "drawn frame in a window, start / scene-like, CPU" 1.2 start "scene-like"
+B_FILE="$WORK/window.json" paired LimitWindowColumnScene "drawn frame in a window, full column / scene-like, CPU" 1.2 column "scene-like"
 paired LimitPrefFlush "preference flush / write+fsync+rename by hand" 1.5 store "by hand"
 paired LimitPrefFlushSameSteps "  (the same, folder fsync by hand too)" - store "by hand"
 
@@ -155,7 +157,7 @@ SDL_VIDEODRIVER=offscreen "$BUILD/topkule_bare_window" >/dev/null 2>&1 && have_o
 if command -v xvfb-run >/dev/null; then
   # The figure: a real X11 window on a virtual display, one server for every run.
   xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/startup.sh" xvfb || true
-  startup_row xvfb "$startup_figure" 1.2 "Xvfb"
+  startup_row xvfb "$startup_figure" 1.1 "Xvfb"
   if [ $have_offscreen -eq 1 ]; then
     # For comparison: SDL's offscreen driver talks to no server, so the bare program is quicker
     # there and the game's own start weighs more.
@@ -164,9 +166,58 @@ if command -v xvfb-run >/dev/null; then
   fi
 elif [ $have_offscreen -eq 1 ]; then
   SDL_VIDEODRIVER=offscreen "$WORK/startup.sh" offscreen || true
-  startup_row offscreen "$startup_figure" 1.2 "SDL offscreen driver"
+  startup_row offscreen "$startup_figure" 1.1 "SDL offscreen driver"
 else
-  row "$startup_figure" "-" 1.2 "FAIL" "no display: neither xvfb-run nor SDL's offscreen driver"
+  row "$startup_figure" "-" 1.1 "FAIL" "no display: neither xvfb-run nor SDL's offscreen driver"
+fi
+
+# ---- the menu left alone in a window: CPU of one core ----------------------------------------
+echo "The menu left alone in a window for ${MENU_SECONDS:-10} s ..." >&2
+cat >"$WORK/menu.sh" <<'EOF'
+#!/usr/bin/env bash
+# menu.sh: the CPU ticks the game's process takes on the menu in a window over MENU_SECONDS, once
+# it has settled (2 s).
+set -u
+mkdir -p "$WORK/menu-data"
+"$BUILD/topkule" --window 540x960 --probe-url "$PROBE" --data-dir "$WORK/menu-data" >/dev/null 2>&1 &
+pid=$!
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+sleep 2
+t0=$(ticks)
+sleep "$MENU_SECONDS"
+t1=$(ticks)
+kill "$pid"; wait "$pid" 2>/dev/null
+echo "$t0 $t1 $(getconf CLK_TCK)" >"$WORK/menu.ticks"
+EOF
+chmod +x "$WORK/menu.sh"
+export MENU_SECONDS=${MENU_SECONDS:-10}
+if command -v xvfb-run >/dev/null && xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/menu.sh" && [ -s "$WORK/menu.ticks" ]; then
+  share=$(awk -v s="$MENU_SECONDS" '{ print 100 * ($2 - $1) / $3 / s }' "$WORK/menu.ticks")
+  row "the menu left alone in a window, % of one core" "$(fmt "$share" 1)" 15 "$(verdict "$share" 15)" \
+    "${MENU_SECONDS} s under Xvfb, the renderer the game picks (TOPKULE_RENDERER=${TOPKULE_RENDERER:-auto})"
+else
+  row "the menu left alone in a window, % of one core" "-" 15 "FAIL" "no window under Xvfb"
+fi
+
+# ---- the lean state through a climb: its largest line ------------------------------------------
+echo "The lean state through a climb ..." >&2
+LEAN_FRAMES=${LEAN_FRAMES:-18000}
+awk -v n="$LEAN_FRAMES" 'BEGIN { print "state - view"; for (i = 0; i < n / 10 - 1; ++i) print "wait 10\nstate - view" }' >"$WORK/lean.script"
+mkdir -p "$WORK/lean-data"
+if "$BUILD/topkule" --headless --autoplay --seed "$CLIMB_SEED" --frames "$LEAN_FRAMES" --probe-url "$PROBE" \
+    --data-dir "$WORK/lean-data" --script "$WORK/lean.script" >"$WORK/lean.out" 2>/dev/null; then
+  largest=$(LC_ALL=C awk '{ if (length($0) > m) m = length($0) } END { print m + 1 }' "$WORK/lean.out")
+  lines=$(wc -l <"$WORK/lean.out")
+  # The full state at the end of the same climb, for comparison.
+  printf 'wait %d\nstate -\n' "$((LEAN_FRAMES - 2))" >"$WORK/full.script"
+  rm -rf "$WORK/lean-data"; mkdir -p "$WORK/lean-data"
+  full=$("$BUILD/topkule" --headless --autoplay --seed "$CLIMB_SEED" --frames "$LEAN_FRAMES" --probe-url "$PROBE" \
+    --data-dir "$WORK/lean-data" --script "$WORK/full.script" 2>/dev/null | LC_ALL=C wc -c)
+  kb=$(awk -v b="$largest" 'BEGIN { print b / 1000 }')
+  row "lean state (state - view), largest line of a climb (KB)" "$(fmt "$kb" 1)" 30 "$(verdict "$kb" 30)" \
+    "$lines states, one every 10 frames of $LEAN_FRAMES, seed $CLIMB_SEED; the full state at the end $(fmt "$(awk -v b="$full" 'BEGIN { print b / 1000 }')" 0) KB"
+else
+  row "lean state (state - view), largest line of a climb (KB)" "-" 30 "FAIL" "the climb failed"
 fi
 
 # ---- the autoplay climb: speed and peak memory ------------------------------------------------

@@ -5,7 +5,9 @@
                  frame, or the bare page's clear and present), the demo player climbing against
                  bench/bare_page.cpp built and linked the same way; means over FRAMES frames
   first frame    navigation to the first menu frame drawn, a first visit (nothing kept) and a
-                 visit again (the service worker's copy), medians of RUNS loads
+                 visit again (the service worker's copy), medians of RUNS loads; and a first
+                 visit on Lighthouse's slow 4G (network and CPU throttled), against 8 s
+  download       what a first visit downloads served from the .br copies, against 0.9 MB
 
     bench/web_bench.py [FRAMES] [RUNS]      (builds build-web with the bare page first)
 
@@ -68,6 +70,32 @@ def first_frame(browser, site):
     return statistics.median(first), statistics.median(again)
 
 
+# Lighthouse's mobile profile "slow 4G": 150 ms round trips, 1.6 Mbit/s down, 750 kbit/s up, the
+# CPU four times slower. Applied through the DevTools protocol, to a first visit (nothing kept).
+SLOW_4G = {'latency': 150, 'downloadThroughput': 1.6e6 / 8, 'uploadThroughput': 750e3 / 8}
+
+
+def throttled_first_frame(browser, site):
+    times = []
+    for _ in range(RUNS):
+        context = browser.new_context()
+        page = browser.open(context=context, width=393, height=851, scale=3, mobile=True)
+        page.call('Network.enable')
+        page.call('Network.emulateNetworkConditions', offline=False, **SLOW_4G)
+        page.call('Emulation.setCPUThrottlingRate', rate=4)
+        page.goto(site.url)
+        page.evaluate('topkule.ready', timeout=180)
+        times.append(page.evaluate("performance.getEntriesByName('topkule-first-frame')[0].startTime"))
+        page.close()
+        browser.call('Target.disposeBrowserContext', browserContextId=context)
+    return statistics.median(times)
+
+
+# What a first visit downloads, as it is and as a host serves the compressed copies beside it.
+DOWNLOADED = ('index.html', 'page.js', 'page.css', 'icon.svg', 'manifest.webmanifest', 'sw.js', 'topkule.js',
+              'topkule.wasm', 'topkule.data')
+
+
 def main():
     subprocess.run([os.path.join(ROOT, 'web.sh'), '--build-only'], check=True, env=dict(os.environ, TOPKULE_WEB_BENCH='ON'),
                    stdout=subprocess.DEVNULL)
@@ -77,6 +105,7 @@ def main():
         game = frame_times(browser, site, '?seed=5&autoplay')
         bare = frame_times(browser, site, 'bare.html')
         loaded = first_frame(browser, site)
+        slow = throttled_first_frame(browser, site)
     finally:
         browser.close()
         site.close()
@@ -91,6 +120,15 @@ def main():
     print('navigation to first menu frame, visit again    %8.0f  ms, from the service worker\'s copy' % loaded[1])
     print('download: wasm + data + js, gzip -9            %8.2f  MB (%s; uncompressed %.2f MB)'
           % (sum(packed.values()) / 1e6, ', '.join('%s %d' % kv for kv in packed.items()), sum(sizes.values()) / 1e6))
+    built = os.path.join(ROOT, 'build-web', 'site')
+    served = {name: os.path.getsize(os.path.join(built, name + '.br')) for name in DOWNLOADED}
+    plain = sum(os.path.getsize(os.path.join(built, name)) for name in DOWNLOADED)
+    total = sum(served.values()) / 1e6
+    print('download, first visit, the .br copies (MB)     %8.2f  limit 0.9: %s (%s; %.2f MB as it is)'
+          % (total, 'pass' if total <= 0.9 else 'FAIL',
+             ', '.join('%s %d' % (n, served[n]) for n in ('topkule.wasm', 'topkule.data', 'topkule.js')), plain / 1e6))
+    print('first menu frame on slow 4G, first visit (s)   %8.1f  limit 8: %s (150 ms, 1.6 Mbit/s, CPU x4; median of %d)'
+          % (slow / 1000, 'pass' if slow <= 8000 else 'FAIL', RUNS))
 
 
 if __name__ == '__main__':

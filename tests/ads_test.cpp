@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ads.h"
+#include "platform/sdk/ads.h"
 #include "support/test_engine.h"
 
 using namespace eng;
 using namespace eng::ads;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 

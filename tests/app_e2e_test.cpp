@@ -11,9 +11,9 @@
 #include "support/test_engine.h"
 
 namespace fs = std::filesystem;
-using testing_support::readJson;
-using testing_support::runGame;
-using testing_support::writeFile;
+using testsupport::readJson;
+using testsupport::runGame;
+using testsupport::writeFile;
 
 namespace {
 
@@ -21,12 +21,12 @@ namespace {
 std::map<std::string, std::string> folderContents(const std::string& dir) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : fs::directory_iterator(dir))
-        contents[entry.path().filename().string()] = testing_support::readText(entry.path().string());
+        contents[entry.path().filename().string()] = testsupport::readText(entry.path().string());
     return contents;
 }
 
 TEST(AppEndToEnd, BadInputIsRefusedWithOneLineAndExitTwoTouchingNothing) {
-    std::string dir = testing_support::freshDir("e2e-bad");
+    std::string dir = testsupport::freshDir("e2e-bad");
     std::string script = dir + "/bad.txt";
     writeFile(script, "wait 2\npress Sağagit\nfly away\n");
     // A store opened here would move the damaged file aside and remove the temp file.
@@ -62,7 +62,7 @@ TEST(AppEndToEnd, BadInputIsRefusedWithOneLineAndExitTwoTouchingNothing) {
 }
 
 TEST(AppEndToEnd, HelpListsTheGamesOwnOptionsAndWritesNothing) {
-    std::string dir = testing_support::freshDir("e2e-help");
+    std::string dir = testsupport::freshDir("e2e-help");
     auto r = runGame({"--data-dir", dir, "--help"});
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* line :
@@ -79,7 +79,7 @@ TEST(AppEndToEnd, ScriptedHeadlessRunWritesTheStateFile) {
     testsupport::Reply held;
     held.held = true;
     silent.route("/", held);
-    std::string dir = testing_support::freshDir("e2e-state");
+    std::string dir = testsupport::freshDir("e2e-state");
     std::string script = dir + "/run.txt";
     writeFile(script,
               "# roll right for half a second, then read the state\n"
@@ -137,7 +137,7 @@ TEST(AppEndToEnd, SameSeedAndScriptGiveTheSameState) {
     silent.route("/", held);
     std::vector<std::string> finals;
     for (int run = 0; run < 2; ++run) {
-        std::string d = testing_support::freshDir("e2e-det");
+        std::string d = testsupport::freshDir("e2e-det");
         std::string sc = d + "/s.txt";
         writeFile(sc,
                   "wait 20\npress Sağagit\nwait 25\nrelease Sağagit\nclick Zıplaa\nwait 40\n"

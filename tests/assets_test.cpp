@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/assets.h"
+#include "platform/storage/assets.h"
 
 namespace fs = std::filesystem;
 

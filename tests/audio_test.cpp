@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/mixer.h"
+#include "platform/app/app.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
+#include "platform/world/engine.h"
 #include "support/poll.h"
 #include "support/scoped_env.h"
 #include "support/test_engine.h"
@@ -221,7 +221,7 @@ TEST_F(AudioService, OffSilencesSoundsAndMusicAtOnceAndOnBringsTheMusicBack) {
 // ---------------------------------------------------------------------------------------------
 // A real device
 
-using testing_support::ScopedEnv;
+using testsupport::ScopedEnv;
 
 TEST(AudioDevice, TheDummyDriversThreadMixesWhatTheMainThreadPlays) {
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
@@ -278,7 +278,7 @@ TEST(AudioDevice, AHeadlessProgramOpensNone) {
         subsystem = SDL_WasInit(SDL_INIT_AUDIO);
     };
     std::string frames = "--frames", three = "3", headless = "--headless", data = "--data-dir",
-                dir = testing_support::freshDir("headless-audio");
+                dir = testsupport::freshDir("headless-audio");
     std::vector<char*> argv{hooks.command.data(), headless.data(), frames.data(),
                             three.data(),         data.data(),     dir.data()};
     EXPECT_EQ(eng::runApp(int(argv.size()), argv.data(), hooks), 0);

@@ -10,9 +10,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/components.h"
-#include "platform/numbers.h"
-#include "platform/scene.h"
+#include "platform/core/numbers.h"
+#include "platform/world/components.h"
+#include "platform/world/scene.h"
 #include "support/inspect.h"
 #include "support/test_engine.h"
 
@@ -55,7 +55,7 @@ TEST(SaturatingAdd, StopsAtTheBoundsInsteadOfWrappingRound) {
 }
 
 TEST(RenderIndexBounds, SpritesFarPastTheColumnAreFoundWithoutAnIndexOfTheirSize) {
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
     const eng::SpriteRef picture = eng::makeSprite(eng::SpriteLayer{});
     std::vector<eng::SpriteRenderer*> sprites;
     const float far[] = {1e11f, -1e30f, 3e38f, kInf, std::numeric_limits<float>::quiet_NaN(), 5.0f};

@@ -7,14 +7,15 @@
 #include <string>
 
 #include "ads/reklam.h"
+#include "names/tags.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
-#include "scenes/scenes.h"
+#include "save/keys.h"
+#include "stages/stages.h"
 #include "support/game_scene_fixture.h"
 #include "support/silent_probe.h"
 #include "support/test_engine.h"
 
-using testing_support::GameSceneTest;
+using testsupport::GameSceneTest;
 
 namespace {
 
@@ -110,14 +111,16 @@ TEST(ClimbRecordsOnTheMenu, TheMenuShowsTheHighestClimbBesideTheBest) {
         const char* bestShown;
     };
     // A save from before the climbs were recorded has a best height and no highest climb.
-    for (Case c : {Case{-1.0f, -1.0f, "0", "0"}, {54.9f, 31.9f, "54", "31"}, {511.2f, 31.9f, "511", "31"},
+    for (Case c : {Case{-1.0f, -1.0f, "0", "0"},
+                   {54.9f, 31.9f, "54", "31"},
+                   {511.2f, 31.9f, "511", "31"},
                    {-1.0f, 187.4f, "187", "187"}}) {
         SCOPED_TRACE(c.shown);
-        testing_support::TestEngine t;
+        testsupport::TestEngine t;
         if (c.climb >= 0.0f) t.prefs().setFloat(keys::enyüksektırmanış, c.climb);
         if (c.best >= 0.0f) t.prefs().setFloat(keys::eskiskor, c.best);
         reklam::reklamsınıfı.reset();
-        scenes::registerAll(t.engine);
+        stages::registerAll(t.engine);
         t.engine.openScene("anamenü");
         t.frames(1);
         auto text = [&](const char* name) { return t.scene().find(name)->getComponent<eng::Text>()->text; };

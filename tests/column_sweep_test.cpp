@@ -16,18 +16,20 @@
 
 #include "ads/reklam.h"
 #include "level/column.h"
-#include "platform/ads.h"
-#include "platform/components.h"
-#include "platform/cues.h"
+#include "names/cues.h"
+#include "names/tags.h"
+#include "platform/core/cues.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/components.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
-#include "scenes/scenes.h"
+#include "save/keys.h"
+#include "stages/stages.h"
 #include "support/silent_probe.h"
 #include "support/test_engine.h"
 
 namespace {
 
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 struct Span {
     const eng::Object* block;
@@ -43,7 +45,7 @@ Span spanOf(const eng::Object& o) {
 
 /// The game scene of a seed with its whole column made: the ball carried up past the top.
 void climbWholeColumn(TestEngine& t) {
-    scenes::registerAll(t.engine);
+    stages::registerAll(t.engine);
     t.engine.openScene("oyunsahnesi");
     t.frames(2);
     eng::Object& ball = *t.scene().find("top");
@@ -62,7 +64,7 @@ void climbWholeColumn(TestEngine& t) {
 std::vector<eng::Object*> columnBlocks(eng::Scene& s) {
     std::vector<eng::Object*> out;
     for (const auto& r : s.roots())
-        if (!r->isTemplateRoot() && r->getComponent<level::TekYönlüBlok>() && r->getComponent<level::BlokYerleşimi>())
+        if (!r->isTemplateRoot() && r->getComponent<level::OneWayBlock>() && r->getComponent<level::BlockLayout>())
             out.push_back(r.get());
     return out;
 }
@@ -122,7 +124,7 @@ TEST(ColumnSweep, NoGapBesideABlockHoldsTheBallOverTwentySeeds) {
             if (width <= 0.0f) continue;  // none: the block is in the wall, or meets the other
             ++gaps;
             narrowest = std::min(narrowest, width);
-            EXPECT_GE(width, level::kEnDarAralık) << "beside the block at y " << g.block->top;
+            EXPECT_GE(width, level::kNarrowestGap) << "beside the block at y " << g.block->top;
             // Where the ball is dropped: in the middle, and with its rim over the block's corner.
             const bool blockOnLeft = std::fabs(g.from - g.block->right) < 1e-4f;
             const float corner = blockOnLeft ? g.from + r * 0.5f : g.to - r * 0.5f;

@@ -17,16 +17,16 @@
 #include "demo/player.h"
 #include "level/catalogue.h"
 #include "level/column.h"
-#include "platform/ads.h"
-#include "platform/components.h"
-#include "scenes/scenes.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/components.h"
 #include "screens/market.h"
+#include "stages/stages.h"
 #include "support/game_scene_fixture.h"
 #include "support/local_http_server.h"
 #include "support/silent_probe.h"
 #include "support/test_engine.h"
 
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 
@@ -302,7 +302,7 @@ protected:
             camera = &s.create("kamera");
             camera->add<eng::Camera>();
             camera->setLocalPosition({0.0f, -14.5f, 0.0f});
-            level::Sütun column = level::buildColumn(s);
+            level::Column column = level::buildColumn(s);
             spawner = &column.spawner;
             ball = &s.create("top");
             ball->setLocalPosition({0.0f, 0.0f, 0.0f});
@@ -310,7 +310,7 @@ protected:
             rb.mass = 0.06f;
             rb.fixedRotation = true;
             ball->add<eng::CircleCollider>().radius = kRadius;
-            column.tekYönlüBloklar.top = ball;
+            column.oneWayBlocks.top = ball;
         });
         t.frames(1);
         block = &t.scene().copy(*spawner->maviblok1, {0.0f, 2.0f, level::kBlockDepth});
@@ -354,7 +354,7 @@ TEST_F(OneWayTest, TheBallGoesThroughFromTheSideAndRestsOnTopWhenPutThere) {
 }
 
 // The game scene wires its own ball into the one-way blocks.
-class OneWayInTheGame : public testing_support::GameSceneTest {};
+class OneWayInTheGame : public testsupport::GameSceneTest {};
 
 TEST_F(OneWayInTheGame, TheRunsBallJumpsUpThroughAColumnBlockAndLandsOnIt) {
     start();
@@ -418,7 +418,7 @@ TEST(ColumnClimb, TheDemoPlayerClimbsIntoTheColumnPressingOnlyTheButtons) {
     {
         TestEngine t({}, 11);
         adverts.attach(t.engine);
-        scenes::registerAll(t.engine);
+        stages::registerAll(t.engine);
         t.engine.openScene(0);  // from the menu, whose play button it presses
         demo::Player player;
         float highest = -100.0f;
@@ -444,7 +444,7 @@ TEST(ColumnClimb, TheDemoPlayersCompleteClimbPaysTheFourthSkin) {
     const testsupport::SilentProbe silent;  // the probe waits: the run stays on the game scene
     {
         TestEngine t({}, 7);
-        scenes::registerAll(t.engine);
+        stages::registerAll(t.engine);
         t.engine.openScene("oyunsahnesi");
         demo::Player player;
         float highest = -100.0f;

@@ -17,11 +17,11 @@
 #include "support/test_engine.h"
 
 namespace fs = std::filesystem;
-using testing_support::readJson;
-using testing_support::runGame;
-using testing_support::writeFile;
 using testsupport::LocalHttpServer;
+using testsupport::readJson;
 using testsupport::Reply;
+using testsupport::runGame;
+using testsupport::writeFile;
 
 namespace {
 
@@ -31,14 +31,14 @@ constexpr const char* kCheckScene = "girişinternetkontrolü";
 const std::string kSettle = "wait 1000000\n";
 
 struct Outcome {
-    testing_support::RunResult result;
+    testsupport::RunResult result;
     nlohmann::json state;
 };
 
 /// Runs the headless program with the script; the script's "state" command writes STATE.
 Outcome play(const std::string& label, const std::string& probeUrl, const std::string& script,
              std::vector<std::string> extra = {}) {
-    const std::string dir = testing_support::freshDir("e2e-" + label);
+    const std::string dir = testsupport::freshDir("e2e-" + label);
     std::string text = script;
     for (size_t at; (at = text.find("STATE")) != std::string::npos;) text.replace(at, 5, dir + "/state.json");
     writeFile(dir + "/script.txt", text);

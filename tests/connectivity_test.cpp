@@ -8,9 +8,9 @@
 
 #include "connectivity/internetkontrolu.h"
 #include "connectivity/probe.h"
-#include "platform/routine.h"
-#include "platform/web.h"
-#include "scenes/scenes.h"
+#include "platform/net/web.h"
+#include "platform/world/routine.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/test_engine.h"
@@ -59,7 +59,7 @@ protected:
     LocalHttpServer server;
     testsupport::RefusingPort refusing;
     std::string refusedUrl = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
 
 private:
     std::string saved_;
@@ -197,7 +197,7 @@ protected:
     /// Opens the check screen with the probe pointed at url.
     void enter(const std::string& url) {
         connectivity::setProbeAddress(url);
-        t.open("girişinternetkontrolü", 3, scenes::buildConnectionCheck);
+        t.open("girişinternetkontrolü", 3, stages::buildConnectionCheck);
         initialText_ = mesaj();
     }
 

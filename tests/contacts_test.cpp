@@ -12,12 +12,12 @@
 #include "level/catalogue.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
-#include "platform/components.h"
-#include "platform/engine.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 #include "support/game_scene_fixture.h"
 
-using testing_support::GameSceneTest;
+using testsupport::GameSceneTest;
 
 namespace {
 

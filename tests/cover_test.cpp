@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cover.h"
+#include "platform/render/cover.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/cues.h"
-#include "platform/engine.h"
+#include "platform/core/cues.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 #include "support/game_scene_fixture.h"
 
-using testing_support::GameSceneTest;
+using testsupport::GameSceneTest;
 
 namespace {
 

@@ -55,7 +55,7 @@ struct Case {
     float againLanding = 0.0f;
 };
 
-class FlightInTheHead : public testing_support::GameSceneTest {
+class FlightInTheHead : public testsupport::GameSceneTest {
 protected:
     /// The motion as the demo player has learnt it in its first ten seconds of play.
     demo::Motion learnt() {

@@ -18,18 +18,18 @@
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
 #include "demo/player.h"
-#include "platform/ads.h"
-#include "platform/engine.h"
-#include "scenes/scenes.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/engine.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/run_binary.h"
 #include "support/silent_probe.h"
 #include "support/test_engine.h"
 
 namespace fs = std::filesystem;
-using testing_support::readJson;
-using testing_support::runGame;
-using testing_support::writeFile;
+using testsupport::readJson;
+using testsupport::runGame;
+using testsupport::writeFile;
 
 namespace {
 
@@ -117,7 +117,7 @@ protected:
     }
 
     testsupport::LocalHttpServer silent;
-    std::string dir = testing_support::freshDir("determinism");
+    std::string dir = testsupport::freshDir("determinism");
 };
 
 TEST_F(SameRunTwice, ALongScriptGivesTheSameStateFile) {
@@ -198,10 +198,10 @@ std::string playInProcess(const std::string& dir, uint64_t seed, int frames) {
     net.reset();
     std::string dump;
     {
-        testing_support::TestEngine t(dir, seed);
+        testsupport::TestEngine t(dir, seed);
         net.attach(t.engine);
         t.engine.addStateSection("ads", [&net] { return net.state(); });
-        scenes::registerAll(t.engine);
+        stages::registerAll(t.engine);
         t.engine.openScene(0);
         demo::Player player;
         for (int f = 0; f < frames; ++f) {
@@ -218,7 +218,7 @@ std::string playInProcess(const std::string& dir, uint64_t seed, int frames) {
 
 TEST(DeterminismInProcess, TheDemoPlayerPlaysTheSameGameTwice) {
     const testsupport::SilentProbe silent;
-    const std::string dir = testing_support::freshDir("determinism-inprocess");
+    const std::string dir = testsupport::freshDir("determinism-inprocess");
     constexpr int kFrames = 4000;
     std::string a = playInProcess(dir, 23, kFrames);
     std::string b = playInProcess(dir, 23, kFrames);

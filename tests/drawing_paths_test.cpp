@@ -24,20 +24,22 @@
 
 #include "connectivity/probe.h"
 #include "demo/player.h"
-#include "platform/components.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/frame_ahead.h"
-#include "platform/sdl_canvas.h"
-#include "scenes/scenes.h"
+#include "platform/render/display.h"
+#include "platform/render/frame_ahead.h"
+#include "platform/render/renderer_pick.h"
+#include "platform/render/sdl_canvas.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
+#include "support/scoped_env.h"
 #include "support/test_engine.h"
 #include "support/virtual_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 struct Picture {
     int w = 0, h = 0;
@@ -138,7 +140,7 @@ protected:
         held.held = true;
         server_.route("/", held);
         connectivity::setProbeAddress(server_.url("/"));
-        dir_ = testing_support::freshDir("drawing-paths");
+        dir_ = testsupport::freshDir("drawing-paths");
     }
     ~DrawingPaths() override {
         server_.release();
@@ -169,8 +171,8 @@ protected:
 TEST_F(DrawingPaths, EveryScreenLooksTheSameDrawnTheQuickWayAndThePlainWay) {
     for (const Screen& screen : gameScreens()) {
         SCOPED_TRACE(screen.name);
-        TestEngine t(testing_support::freshDir("drawing-paths-prefs"), 5);
-        scenes::registerAll(t.engine);
+        TestEngine t(testsupport::freshDir("drawing-paths-prefs"), 5);
+        stages::registerAll(t.engine);
         t.engine.openScene(screen.scene);
         screen.play(t);
         ASSERT_EQ(t.engine.activeSceneName(), screen.scene);
@@ -259,13 +261,22 @@ private:
 // In a real window, the copies made as vertices (small pictures out of one shared texture, a run
 // of them as one draw; in the first frame plain colours too) come out as the renderer's own
 // copies do, pixel for pixel (to the renderer's rounding), in the first frame and after.
-TEST_F(DrawingPaths, InAWindowEveryScreenIsTheSameCopiedAsVerticesAndByTheRenderer) {
+/// The window tests, on each renderer a window can get (platform/renderer_pick.h): SDL's software
+/// renderer, which a machine whose GL is a software rasteriser gets, and the GPU one SDL picks.
+class DrawingPathsInAWindow : public DrawingPaths, public ::testing::WithParamInterface<const char*> {
+protected:
+    testsupport::ScopedEnv renderer_{"TOPKULE_RENDERER", GetParam()};
+};
+INSTANTIATE_TEST_SUITE_P(Renderers, DrawingPathsInAWindow, ::testing::Values("software", "gpu"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(DrawingPathsInAWindow, InAWindowEveryScreenIsTheSameCopiedAsVerticesAndByTheRenderer) {
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
     for (const Screen& screen : gameScreens()) {
         SCOPED_TRACE(screen.name);
-        TestEngine t(testing_support::freshDir("drawing-paths-prefs"), 5);
-        scenes::registerAll(t.engine);
+        TestEngine t(testsupport::freshDir("drawing-paths-prefs"), 5);
+        stages::registerAll(t.engine);
         t.engine.openScene(screen.scene);
         screen.play(t);
         const std::string vertices = dir_ + "/" + screen.name + "-vertices.png",
@@ -302,8 +313,8 @@ struct FirstFrame {
 using DisplayOpener = std::function<std::unique_ptr<eng::Display>(eng::FrameAhead*)>;
 FirstFrame firstFrame(const Screen& screen, std::optional<float> aheadScale, const DisplayOpener& open,
                       const std::string& path) {
-    TestEngine t(testing_support::freshDir("made-ahead-prefs"), 5);
-    scenes::registerAll(t.engine);
+    TestEngine t(testsupport::freshDir("made-ahead-prefs"), 5);
+    stages::registerAll(t.engine);
     t.engine.openScene(screen.scene);
     screen.play(t);
     std::optional<eng::FrameAhead> ahead;
@@ -352,6 +363,7 @@ void expectMadeAheadAlike(const Screen& screen, const DisplayOpener& open, const
 // The game draws nothing that needs depth; a window with a depth buffer costs memory, and Mesa's
 // llvmpipe then shades every picture an opaque one covers and leaves its rectangle paths unused.
 TEST_F(DrawingPaths, InAWindowTheGLContextHasNoDepthBuffer) {
+    const testsupport::ScopedEnv gpu("TOPKULE_RENDERER", "gpu");
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
     const WindowVideo::LeaksIgnored ignored;
@@ -371,7 +383,7 @@ TEST_F(DrawingPaths, InAWindowTheGLContextHasNoDepthBuffer) {
     EXPECT_EQ(depthBits, 0);
 }
 
-TEST_F(DrawingPaths, InAWindowTheFirstFrameMadeAheadIsTheSameAndNothingIsMadeTwice) {
+TEST_P(DrawingPathsInAWindow, InAWindowTheFirstFrameMadeAheadIsTheSameAndNothingIsMadeTwice) {
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
     const WindowVideo::LeaksIgnored ignored;
@@ -398,14 +410,13 @@ TEST_F(DrawingPaths, OffscreenTheFirstFrameMadeAheadIsTheSameAndNothingIsMadeTwi
 // A run played in a window frame after frame while the ball is carried up the column: pictures
 // come into view, change size and leave as in play, and every frame still comes out as the
 // renderer's own copies draw it.
-TEST_F(DrawingPaths, InAWindowAClimbDrawnFrameAfterFrameIsTheSameAsTheRenderersOwnCopies) {
+TEST_P(DrawingPathsInAWindow, InAWindowAClimbDrawnFrameAfterFrameIsTheSameAsTheRenderersOwnCopies) {
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
     const WindowVideo::LeaksIgnored ignored;
-    TestEngine quick(testing_support::freshDir("climb-quick-prefs"), 5),
-        own(testing_support::freshDir("climb-own-prefs"), 5);
+    TestEngine quick(testsupport::freshDir("climb-quick-prefs"), 5), own(testsupport::freshDir("climb-own-prefs"), 5);
     for (TestEngine* t : {&quick, &own}) {
-        scenes::registerAll(t->engine);
+        stages::registerAll(t->engine);
         t->engine.openScene("oyunsahnesi");
         t->engine.setDisplay(video.window());
         t->engine.setHeadless(false);  // every frame drawn, as in play
@@ -434,18 +445,17 @@ TEST_F(DrawingPaths, InAWindowAClimbDrawnFrameAfterFrameIsTheSameAsTheRenderersO
 // The demo player plays from the menu on, in a window frame after frame (the menu's pictures go,
 // the run's come, coins fly to the counter, the view climbs): every frame looked at comes out as
 // the renderer's own copies draw it.
-TEST_F(DrawingPaths, InAWindowTheDemoPlayersPlayDrawnFrameAfterFrameIsTheSameAsTheRenderersOwnCopies) {
+TEST_P(DrawingPathsInAWindow, InAWindowTheDemoPlayersPlayDrawnFrameAfterFrameIsTheSameAsTheRenderersOwnCopies) {
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
     testsupport::Reply online;  // the connection check on the way to the run passes at once
     online.body = "ok";
     server_.route("/", online);
     const WindowVideo::LeaksIgnored ignored;
-    TestEngine quick(testing_support::freshDir("play-quick-prefs"), 11),
-        own(testing_support::freshDir("play-own-prefs"), 11);
+    TestEngine quick(testsupport::freshDir("play-quick-prefs"), 11), own(testsupport::freshDir("play-own-prefs"), 11);
     demo::Player quickPlayer, ownPlayer;
     for (TestEngine* t : {&quick, &own}) {
-        scenes::registerAll(t->engine);
+        stages::registerAll(t->engine);
         t->engine.openScene(0);  // the menu, whose play button the player presses
         t->engine.setDisplay(video.window());
         t->engine.setHeadless(false);
@@ -474,7 +484,7 @@ TEST_F(DrawingPaths, InAWindowTheDemoPlayersPlayDrawnFrameAfterFrameIsTheSameAsT
 // More small pictures than the shared texture holds, over frames that each want others: it
 // starts over (once a frame at most) and the rest get textures of their own, and every frame
 // still comes out as the renderer's own copies draw it.
-TEST_F(DrawingPaths, InAWindowSmallPicturesBeyondWhatTheSharedTextureHoldsAreDrawnAllTheSame) {
+TEST_P(DrawingPathsInAWindow, InAWindowSmallPicturesBeyondWhatTheSharedTextureHoldsAreDrawnAllTheSame) {
     WindowVideo video;
     if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
     std::vector<eng::SpriteRef> sprites;
@@ -570,7 +580,7 @@ TEST(SmoothMotion, AFollowedBallStandsStillOnScreenWhileTheWorldMovesEveryFrame)
     t.frames(1);
     t.scene().find("ball")->getComponent<eng::RigidBody>()->setVelocity({0.0f, kSpeed});
     t.frames(2);
-    const std::string dir = testing_support::freshDir("smooth-motion");
+    const std::string dir = testsupport::freshDir("smooth-motion");
     const float frameTimes[] = {1 / 144.0f, 1 / 90.0f, 1 / 120.0f, 1 / 60.0f, 1 / 144.0f, 1 / 75.0f, 1 / 240.0f};
     int ballRow = -1, markerRow = -1;
     for (int i = 0; i < 14; ++i) {
@@ -594,6 +604,52 @@ TEST(SmoothMotion, AFollowedBallStandsStillOnScreenWhileTheWorldMovesEveryFrame)
         markerRow = markerTop;
     }
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RendererPick, SoftwareRasterisersAreKnownByTheirGlNames) {
+    struct Case {
+        const char* glRenderer;
+        bool onTheCpu;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl (Mesa 22.3)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eng::isSoftwareGl(c.glRenderer), c.onTheCpu) << c.glRenderer;
+}
+
+// The window picks SDL's software renderer exactly when the GL renderer SDL picks is a software
+// rasteriser (llvmpipe under this machine's Xvfb); TOPKULE_RENDERER forces either.
+TEST(RendererPick, AWindowTakesTheSoftwareRendererWhereGlDrawsOnTheCpuAndEitherWhenForced) {
+    WindowVideo video;
+    if (!video.ok()) GTEST_SKIP() << "no X server for a window (Xvfb)";
+    const WindowVideo::LeaksIgnored ignored;
+    auto rendererOf = [&](const char* choice, std::string* glName = nullptr) {
+        const testsupport::ScopedEnv env("TOPKULE_RENDERER", choice);
+        auto display = video.window();
+        SDL_RendererInfo info{};
+        if (!display || SDL_GetRendererInfo(display->renderer(), &info) != 0) return std::string("none");
+        if (glName) *glName = eng::glRendererName(display->renderer());
+        return std::string(info.name);
+    };
+    std::string gl;
+    const std::string gpu = rendererOf("gpu", &gl);
+    EXPECT_EQ(rendererOf("software"), "software");
+    if (gpu == "software") GTEST_SKIP() << "no GL renderer here at all";
+    EXPECT_FALSE(gl.empty()) << gpu << " names no GL renderer";
+    EXPECT_EQ(rendererOf("auto"), eng::isSoftwareGl(gl) ? "software" : gpu) << "GL renderer: " << gl;
+    EXPECT_EQ(rendererOf("sideways"), rendererOf("auto")) << "an unknown choice picks as auto does";
 }
 
 }  // namespace

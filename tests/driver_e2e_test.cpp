@@ -25,7 +25,7 @@ namespace {
 /// The program with pipes on its standard input and output; its standard error goes to a file.
 class Driven {
 public:
-    explicit Driven(const std::vector<std::string>& args) : errPath_(testing_support::freshDir("driven") + "/err") {
+    explicit Driven(const std::vector<std::string>& args) : errPath_(testsupport::freshDir("driven") + "/err") {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
@@ -97,7 +97,7 @@ public:
         return status_;
     }
 
-    std::string err() const { return testing_support::readText(errPath_); }
+    std::string err() const { return testsupport::readText(errPath_); }
 
 private:
     std::string errPath_;
@@ -114,7 +114,7 @@ protected:
                 dir,          "--probe-url", silent.url(),  "--script", "-"};
     }
     testsupport::SilentServer silent;  // the probe never answers: the run stays on the game scene
-    std::string dir = testing_support::freshDir("driver");
+    std::string dir = testsupport::freshDir("driver");
 };
 
 TEST_F(OutsidePlayer, FramesAdvanceExactlyAsAskedAndPressesAct) {
@@ -143,6 +143,16 @@ TEST_F(OutsidePlayer, FramesAdvanceExactlyAsAskedAndPressesAct) {
     ASSERT_TRUE(s.is_object()) << game.err();
     EXPECT_EQ(s["frame"], 42);
     EXPECT_GT(s["ball"]["x"].get<double>(), x0 + 0.2);
+    // The lean form: the same ball and frame, a fraction of the objects (the stars of the whole
+    // column are left out).
+    game.send("state -\nstate - view\n");
+    std::optional<std::string> fullLine = game.line(), leanLine = game.line();
+    ASSERT_TRUE(fullLine && leanLine) << game.err();
+    const nlohmann::json full = nlohmann::json::parse(*fullLine), lean = nlohmann::json::parse(*leanLine);
+    EXPECT_EQ(lean["ball"], full["ball"]);
+    EXPECT_EQ(lean["frame"], 42);
+    EXPECT_LT(leanLine->size() * 10, fullLine->size()) << leanLine->size() << " of " << fullLine->size();
+    EXPECT_LT(lean["objects"].size() * 10, full["objects"].size());
     game.send("click Oyunudurdurvedeametbutonu\nwait 2\nstate -\n");
     s = game.state();
     EXPECT_EQ(s["timeScale"], 0.0) << "the pause button answered";
@@ -152,7 +162,7 @@ TEST_F(OutsidePlayer, FramesAdvanceExactlyAsAskedAndPressesAct) {
     EXPECT_EQ(game.finish(rest), 0) << game.err();
     EXPECT_TRUE(rest.empty()) << "nothing but the states goes to standard output: " << rest.front();
     // The end of the input quit the game as a closed window does: the store was saved.
-    EXPECT_EQ(testing_support::readJson(dir + "/prefs.json")["values"]["başlangıçhakkı"]["int"], 3);
+    EXPECT_EQ(testsupport::readJson(dir + "/prefs.json")["values"]["başlangıçhakkı"]["int"], 3);
 }
 
 TEST_F(OutsidePlayer, AMalformedLineStopsTheRunThereWithItsNumber) {
@@ -172,7 +182,7 @@ TEST_F(OutsidePlayer, ASecondCopyOnTheSameFolderSaysSoAndPlaysWithoutSaving) {
     first.send("state -\n");
     ASSERT_TRUE(first.state().is_object()) << first.err();  // started, holding the folder
 
-    auto second = testing_support::runGame(
+    auto second = testsupport::runGame(
         {"--headless", "--frames", "30", "--scene", "oyunsahnesi", "--data-dir", dir, "--probe-url", silent.url()});
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_NE(second.err.find("another copy of the game is using " + dir), std::string::npos) << second.err;

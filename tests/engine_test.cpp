@@ -4,16 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 #include "support/test_engine.h"
 
 using namespace eng;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 
@@ -586,4 +587,63 @@ TEST_F(EngineTest, BehindAnOverlayThatPausesTheAppTheGameStandsStill) {
     EXPECT_EQ(t.scene().physics().stepCount(), steps + 1);
     EXPECT_EQ(count("ball:update"), 1);
     t.engine.removeOverlay(&cover);
+}
+
+// The lean state (`state FILE view`) a program that plays reads every frame: what the camera sees,
+// the screen's widgets, and the tagged things around the view; the full dump lists everything.
+TEST_F(EngineTest, TheLeanStateListsWhatIsInViewAndTaggedThingsNearIt) {
+    const SpriteRef picture = makeSprite(SpriteLayer{});
+    t.open("s", 0, [&](Scene& s) {
+        Object& cam = s.create("kamera");
+        cam.setLocalPosition({0.0f, 100.0f, -10.0f});
+        cam.add<Camera>().halfHeight = 8.0f;  // the view: y 92 to 108, x -4.5 to 4.5
+        struct Thing {
+            const char* name;
+            const char* tag;
+            Vec3 at;
+            bool drawn;
+        } things[] = {
+            {"inview", "", {1.0f, 101.0f, 0.0f}, false},
+            {"inviewdrawn", "", {4.4f, 107.5f, 0.0f}, true},
+            {"edgeoverlap", "", {4.8f, 100.0f, 0.0f}, true},  // its picture reaches into the view
+            {"outside", "", {0.0f, 109.0f, 0.0f}, false},     // a star just above the view
+            {"faraside", "", {0.0f, 300.0f, 0.0f}, true},
+            {"blockabove", "zemin", {0.0f, 120.0f, 0.0f}, true},  // a view above
+            {"coinbelow", "altın1dolar", {0.0f, 77.0f, 0.0f}, false},
+            {"climbed", "zemin", {0.0f, 40.0f, 0.0f}, true},  // far below: counted, not listed
+        };
+        for (const Thing& k : things) {
+            Object& o = s.create(k.name);
+            o.tag = k.tag;
+            o.setLocalPosition(k.at);
+            if (k.drawn) o.add<SpriteRenderer>().sprite = picture;
+        }
+        s.createWidget("button", RectF{10.0f, 10.0f, 100.0f, 50.0f});
+        s.createWidget("offscreen", RectF{600.0f, 10.0f, 100.0f, 50.0f});
+        Object& hidden = s.create("hiddeninview");
+        hidden.setLocalPosition({0.0f, 100.0f, 0.0f});
+        hidden.setActive(false);
+    });
+    t.frames(1);
+    auto names = [](const nlohmann::json& state) {
+        std::set<std::string> out;
+        for (const auto& o : state["objects"]) out.insert(o["name"].get<std::string>());
+        return out;
+    };
+    const nlohmann::json lean = t.engine.state(Engine::StateObjects::InView);
+    EXPECT_EQ(names(lean), (std::set<std::string>{"kamera", "inview", "inviewdrawn", "edgeoverlap", "blockabove",
+                                                  "coinbelow", "button"}));
+    EXPECT_EQ(lean["tags"]["zemin"], 2);  // the counts stay whole
+    const nlohmann::json full = t.engine.state();
+    EXPECT_EQ(names(full), (std::set<std::string>{"kamera", "inview", "inviewdrawn", "edgeoverlap", "outside",
+                                                  "faraside", "blockabove", "coinbelow", "climbed", "button",
+                                                  "offscreen"}));
+    // Apart from its list of objects the lean state is the full one.
+    nlohmann::json a = full, b = lean;
+    a.erase("objects");
+    b.erase("objects");
+    a.erase("sounds");
+    b.erase("sounds");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(t.engine.stateText(-1, Engine::StateObjects::All), t.engine.stateText(-1));
 }

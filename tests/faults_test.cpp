@@ -24,13 +24,13 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/app.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/widgets.h"
+#include "platform/app/app.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
+#include "save/keys.h"
 #include "support/inspect.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
@@ -40,13 +40,13 @@
 #include "support/virtual_display.h"
 
 namespace fs = std::filesystem;
-using testing_support::freshDir;
-using testing_support::readJson;
-using testing_support::runGame;
-using testing_support::TestEngine;
-using testing_support::writeFile;
+using testsupport::freshDir;
 using testsupport::haveXvfb;
+using testsupport::readJson;
+using testsupport::runGame;
+using testsupport::TestEngine;
 using testsupport::VirtualDisplay;
+using testsupport::writeFile;
 
 namespace {
 
@@ -220,13 +220,13 @@ protected:
     }
     void TearDown() override { silent.release(); }
 
-    testing_support::RunResult run(const std::string& dataDir) {
+    testsupport::RunResult run(const std::string& dataDir) {
         fs::remove(work + "/state.json");
         return runGame({"--headless", "--frames", "60", "--scene", "oyunsahnesi", "--seed", "5", "--data-dir", dataDir,
                         "--script", work + "/script.txt", "--probe-url", silent.url("/")});
     }
     /// The game ran its frames in the game scene whatever the folder held.
-    void expectPlayed(const testing_support::RunResult& r) {
+    void expectPlayed(const testsupport::RunResult& r) {
         EXPECT_EQ(r.status, 0) << r.err;
         nlohmann::json state = readJson(work + "/state.json");
         ASSERT_TRUE(state.is_object()) << r.err;

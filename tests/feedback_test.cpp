@@ -14,16 +14,19 @@
 #include "demo/player.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "names/cues.h"
+#include "names/scenes.h"
+#include "names/tags.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
-#include "scenes/feedback.h"
+#include "save/keys.h"
+#include "stages/feedback.h"
 #include "support/game_scene_fixture.h"
 
 using feedback::RunEffects;
-using testing_support::GameSceneTest;
+using testsupport::GameSceneTest;
 
 namespace {
 
@@ -251,7 +254,7 @@ TEST_F(RunFeedback, TheRunPlaysTheSameWithoutItsEffects) {
         t.prefs().setInt(keys::altınıkaydet, 0);
         t.prefs().setFloat(keys::eskiskor, 0.0f);
         t.prefs().setFloat(keys::enyüksektırmanış, 0.0f);
-        t.engine.openScene(sahneler::oyunsahnesi.ad);
+        t.engine.openScene(scenes::oyunsahnesi.ad);
         demo::Player player;
         std::vector<std::string> trace;
         size_t scene = 0;

@@ -17,9 +17,9 @@
 #include "support/test_engine.h"
 
 using nlohmann::json;
-using testing_support::readJson;
-using testing_support::runGame;
-using testing_support::writeFile;
+using testsupport::readJson;
+using testsupport::runGame;
+using testsupport::writeFile;
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
         ok.status = 200;
         ok.body = "ok";
         server.route("/", ok);
-        dir = testing_support::freshDir("e2e-game");
+        dir = testsupport::freshDir("e2e-game");
     }
     void TearDown() override { server.release(); }
 
@@ -47,8 +47,7 @@ protected:
     }
 
     /// Runs the program headless on SCENE with the script; returns the exit status.
-    testing_support::RunResult play(const std::string& scene, const std::string& script,
-                                    const std::string& ads = "fill") {
+    testsupport::RunResult play(const std::string& scene, const std::string& script, const std::string& ads = "fill") {
         writeFile(dir + "/script.txt", script);
         return runGame({"--headless", "--scene", scene, "--seed", "5", "--data-dir", dir, "--script",
                         dir + "/script.txt", "--probe-url", server.url("/"), "--ads", ads, "--frames", "5000"});
@@ -150,7 +149,7 @@ TEST_F(GameEndToEnd, ThreeSpikeHitsEndTheRunAndTheBestIsKeptOnlyWhenBeaten) {
     // On the floor the height is about 0: a best of -3 is beaten, a best of 7 is not.
     for (const BestCase& c : {BestCase{"beaten", -3.0f, true}, BestCase{"kept", 7.0f, false}}) {
         SCOPED_TRACE(c.label);
-        dir = testing_support::freshDir("e2e-game");
+        dir = testsupport::freshDir("e2e-game");
         seedPrefs({{"eskiskor", {{"float", c.oldBest}}}});
         auto r = play("oyunsahnesi", loseAllLives([this](const std::string& n) { return stateCmd(n); }) + "wait 30\n" +
                                          stateCmd("end") + "quit\n");

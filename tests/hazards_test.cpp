@@ -13,9 +13,10 @@
 
 #include "level/catalogue.h"
 #include "level/column.h"
-#include "platform/components.h"
+#include "names/tags.h"
+#include "platform/world/components.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
+#include "save/keys.h"
 #include "support/game_scene_fixture.h"
 #include "support/picture.h"
 
@@ -27,7 +28,7 @@ using testsupport::Rgb;
 // High up the tower, where nothing of the start is in view.
 constexpr float kViewY = 100.0f;
 
-class HazardLook : public testing_support::GameSceneTest {
+class HazardLook : public testsupport::GameSceneTest {
 protected:
     void SetUp() override {
         start();

@@ -14,11 +14,11 @@
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
 #include "demo/human.h"
-#include "platform/ads.h"
-#include "platform/cues.h"
+#include "names/cues.h"
+#include "platform/core/cues.h"
+#include "platform/sdk/ads.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
-#include "scenes/scenes.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/silent_probe.h"
 #include "support/test_engine.h"
@@ -54,8 +54,8 @@ int metresShown(const demo::Screen& s) {
 Outcome play(int seed) {
     Outcome out;
     out.seed = seed;
-    testing_support::TestEngine t({}, uint64_t(seed));
-    scenes::registerAll(t.engine);
+    testsupport::TestEngine t({}, uint64_t(seed));
+    stages::registerAll(t.engine);
     t.engine.openScene("oyunsahnesi");
     demo::HumanPlayer human(uint64_t(seed) * 7919u);
     int frame = 0, lastHit = -kRepeatFrames - 1;

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "platform/world/engine.h"
 #include "support/game_scene_fixture.h"
 #include "support/poll.h"
 
 namespace {
 
-class PausedRunGoesOffline : public testing_support::GameSceneTest {};
+class PausedRunGoesOffline : public testsupport::GameSceneTest {};
 
 TEST_F(PausedRunGoesOffline, TheCheckScreenOpensAtTimeScaleOne) {
     // The probe's answer waits until the run is paused, then comes back empty: offline.

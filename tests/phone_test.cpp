@@ -12,16 +12,17 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/reklam.h"
-#include "platform/device.h"
+#include "names/tags.h"
+#include "platform/world/device.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
-#include "scenes/scenes.h"
-#include "scenes/vibration_button.h"
+#include "save/keys.h"
 #include "sound/sound_setting.h"
+#include "stages/stages.h"
+#include "stages/vibration_button.h"
 #include "support/game_scene_fixture.h"
 #include "support/silent_probe.h"
 
-using testing_support::GameSceneTest;
+using testsupport::GameSceneTest;
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
     Phone() {
         t.engine.device().setHooks(phone.hooks());
         reklam::reklamsınıfı.reset();
-        scenes::registerAll(t.engine);
+        stages::registerAll(t.engine);
     }
     bool paused() { return t.engine.timeScale() == 0.0f && shown("durdurmaekranı"); }
     /// The ball's handlers meet a hazard, a coin or a chest, well away from it.
@@ -112,7 +113,7 @@ TEST_F(Phone, AHitAndAChestVibrateWhileTheSwitchIsOnAndTheSwitchIsKept) {
     EXPECT_EQ(phone.vibrations.back(), 40);
     t.click("Titreşimbutonu");
     t.engine.device().setVibrationOn(true);
-    scenes::loadVibrationSwitch(t.engine);  // as the next launch does
+    stages::loadVibrationSwitch(t.engine);  // as the next launch does
     EXPECT_FALSE(t.engine.device().vibrationOn());
     // The state tells the automation what was asked.
     const nlohmann::json device = t.engine.state()["device"];

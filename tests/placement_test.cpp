@@ -11,16 +11,16 @@
 #include "connectivity/probe.h"
 #include "placement/renkliblokekleme.h"
 #include "placement/suruklebirak.h"
-#include "platform/components.h"
-#include "platform/input.h"
-#include "platform/widgets.h"
+#include "platform/world/components.h"
+#include "platform/world/input.h"
+#include "platform/world/widgets.h"
 #include "run/topkontrolleri.h"
-#include "scenes/placed_block.h"
+#include "stages/placed_block.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 
 using namespace eng;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 
@@ -57,7 +57,7 @@ protected:
         server.route("/bekle", testsupport::Reply{200, "ok", {}, true, {}});
         savedProbe = connectivity::probeAddress();
         connectivity::setProbeAddress(server.url("/bekle"));
-        t = std::make_unique<TestEngine>(testing_support::freshDir("placement"));
+        t = std::make_unique<TestEngine>(testsupport::freshDir("placement"));
         t->open("oyunsahnesi", 1, [this](Scene& s) {
             Object& kamera = s.create("kamera");
             kamera.setLocalPosition({0.0f, 0.0f, -10.0f});
@@ -106,7 +106,7 @@ protected:
             };
             ctl->blokeklemetexti = &s.createWidget("blokeklemetexti", {60, 78, 58, 40}, &gösterge).add<Text>();
 
-            ctl->renkliblokk = &scenes::buildPlacedBlockTemplate(s);
+            ctl->renkliblokk = &stages::buildPlacedBlockTemplate(s);
         });
         t->frames(1);
     }
@@ -348,7 +348,7 @@ TEST_F(Placement, BallLandsOnAFixedBlockAndMayJumpFromIt) {
     drop(ball, {-3.0f, -0.5f});
     t->frames(90);
     // Resting on the block's top (half its height at the resting size, plus the ball's radius).
-    const float top = -2.0f + 0.5f * scenes::kRenkliBlokYüksekliği * kDuran.y;
+    const float top = -2.0f + 0.5f * stages::kRenkliBlokYüksekliği * kDuran.y;
     EXPECT_NEAR(ball.position().y, top + 0.34f, 0.03f);
     EXPECT_TRUE(ctl->zıpla);
 }

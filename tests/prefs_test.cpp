@@ -1,6 +1,6 @@
 // The preference store against a real disk: every test gets a fresh folder under /tmp.
 
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 #include <sstream>
 #include <vector>
 
-#include "save/names.h"
+#include "save/keys.h"
 #include "save/rules.h"
 #include "support/inspect.h"
 
@@ -873,7 +873,7 @@ TEST(PrefStoreRules, AValueOutsideItsRuleReadsAsAbsentAndTheFileIsKeptBesideIt) 
         const std::string original = fileWith(c.key, c.entry);
         writeBytes(dir / "prefs.json", original);
         {
-            eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::kurallar());
+            eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::rules());
             EXPECT_TRUE(keepsTheGoodKeys(store));
             EXPECT_EQ(store.toJson().size(), 2u) << store.toJson().dump();
             EXPECT_EQ(store.getInt(c.key, -7), -7);
@@ -893,7 +893,7 @@ TEST(PrefStoreRules, AValueOutsideItsRuleReadsAsAbsentAndTheFileIsKeptBesideIt) 
             EXPECT_EQ(readBytes(aside[0]), original);
         }
         QuietLog again;
-        eng::PrefStore reloaded(dir.path(), again, eng::makePosixFileOps(), keys::kurallar());
+        eng::PrefStore reloaded(dir.path(), again, eng::makePosixFileOps(), keys::rules());
         EXPECT_TRUE(keepsTheGoodKeys(reloaded));
         EXPECT_TRUE(again.lines().empty()) << again.lines().front();
         EXPECT_EQ(filesStartingWith(dir.path(), "prefs.json.damaged-").size(), 1u);
@@ -913,7 +913,7 @@ TEST(PrefStoreRules, ValuesAtTheEdgesOfTheirRulesLoadAsTheyAre) {
         TempDir dir;
         QuietLog log;
         writeBytes(dir / "prefs.json", fileWith(key, entry));
-        eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::kurallar());
+        eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::rules());
         EXPECT_TRUE(keepsTheGoodKeys(store));
         EXPECT_EQ(store.toJson().size(), 3u) << store.toJson().dump();
         EXPECT_TRUE(log.lines().empty()) << log.lines().front();
@@ -928,7 +928,7 @@ TEST(PrefStoreRules, TwoBadValuesAreNamedEachAndTheFileIsKeptOnce) {
     const std::string original =
         R"({"format": 1, "values": {"altınıkaydet": {"int": -1}, "eskiskor": {"float": "inf"}, "topalındı": {"int": 3}}})";
     writeBytes(dir / "prefs.json", original);
-    eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::kurallar());
+    eng::PrefStore store(dir.path(), log, eng::makePosixFileOps(), keys::rules());
     EXPECT_EQ(store.toJson(), nlohmann::json({{"topalındı", 3}}));
     EXPECT_EQ(linesContaining(log, "\"altınıkaydet\""), 1);
     EXPECT_EQ(linesContaining(log, "\"eskiskor\""), 1);
@@ -960,7 +960,7 @@ TEST(PrefStoreRules, WithoutHardLinksTheFileIsCopiedAsideAndWhenNeitherWorksNoth
         QuietLog log;
         const std::string original = fileWith(keys::altınıkaydet, R"({"int": -500})");
         writeBytes(dir / "prefs.json", original);
-        eng::PrefStore store(dir.path(), log, std::make_unique<LinksFail>(err), keys::kurallar());
+        eng::PrefStore store(dir.path(), log, std::make_unique<LinksFail>(err), keys::rules());
         EXPECT_TRUE(keepsTheGoodKeys(store));
         EXPECT_EQ(store.getInt(keys::altınıkaydet, -7), -7);
         const auto aside = filesStartingWith(dir.path(), "prefs.json.damaged-");

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/raster.h"
+#include "platform/render/raster.h"
 
 namespace {
 

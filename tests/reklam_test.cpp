@@ -8,16 +8,16 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/ads.h"
-#include "platform/components.h"
-#include "platform/prefs.h"
+#include "platform/sdk/ads.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
 #include "run/topkontrolleri.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 
 using namespace eng;
 using namespace eng::ads;
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 
@@ -261,7 +261,7 @@ protected:
         savedProbe = connectivity::probeAddress();
         connectivity::setProbeAddress(server.url("/bekle"));
         net().reset();
-        t = std::make_unique<TestEngine>(testing_support::freshDir("revive"));
+        t = std::make_unique<TestEngine>(testsupport::freshDir("revive"));
         net().attach(t->engine);
         t->open("oyunsahnesi", 1, [this](Scene& s) {
             Object& zemin = s.create("zemin");

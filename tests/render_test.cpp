@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/png.h"
-#include "platform/raster.h"
-#include "platform/sdl_canvas.h"
+#include "platform/app/app.h"
+#include "platform/render/display.h"
+#include "platform/render/png.h"
+#include "platform/render/raster.h"
+#include "platform/render/sdl_canvas.h"
+#include "platform/world/engine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

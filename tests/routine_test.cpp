@@ -1,4 +1,4 @@
-#include "platform/routine.h"
+#include "platform/world/routine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/web.h"
+#include "platform/core/log.h"
+#include "platform/net/web.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 
 #include "ads/reklam.h"
-#include "platform/ads.h"
-#include "platform/components.h"
-#include "platform/engine.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 #include "support/game_scene_fixture.h"
 #include "support/poll.h"
 
-using testing_support::GameSceneTest;
+using testsupport::GameSceneTest;
 
 namespace {
 

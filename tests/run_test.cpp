@@ -13,17 +13,17 @@
 #include "level/catalogue.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 #include "run/kamerakontrolleri.h"
 #include "run/topkontrolleri.h"
-#include "scenes/skins.h"
+#include "stages/skins.h"
 #include "support/game_scene_fixture.h"
 #include "support/poll.h"
 
-using testing_support::GameSceneTest;
-using testing_support::TestEngine;
+using testsupport::GameSceneTest;
+using testsupport::TestEngine;
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST_F(BallDisplay, SkinFollowsTheKeyEveryFrameAndOnlyForOneToSix) {
 }
 
 TEST_F(BallDisplay, OutsideBuildIndexOneOnlyTheSkinKeyIsRead) {
-    t.engine.registerScene({"başkasahne", 4, scenes::buildGame});
+    t.engine.registerScene({"başkasahne", 4, stages::buildGame});
     t.engine.openScene("başkasahne");
     t.frames(1);
     t.prefs().setInt("topdeğişti", 2);

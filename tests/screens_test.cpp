@@ -13,24 +13,24 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/ads.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/widgets.h"
-#include "scenes/pause_panel.h"
-#include "scenes/scenes.h"
-#include "scenes/skins.h"
+#include "platform/sdk/ads.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 #include "screens/anamenu.h"
 #include "screens/durdurma.h"
 #include "screens/market.h"
+#include "stages/pause_panel.h"
+#include "stages/skins.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
 #include "support/test_engine.h"
 
-using testing_support::TestEngine;
 using testsupport::LocalHttpServer;
 using testsupport::Reply;
+using testsupport::TestEngine;
 
 namespace {
 
@@ -76,7 +76,7 @@ protected:
 
     LocalHttpServer server;
     std::string savedProbe;
-    std::string dir = testing_support::freshDir("screens");
+    std::string dir = testsupport::freshDir("screens");
     std::unique_ptr<TestEngine> t;
 };
 
@@ -88,7 +88,7 @@ protected:
     /// The real menu, with the display ball given a picture of its own so that "unchanged" shows.
     void openMenu(int buildIndex = 0) {
         t->open("anamenü", buildIndex, [this](eng::Scene& s) {
-            scenes::buildMenu(s);
+            stages::buildMenu(s);
             s.find("top")->getComponent<eng::SpriteRenderer>()->sprite = authored;
         });
     }
@@ -169,7 +169,7 @@ TEST_F(MenuTest, BestHeightIsShownTruncatedWithoutSuffix) {
 }
 
 TEST_F(MenuTest, StoreButtonRequestsOneBannerAndTheStoreFindsTheEntryFlag) {
-    t->engine.registerScene({"market", 2, scenes::buildMarket});
+    t->engine.registerScene({"market", 2, stages::buildMarket});
     setInts({{"topdeğişti", 4},
              {"top1alındı", 1},
              {"top2alındı", 2},
@@ -226,7 +226,7 @@ TEST_F(MenuTest, OfflineTheMenuAndTheStoreLeaveForTheConnectionCheck) {
     testsupport::RefusingPort closed;
     connectivity::setProbeAddress("http://127.0.0.1:" + std::to_string(closed.port()) + "/");
     t->engine.registerScene({"girişinternetkontrolü", 3, recorderScene});
-    t->engine.registerScene({"market", 2, scenes::buildMarket});
+    t->engine.registerScene({"market", 2, stages::buildMarket});
     for (const char* screen : {"anamenü", "market"}) {
         if (std::string(screen) == "anamenü")
             openMenu();
@@ -257,7 +257,7 @@ protected:
             ball.add<eng::RigidBody>();
             ball.add<eng::CircleCollider>();
             s.create("reklam").add<reklam>();
-            scenes::buildPausePanel(s);
+            stages::buildPausePanel(s);
         });
     }
     bool panelShown() { return find("durdurmaekranı")->activeSelf(); }
@@ -360,7 +360,7 @@ protected:
                  {"topdeğişti", selected},
                  {"marketegirildi", entered ? 1 : 0}});
         for (int n = 1; n <= boughtUpTo; ++n) t->prefs().setInt(key(n), n);
-        t->open("market", 2, scenes::buildMarket);
+        t->open("market", 2, stages::buildMarket);
         t->frames(1);
     }
     static std::string key(int n) { return "top" + std::to_string(n) + "alındı"; }
@@ -380,7 +380,7 @@ protected:
 };
 
 TEST_F(StoreTest, EmptyStoreSellsNothingAndShowsEveryLock) {
-    t->open("market", 2, scenes::buildMarket);
+    t->open("market", 2, stages::buildMarket);
     t->frames(2);
     EXPECT_EQ(balance(), "0$");
     EXPECT_EQ(forSale(), std::vector<int>{});
@@ -502,8 +502,8 @@ TEST_F(StoreTest, SkinBoughtDuringTheVisitCanBeSelectedAtOnce) {
 
 TEST_F(StoreTest, ExitWritesTheBalanceAndShowsTheAdvertsBeforeTheMenu) {
     t = std::make_unique<TestEngine>();  // with the real menu
-    t->engine.registerScene({"market", 2, scenes::buildMarket});
-    t->engine.registerScene({"anamenü", 0, scenes::buildMenu});
+    t->engine.registerScene({"market", 2, stages::buildMarket});
+    t->engine.registerScene({"anamenü", 0, stages::buildMenu});
     t->prefs().setInt("altınıkaydet", 150);
     t->engine.openScene("anamenü");
     t->frames(1);
@@ -636,8 +636,8 @@ TEST_F(StoreTest, EscapeLeavesTheStoreAsItsExitDoesAndThenClosesTheAdvert) {
     auto& net = eng::ads::AdNetwork::instance();
     net.reset();
     net.attach(t->engine);
-    t->engine.registerScene({"market", 2, scenes::buildMarket});
-    t->engine.registerScene({"anamenü", 0, scenes::buildMenu});
+    t->engine.registerScene({"market", 2, stages::buildMarket});
+    t->engine.registerScene({"anamenü", 0, stages::buildMenu});
     t->prefs().setInt("altınıkaydet", 150);
     t->engine.openScene("anamenü");
     t->frames(70);  // the menu's full-screen advert has loaded
@@ -667,8 +667,8 @@ TEST_F(StoreTest, EscapeLeavesTheStoreAsItsExitDoesAndThenClosesTheAdvert) {
 // --gtest_also_run_disabled_tests).
 
 TEST_F(ScreensTest, DISABLED_Screenshots) {
-    t->engine.registerScene({"anamenü", 0, scenes::buildMenu});
-    t->engine.registerScene({"market", 2, scenes::buildMarket});
+    t->engine.registerScene({"anamenü", 0, stages::buildMenu});
+    t->engine.registerScene({"market", 2, stages::buildMarket});
     t->prefs().setFloat("eskiskor", 57.9f);
     t->prefs().setInt("topdeğişti", 3);
     t->engine.openScene("anamenü");
@@ -702,7 +702,7 @@ TEST_F(ScreensTest, DISABLED_Screenshots) {
             o.add<eng::SpriteRenderer>().sprite = skins::locked(n);
             o.getComponent<eng::SpriteRenderer>()->size = {1.3f, 1.3f};
         }
-        scenes::buildPausePanel(s);
+        stages::buildPausePanel(s);
     });
     t->frames(1);
     t->engine.requestScreenshot("/tmp/topkule-skins.png");
@@ -713,7 +713,7 @@ TEST_F(ScreensTest, DISABLED_Screenshots) {
     t->click("Oyunudurdurvedeametbutonu");
 
     // The panel over the real run.
-    t->engine.registerScene({"oyunsahnesi-gerçek", 1, scenes::buildGame});
+    t->engine.registerScene({"oyunsahnesi-gerçek", 1, stages::buildGame});
     t->engine.openScene("oyunsahnesi-gerçek");
     t->frames(30);
     t->engine.requestScreenshot("/tmp/topkule-game.png");

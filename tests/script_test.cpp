@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/script.h"
-#include "platform/widgets.h"
+#include "platform/automation/script.h"
+#include "platform/world/widgets.h"
 #include "support/test_engine.h"
 
 using namespace eng;
@@ -20,10 +20,10 @@ TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
     std::string err;
     ASSERT_TRUE(
         parseScript("# a replay\n\nsleep 1\nwait 3\npress Sağagit  # hold right\nrelease Sağagit\nclick Zıplaa\n"
-                    "down 10 20.5\nmove 30 40\nup\nkey left down\nkey left up\nshot a.png\nstate s.json\nquit\n",
+                    "down 10 20.5\nmove 30 40\nup\nkey left down\nkey left up\nshot a.png\nstate s.json\nstate - view\nquit\n",
                     c, &err))
         << err;
-    ASSERT_EQ(c.size(), 13u);
+    ASSERT_EQ(c.size(), 14u);
     EXPECT_EQ(c[0].kind, ScriptCommand::Kind::Sleep);
     EXPECT_EQ(c[0].count, 1);
     c.erase(c.begin());
@@ -35,7 +35,11 @@ TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(c[4].y, 20.5f);
     EXPECT_TRUE(c[7].down);
     EXPECT_FALSE(c[8].down);
-    EXPECT_EQ(c[11].kind, ScriptCommand::Kind::Quit);
+    EXPECT_EQ(c[10].kind, ScriptCommand::Kind::State);
+    EXPECT_FALSE(c[10].view);
+    EXPECT_EQ(c[11].text, "-");
+    EXPECT_TRUE(c[11].view);
+    EXPECT_EQ(c[12].kind, ScriptCommand::Kind::Quit);
 }
 
 TEST(Script, MalformedLinesAreRefusedWithTheirLineNumber) {
@@ -54,6 +58,9 @@ TEST(Script, MalformedLinesAreRefusedWithTheirLineNumber) {
         {"up now\n", "script line 1:"},
         {"key left sideways\n", "script line 1:"},
         {"shot\n", "script line 1:"},
+        {"shot a.png view\n", "script line 1:"},
+        {"state a.json all\n", "script line 1: state takes one file name, and view for the lean form"},
+        {"state a.json view now\n", "script line 1:"},
         {"quit 1\n", "script line 1:"},
         {"sleep\n", "script line 1:"},
         {"sleep -5\n", "script line 1:"},
@@ -80,7 +87,7 @@ TEST(Script, PointerPositionsUpToTenThousandPixelsOffTheScreenAreTaken) {
 }
 
 TEST(Script, CommandsRunAtTheStartOfTheirFrameAndWaitLetsFramesPass) {
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
     std::vector<uint64_t> pressedAt, releasedAt;
     t.open("s", 0, [&](Scene& s) {
         auto& o = s.createWidget("b", {0, 0, 100, 100});
@@ -157,7 +164,7 @@ TEST(ScriptStream, AWaitForInputEndsWhenItIsToldToStop) {
 }
 
 TEST(Script, AStreamedScriptRunsAsItArrivesAndStopsAtAMalformedLine) {
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
     int clicks = 0;
     t.open("s", 0, [&](Scene& s) { s.createWidget("b", {0, 0, 100, 100}).add<Button>().onClick = [&] { ++clicks; }; });
     Pipe pipe;
@@ -190,7 +197,7 @@ TEST(Script, AStreamedScriptRunsAsItArrivesAndStopsAtAMalformedLine) {
 }
 
 TEST(Script, AWaitedStreamMovesTheFramesExactlyAsItsLinesSay) {
-    testing_support::TestEngine t;
+    testsupport::TestEngine t;
     t.open("s", 0, [](Scene&) {});
     Pipe pipe;
     ScriptRunner run(std::make_unique<ScriptStream>(pipe.fds[0]), true);

@@ -26,13 +26,13 @@
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
 #include "demo/player.h"
-#include "platform/ads.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/web.h"
-#include "platform/widgets.h"
-#include "save/names.h"
-#include "scenes/scenes.h"
+#include "platform/net/web.h"
+#include "platform/sdk/ads.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
+#include "save/keys.h"
+#include "stages/stages.h"
 #include "support/inspect.h"
 #include "support/local_http_server.h"
 #include "support/poll.h"
@@ -48,7 +48,7 @@
 
 namespace {
 
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 long envNumber(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -296,7 +296,7 @@ std::string openTheGame(TestEngine& t, const std::string& probeUrl, eng::ads::Fi
     ads.reset();
     ads.setFill(fill);
     ads.attach(t.engine);
-    scenes::registerAll(t.engine);
+    stages::registerAll(t.engine);
     t.prefs().setInt(keys::altınıkaydet, coins);
     t.engine.openScene(0);
     return previous;
@@ -323,7 +323,7 @@ protected:
 
     InstantProbeServer probes;
     uint64_t seed = uint64_t(envNumber("TOPKULE_SOAK_SEED", 20240611));
-    TestEngine t{testing_support::freshDir("soak"), seed};
+    TestEngine t{testsupport::freshDir("soak"), seed};
 
 private:
     std::string previousProbe_;
@@ -408,7 +408,7 @@ protected:
     }
 
     testsupport::SilentServer silent;
-    std::string dir = testing_support::freshDir("stalled");
+    std::string dir = testsupport::freshDir("stalled");
     TestEngine t{dir};
 
 private:

@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "save/names.h"
+#include "names/cues.h"
+#include "names/scenes.h"
+#include "names/tags.h"
+#include "platform/audio/audio.h"
+#include "save/keys.h"
 #include "sound/sequencer.h"
 #include "sound/sound_design.h"
 #include "sound/sound_setting.h"
@@ -29,11 +32,11 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing_support::freshDir;
-using testing_support::readJson;
-using testing_support::readText;
-using testing_support::runGame;
-using testing_support::writeFile;
+using testsupport::freshDir;
+using testsupport::readJson;
+using testsupport::readText;
+using testsupport::runGame;
+using testsupport::writeFile;
 
 namespace {
 
@@ -145,7 +148,7 @@ TEST(Sounds, BothPiecesPlayWithinFullScaleTheRunsBelowTheMenus) {
 // ---------------------------------------------------------------------------------------------
 // Which moment makes which sound, in a run
 
-class RunSounds : public testing_support::GameSceneTest {
+class RunSounds : public testsupport::GameSceneTest {
 protected:
     void SetUp() override { start(); }
     std::vector<std::string> started() { return namesIn(t.engine.audio().takeStarted()); }
@@ -364,7 +367,7 @@ protected:
     void TearDown() override { server.release(); }
 
     /// The program headless on the menu with the script; the state it wrote under each name.
-    testing_support::RunResult play(const std::string& script) {
+    testsupport::RunResult play(const std::string& script) {
         writeFile(dir + "/script.txt", script);
         return runGame({"--headless", "--data-dir", dir, "--script", dir + "/script.txt", "--probe-url",
                         server.url("/"), "--frames", "2000"});
@@ -401,7 +404,7 @@ TEST_F(SoundEndToEnd, TheMenusSwitchOutlivesTheLaunchAndTheStoreKeepsTheMenusTun
     EXPECT_TRUE(read("second")["sounds"].empty()) << read("second")["sounds"].dump();
     EXPECT_EQ(spriteOf(read("second"), "Sesbutonu"), "sound-off");
     EXPECT_EQ(namesIn(read("on")["sounds"]), (std::vector<std::string>{sound::menuMusic, sound::tap}));
-    EXPECT_EQ(read("store")["scene"], sahneler::market.ad);
+    EXPECT_EQ(read("store")["scene"], scenes::market.ad);
     EXPECT_EQ(namesIn(read("store")["sounds"]), (std::vector<std::string>{sound::tap})) << "the tune goes on";
 
     // A damaged file is sound on.
@@ -415,7 +418,7 @@ TEST_F(SoundEndToEnd, AWindowedRunPlaysTheMenusTuneThroughItsDeviceOrGoesOnSilen
     // SDL's dummy video driver stands in for a display; the disk audio driver plays into a file in
     // real time, as floats, and a driver that does not exist is a machine without sound.
     const std::string recorded = dir + "/played.f32";
-    testing_support::ScopedEnv video("SDL_VIDEODRIVER", "dummy"), file("SDL_DISKAUDIOFILE", recorded),
+    testsupport::ScopedEnv video("SDL_VIDEODRIVER", "dummy"), file("SDL_DISKAUDIOFILE", recorded),
         leaks("ASAN_OPTIONS", "detect_leaks=0");  // the video and audio drivers keep theirs to the end
     struct Case {
         const char* driver;
@@ -423,7 +426,7 @@ TEST_F(SoundEndToEnd, AWindowedRunPlaysTheMenusTuneThroughItsDeviceOrGoesOnSilen
     };
     for (const Case& c : {Case{"disk", true}, Case{"no-such-driver", false}}) {
         SCOPED_TRACE(c.driver);
-        testing_support::ScopedEnv audio("SDL_AUDIODRIVER", c.driver);
+        testsupport::ScopedEnv audio("SDL_AUDIODRIVER", c.driver);
         writeFile(dir + "/script.txt", "wait 5\nsleep 400\nwait 5\n" + state("window") + "quit\n");
         const auto run = runGame({"--data-dir", dir, "--script", dir + "/script.txt", "--probe-url", server.url("/")});
         ASSERT_EQ(run.status, 0) << run.err;

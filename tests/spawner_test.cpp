@@ -13,10 +13,10 @@
 #include "level/catalogue.h"
 #include "level/column.h"
 #include "level/prefabyukle.h"
-#include "platform/components.h"
+#include "platform/world/components.h"
 #include "support/test_engine.h"
 
-using testing_support::TestEngine;
+using testsupport::TestEngine;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/web.h"
+#include "platform/net/web.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs each for SECONDS (default 20): the preference file reader (prefs_fuzz) and the automation
-# script parser (script_fuzz). Exits non-zero on the first finding.
+# and runs each for SECONDS (default 20): the preference file reader (prefs_fuzz), the automation
+# script parser (script_fuzz) and the replay reader (replay_fuzz). Exits non-zero on the first finding.
 #
 #   tools/fuzz.sh [SECONDS]       tools/fuzz.sh 3600  runs an hour per target
 #
@@ -29,15 +29,17 @@ FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 # target name, then its sources; rebuilt only when a source or header is newer than the target
 build() {
   local target="$1"; shift
-  if [ -x "$OUT/$target" ] && [ -z "$(find "$ROOT/src/platform" "$FUZZ" "$0" -newer "$OUT/$target" -type f | head -n 1)" ]; then
+  if [ -x "$OUT/$target" ] && [ -z "$(find "$ROOT/src/platform" "$ROOT/src/replay" "$FUZZ" "$0" -newer "$OUT/$target" -type f | head -n 1)" ]; then
     return 0
   fi
   echo "fuzz: building $target"
   "$CXX" "${FLAGS[@]}" "$@" -o "$OUT/$target"
 }
 
-build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/prefs.cpp" "$ROOT/src/platform/file_out.cpp" "$ROOT/src/platform/log.cpp"
-build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/script.cpp"
+build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/storage/prefs.cpp" "$ROOT/src/platform/storage/file_out.cpp" \
+  "$ROOT/src/platform/core/log.cpp"
+build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/automation/script.cpp"
+build replay_fuzz "$FUZZ/replay_fuzz.cpp" "$ROOT/src/replay/format.cpp"
 
 # target, seed corpus, dictionary, longest input
 run() {
@@ -60,3 +62,4 @@ run() {
 
 run prefs_fuzz "$FUZZ/corpus/prefs" "$FUZZ/prefs.dict" 8192
 run script_fuzz "$FUZZ/corpus/script" "$FUZZ/script.dict" 4096
+run replay_fuzz "$FUZZ/corpus/replay" "$FUZZ/replay.dict" 65536

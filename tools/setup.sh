@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake make pkg-config ca-certificates openssl dpkg-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libbox2d-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev fonttools
   xvfb xauth
   clang libclang-rt-14-dev clang-format
 )

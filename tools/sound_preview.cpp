@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/log.h"
-#include "platform/mixer.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
+#include "platform/core/log.h"
 #include "sound/sound_design.h"
 #include "sound/sounds.h"
 

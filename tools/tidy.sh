@@ -34,8 +34,10 @@ fi
 run-clang-tidy -p "$dir" -j "$jobs" -quiet -extra-arg=-Wno-unknown-warning-option "${patterns[@]}" \
   2>"$dir/tidy.stderr" | sed 's/\x1b\[[0-9;]*m//g' >"$dir/tidy.log" || true
 
-# A header's finding comes once from every file that includes it.
-mapfile -t findings < <(grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error):' "$dir/tidy.log" | sed "s#^$ROOT/##" | sort -u)
+# A header's finding comes once from every file that includes it, and through a layer's include root
+# (build-tidy/inc/LAYER/) it is named as that layer sees it: named here by its place in src/.
+mapfile -t findings < <(grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error):' "$dir/tidy.log" |
+  sed -E "s#^$ROOT/##; s#^build-tidy/inc/[a-z_]+/#src/#" | sort -u)
 if [ "${#findings[@]}" -gt 0 ]; then
   printf '%s\n' "${findings[@]}"
 fi

@@ -8,7 +8,7 @@
 # The libraries' folder is build-webdeps/ (TOPKULE_WEB_DEPS chooses another). It is rebuilt only when
 # the pinned versions or the way they are built change (its stamp file says which).
 
-WEB_PACKAGES=(emscripten xz-utils python3)
+WEB_PACKAGES=(emscripten xz-utils python3 fonttools brotli)
 BROWSER_PACKAGES=(chromium)
 
 # Pinned: the versions the game is built and tested against.

@@ -7,6 +7,7 @@
 //
 //   await topkule.ready           the first frame has been drawn
 //   topkule.state()               the state, as the state file of the desktop program has it
+//   topkule.state('view')         its lean form: only the objects in view and those with a tag
 //   await topkule.run(text)       runs script lines as a script file would; resolves when done
 'use strict';
 
@@ -82,6 +83,71 @@
     return args;
   }
 
+  // A replay in the address: #replay= and the replay file, deflated (raw) and in base64url. It is
+  // handed to the game as a file of its page's own, as --replay FILE on the desktop; a link that
+  // does not decode gives the game an empty file, which it reports in one line before the menu.
+  var kReplayFile = '/link.tkr';
+  var kMaxReplayBytes = 1 << 20;
+  function base64UrlBytes(text) {
+    var b64 = text.replace(/-/g, '+').replace(/_/g, '/');
+    while (b64.length % 4) b64 += '=';
+    var raw = atob(b64), bytes = new Uint8Array(raw.length);
+    for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+  function bytesBase64Url(bytes) {
+    var raw = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) raw += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(raw).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  // Reads a stream whole, giving up past the bound (a forged link that inflates without end).
+  function readAll(stream, limit) {
+    var reader = stream.getReader(), parts = [], size = 0;
+    function pump() {
+      return reader.read().then(function(part) {
+        if (part.done) {
+          var all = new Uint8Array(size), at = 0;
+          parts.forEach(function(p) { all.set(p, at); at += p.length; });
+          return all;
+        }
+        size += part.value.length;
+        if (size > limit) {
+          reader.cancel();
+          throw new Error('the replay in the link is larger than 1 MiB');
+        }
+        parts.push(part.value);
+        return pump();
+      });
+    }
+    return pump();
+  }
+  function linkedReplay() {
+    var m = /^#replay=([A-Za-z0-9_-]*)$/.exec(location.hash);
+    if (!m) return Promise.resolve(null);
+    if (typeof DecompressionStream != 'function') return Promise.resolve(new Uint8Array(0));
+    return Promise.resolve().then(function() {
+      var packed = base64UrlBytes(m[1]);
+      return readAll(new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw')), kMaxReplayBytes);
+    }).catch(function(e) {
+      console.warn('replay link: ' + e.message);
+      return new Uint8Array(0);
+    });
+  }
+  // The link of a replay file (base64url of its bytes, from the game's Share).
+  function replayLink(fileBase64Url) {
+    var packed = new Blob([base64UrlBytes(fileBase64Url)]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    return readAll(packed, kMaxReplayBytes).then(function(bytes) {
+      return location.origin + location.pathname + '#replay=' + bytesBase64Url(bytes);
+    });
+  }
+  function shareReplay(fileBase64Url) {
+    replayLink(fileBase64Url).then(function(link) {
+      window.topkule.lastReplayLink = link;
+      if (navigator.share) return navigator.share({title: 'Topkule', text: 'Watch my climb', url: link});
+      if (navigator.clipboard) return navigator.clipboard.writeText(link);
+    }).catch(function(e) { console.warn('share: ' + e.message); });
+  }
+
   function webglMissing() {
     try {
       var probe = document.createElement('canvas');
@@ -95,7 +161,8 @@
   function download(url, onBytes) {
     return fetch(url).then(function(response) {
       if (!response.ok) throw new Error(url + ': HTTP ' + response.status);
-      var size = Number(response.headers.get('Content-Length')) || 0;
+      // A compressed answer's length is not that of the bytes read: the bar then shows no share.
+      var size = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')) || 0;
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function(all) {
           onBytes(all.byteLength, size || all.byteLength);
@@ -127,11 +194,14 @@
 
   window.topkule = {
     ready: readyPromise,
-    state: function() {
+    state: function(form) {
       if (!window.Module || !Module._topkule_state) return null;
-      var text = Module._topkule_state();
+      var text = Module._topkule_state(form === 'view' ? 1 : 0);
       return text ? JSON.parse(Module.UTF8ToString(text)) : null;
     },
+    // The link the last Share made (also handed to the share sheet or the clipboard).
+    lastReplayLink: null,
+    replayLink: function(fileBase64Url) { return replayLink(fileBase64Url); },
     run: function(text) {
       return new Promise(function(resolve, reject) {
         if (!window.Module || !Module._topkule_run) return reject(new Error('the game is not running'));
@@ -142,10 +212,16 @@
     },
   };
 
-  function start(wasm, data) {
+  function start(wasm, data, linked) {
+    var args = options();
+    if (linked) args.push('replay=' + kReplayFile);
     window.Module = {
       canvas: canvas,
-      arguments: options(),
+      arguments: args,
+      preRun: [function() {
+        if (linked) Module.FS.writeFile(kReplayFile, linked);
+      }],
+      topkuleShareReplay: shareReplay,
       wasmBinary: wasm,
       getPreloadedPackage: function() { return data; },
       print: function(text) { console.log(text); },
@@ -203,9 +279,10 @@
     Promise.all([
       download('topkule.wasm', function(n, size) { got.wasm = [n, size]; update(); }),
       download('topkule.data', function(n, size) { got.data = [n, size]; update(); }),
+      linkedReplay(),
     ]).then(function(files) {
       message.textContent = 'Starting…';
-      start(files[0], files[1]);
+      start(files[0], files[1], files[2]);
     }, function(error) {
       console.warn('download failed: ' + error.message);
       show('The game could not be downloaded. Check the connection and try again.', 'Try again', load);

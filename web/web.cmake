@@ -18,31 +18,41 @@ find_package(box2d REQUIRED CONFIG ${TOPKULE_WEB_FIND})
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(SITE ${CMAKE_BINARY_DIR}/site)
 
-list(REMOVE_ITEM TOPKULE_SOURCES ${TOPKULE_DESKTOP_ONLY})
-add_library(topkule_core STATIC ${TOPKULE_SOURCES})
-target_include_directories(topkule_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${TOPKULE_WEB_PREFIX}/include)
+# The same layers as the desktop's (cmake/layers.cmake), with each folder's browser variants.
+set(TOPKULE_LINK_CORE)
+set(TOPKULE_LINK_NET)
+set(TOPKULE_LINK_STORAGE SDL2::SDL2-static)
+set(TOPKULE_LINK_SDL SDL2::SDL2-static)
+set(TOPKULE_LINK_RENDER SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static)
+set(TOPKULE_LINK_PHYSICS box2d::box2d)
+include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
+# Everything above the bottom layer links it, so what it carries reaches every layer.
+target_include_directories(topkule_platform_core PUBLIC ${TOPKULE_WEB_PREFIX}/include)
 # What the C++ library of this emscripten lacks of C++20 and the game uses.
-target_include_directories(topkule_core SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/src/platform/browser/compat)
-target_compile_options(topkule_core PUBLIC -Wno-deprecated-experimental-coroutine)
-target_compile_options(topkule_core PRIVATE ${TOPKULE_WARNINGS})
+target_include_directories(topkule_platform_core SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/src/platform/core/browser/compat)
+target_compile_options(topkule_platform_core PUBLIC -Wno-deprecated-experimental-coroutine)
 # Exceptions are caught in a few places (a malformed number in a script, a key that is not UTF-8).
-target_compile_options(topkule_core PUBLIC -fexceptions)
+target_compile_options(topkule_platform_core PUBLIC -fexceptions)
 # The fonts are packed at the place an installed program finds them (the program's folder is /).
-target_compile_definitions(topkule_core PUBLIC TOPKULE_ASSET_DIR="/share/topkule" PRIVATE TOPKULE_BUILD_DIR="")
-target_link_libraries(topkule_core PUBLIC SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static box2d::box2d)
+target_compile_definitions(topkule_platform_storage PUBLIC TOPKULE_ASSET_DIR="/share/topkule" PRIVATE TOPKULE_BUILD_DIR="")
 
 # Link options shared by the game and the bare page it is measured against.
 set(TOPKULE_WEB_LINK
     -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
-    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall']")
+    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall','FS']")
 
-add_executable(topkule src/main.cpp)
-target_compile_options(topkule PRIVATE ${TOPKULE_WARNINGS})
-target_link_libraries(topkule PRIVATE topkule_core)
-set(BROWSER ${CMAKE_SOURCE_DIR}/src/platform/browser)
-target_link_options(topkule PRIVATE ${TOPKULE_WEB_LINK} -lidbfs.js --js-library ${BROWSER}/library.js
-                    --preload-file ${CMAKE_SOURCE_DIR}/assets@/share/topkule)
-set_property(TARGET topkule APPEND PROPERTY LINK_DEPENDS ${BROWSER}/library.js)
+# The page's side of the browser variants: fetch, the preference folder in IndexedDB, the sound.
+set(TOPKULE_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/src/platform/app/browser/library.js)
+# The fonts go into the download cut down to the characters the game draws.
+include(${CMAKE_SOURCE_DIR}/web/fonts.cmake)
+set(TOPKULE_CUT_FONTS ${CMAKE_BINARY_DIR}/fonts)
+topkule_cut_fonts(${TOPKULE_CUT_FONTS})
+add_dependencies(topkule topkule_fonts)
+target_link_options(topkule PRIVATE ${TOPKULE_WEB_LINK} -lidbfs.js --js-library ${TOPKULE_WEB_LIBRARY}
+                    "SHELL:--preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans.ttf@/share/topkule/fonts/DejaVuSans.ttf"
+                    "SHELL:--preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans-Bold.ttf@/share/topkule/fonts/DejaVuSans-Bold.ttf")
+set_property(TARGET topkule APPEND PROPERTY LINK_DEPENDS ${TOPKULE_WEB_LIBRARY} ${TOPKULE_CUT_FONTS}/DejaVuSans.ttf
+                                                         ${TOPKULE_CUT_FONTS}/DejaVuSans-Bold.ttf)
 set_target_properties(topkule PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE})
 
 # The page around the game, and the service worker with the list of files it keeps and a version
@@ -59,7 +69,19 @@ add_custom_command(OUTPUT ${SITE}/sw.js
                    DEPENDS ${TOPKULE_PAGE_PATHS} ${CMAKE_SOURCE_DIR}/web/sw.js.in
                            ${CMAKE_SOURCE_DIR}/web/service_worker.cmake $<TARGET_FILE:topkule>
                    VERBATIM)
-add_custom_target(topkule_site ALL DEPENDS ${SITE}/sw.js)
+# Beside each file a host may serve, its compressed copies (NAME.br, NAME.gz) for hosts that
+# serve those to a browser that asks for them (see the README's hosting notes).
+set(TOPKULE_COMPRESSED ${TOPKULE_PAGE_FILES} topkule.js topkule.wasm topkule.data sw.js)
+list(FILTER TOPKULE_COMPRESSED EXCLUDE REGEX "\\.png$")  # PNG is compressed already
+find_program(TOPKULE_BROTLI brotli REQUIRED)
+find_program(TOPKULE_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${SITE}/compressed.stamp
+                   COMMAND ${CMAKE_COMMAND} -DSITE=${SITE} "-DFILES=${TOPKULE_COMPRESSED}" -DBROTLI=${TOPKULE_BROTLI}
+                           -DGZIP=${TOPKULE_GZIP} -P ${CMAKE_SOURCE_DIR}/web/compress.cmake
+                   COMMAND ${CMAKE_COMMAND} -E touch ${SITE}/compressed.stamp
+                   DEPENDS ${SITE}/sw.js ${CMAKE_SOURCE_DIR}/web/compress.cmake
+                   VERBATIM)
+add_custom_target(topkule_site ALL DEPENDS ${SITE}/sw.js ${SITE}/compressed.stamp)
 add_dependencies(topkule_site topkule)
 
 if(TOPKULE_BENCH)

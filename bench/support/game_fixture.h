@@ -18,13 +18,13 @@
 #include "connectivity/probe.h"
 #include "level/catalogue.h"
 #include "level/column.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/object.h"
-#include "platform/prefs.h"
-#include "platform/scene.h"
-#include "scenes/scenes.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/input.h"
+#include "platform/world/object.h"
+#include "platform/world/scene.h"
+#include "stages/stages.h"
 
 namespace benchsupport {
 
@@ -59,7 +59,7 @@ inline std::unique_ptr<eng::Engine> gameEngine() {
     auto e = std::make_unique<eng::Engine>();
     e->setHeadless(true);
     e->log().setEcho(false);
-    scenes::registerAll(*e);
+    stages::registerAll(*e);
     e->openScene("oyunsahnesi");
     for (int i = 0; i < 30; ++i) e->frame(kFrame);
     return e;

@@ -1,6 +1,6 @@
 #include "ads/reklam.h"
 
-#include "platform/engine.h"
+#include "platform/world/engine.h"
 
 std::shared_ptr<reklam> reklam::reklamsınıfı;
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads.h"
-#include "platform/object.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/object.h"
 
 namespace eng {
 class Engine;

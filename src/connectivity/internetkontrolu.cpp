@@ -1,8 +1,8 @@
 #include "connectivity/internetkontrolu.h"
 
 #include "connectivity/probe.h"
-#include "platform/engine.h"
-#include "save/names.h"
+#include "names/scenes.h"
+#include "platform/world/engine.h"
 
 internetkontrolü::internetkontrolü() : url(connectivity::probeAddress()) {}
 
@@ -15,7 +15,7 @@ void internetkontrolü::iptalbutonu() { engine().quit(); }
 eng::Routine internetkontrolü::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
         if (online) {
-            engine().loadScene(sahneler::anamenü.ad);
+            engine().loadScene(scenes::anamenü.ad);
         } else if (mesaj) {
             mesaj->setText(kBağlantıyok);
         }

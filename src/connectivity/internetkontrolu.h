@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/widgets.h"
+#include "platform/world/object.h"
+#include "platform/world/routine.h"
+#include "platform/world/widgets.h"
 
 class internetkontrolü : public eng::ComponentOf<internetkontrolü> {
 public:

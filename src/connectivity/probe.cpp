@@ -1,8 +1,8 @@
 #include "connectivity/probe.h"
 
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/web.h"
+#include "platform/net/web.h"
+#include "platform/world/engine.h"
+#include "platform/world/object.h"
 
 namespace connectivity {
 
@@ -17,6 +17,8 @@ const std::string& probeAddress() { return address(); }
 void setProbeAddress(std::string url) { address() = std::move(url); }
 
 eng::Routine probe(eng::Component& owner, std::string url, std::function<void(bool online)> decide) {
+    // A replay plays a run that was online; its probe is one that never answers.
+    if (owner.engine().replaying()) co_return;
     // The handle lives in the routine's frame, so the request stays alive for as long as the
     // routine waits on it. The engine drops the routine unresumed once its owner is gone.
     eng::WebRequestRef istek = owner.engine().web().get(url);

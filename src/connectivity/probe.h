@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/routine.h"
+#include "platform/world/routine.h"
 
 namespace eng {
 class Component;

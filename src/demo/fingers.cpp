@@ -1,7 +1,7 @@
 #include "demo/fingers.h"
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/world/engine.h"
+#include "platform/world/input.h"
 
 namespace demo {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/types.h"
+#include "platform/core/types.h"
+#include "platform/world/object.h"
 
 namespace eng {
 class Engine;

@@ -6,11 +6,12 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/ads.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
-#include "save/names.h"
+#include "names/scenes.h"
+#include "names/tags.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 
 namespace demo {
 
@@ -40,7 +41,7 @@ Screen lookAt(eng::Engine& e) {
     for (const eng::Overlay* o : e.overlays()) s.advert = s.advert || o->holdsInput();
     if (!e.hasScene()) return s;
     eng::Scene& scene = e.scene();
-    s.game = e.activeBuildIndex() == sahneler::oyunsahnesi.sıra;
+    s.game = e.activeBuildIndex() == scenes::oyunsahnesi.sıra;
     if (const eng::Camera* cam = scene.mainCamera()) {
         const eng::Vec3 c = cam->object().position();
         const float hh = cam->halfHeight, hw = cam->halfWidth();

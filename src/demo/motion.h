@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "demo/sight.h"
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 namespace demo {
 

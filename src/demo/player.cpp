@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/ads.h"
-#include "platform/engine.h"
-#include "save/names.h"
+#include "names/scenes.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/engine.h"
 
 namespace demo {
 
@@ -50,14 +50,14 @@ void Player::tick(eng::Engine& e) {
             return;
         }
 
-    if (e.activeBuildIndex() == sahneler::anamenü.sıra) {
+    if (e.activeBuildIndex() == scenes::anamenü.sıra) {
         if (cooldown_ == 0) {
             fingers_.tap(e, Button::Play);
             cooldown_ = 30;
         }
         return;
     }
-    if (e.activeBuildIndex() == sahneler::oyunsahnesi.sıra) play(e, s);
+    if (e.activeBuildIndex() == scenes::oyunsahnesi.sıra) play(e, s);
 }
 
 void Player::play(eng::Engine& e, eng::Scene& s) {

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "level/column.h"
-#include "platform/components.h"
-#include "platform/scene.h"
+#include "names/tags.h"
+#include "platform/world/components.h"
+#include "platform/world/scene.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
 
 namespace demo {
 
@@ -98,7 +98,7 @@ Sight::Seen& Sight::seen(eng::SpriteRenderer& r) {
     Box box;
     if (!o || o->tag != tags::zemin || !colliderBox(*o, box)) return s;
     s.block = true;
-    s.oneWay = o->getComponent<level::TekYönlüBlok>() != nullptr;
+    s.oneWay = o->getComponent<level::OneWayBlock>() != nullptr;
     s.order = r.drawSeq;
     measure(s, *o);
     return s;

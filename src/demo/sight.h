@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/types.h"
+#include "platform/core/types.h"
+#include "platform/world/object.h"
 
 namespace eng {
 class Scene;

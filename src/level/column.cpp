@@ -9,8 +9,8 @@
 
 #include "level/catalogue.h"
 #include "level/column_art.h"
-#include "platform/components.h"
-#include "save/names.h"
+#include "names/tags.h"
+#include "platform/world/components.h"
 
 namespace level {
 
@@ -157,7 +157,7 @@ int childrenNeeded(SpawnerField part) {
 // 1.4 wide, one to each half: spikes and bombs stand on the surface, coins, lives and block
 // pickups hover over it, from 0.23 over the surface to just under the next block (at least 1.1
 // higher), so nothing shares a half with anything else. The windows' children take their halves
-// by position; a pickup on every copy takes the half they leave (BlokYerleşimi).
+// by position; a pickup on every copy takes the half they leave (BlockLayout).
 
 constexpr float kTop = kBlockHeight * 0.5f;
 // Across the block, in halves of its width from the centre, by child position.
@@ -263,10 +263,10 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
     eng::Object& block = s.createTemplate(spec.name);
     block.tag = tags::zemin;
     // First, so that the block enrols as one-way at its final size.
-    auto& layout = block.add<BlokYerleşimi>();
-    layout.duvarİç = wallInner;
-    layout.görünüm = spec.look;
-    block.add<TekYönlüBlok>().yönetici = &gates;
+    auto& layout = block.add<BlockLayout>();
+    layout.wallInner = wallInner;
+    layout.look = spec.look;
+    block.add<OneWayBlock>().gates = &gates;
     auto& look = block.add<eng::SpriteRenderer>();
     look.sprite = column_art::block(spec.look);
     look.size = {kBlockWidth, kBlockHeight};
@@ -297,13 +297,13 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
 
 }  // namespace
 
-Sütun buildColumn(eng::Scene& s, float wallInner) {
+Column buildColumn(eng::Scene& s, float wallInner) {
     eng::Camera* camera = s.mainCamera();
     eng::Object& holder = s.create("prefabyükle", camera ? &camera->object() : nullptr);
     holder.setLocalPosition({0.0f, kSpawnerAboveCamera, 0.0f});
     auto& spawner = holder.add<prefabyükle>();
     eng::Object& gates = s.create("tekyönlübloklar");
-    auto& oneWay = gates.add<TekYönlüBloklar>();
+    auto& oneWay = gates.add<OneWayBlocks>();
     for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b, gates, wallInner);
     return {spawner, oneWay};
 }
@@ -338,10 +338,10 @@ void shiftBy(eng::Object& item, float dx) {
 
 }  // namespace
 
-void BlokYerleşimi::creation() {
+void BlockLayout::creation() {
     auto* box = getComponent<eng::BoxCollider>();
-    auto* look = getComponent<eng::SpriteRenderer>();
-    if (!box || !look) return;
+    auto* picture = getComponent<eng::SpriteRenderer>();
+    if (!box || !picture) return;
     std::vector<eng::Object*> hazards, pickups, always;
     for (const auto& part : object().children()) {
         if (!part->activeSelf()) continue;
@@ -377,20 +377,20 @@ void BlokYerleşimi::creation() {
     // A block that would leave a gap beside a wall too narrow for the ball to fall through
     // reaches in behind the wall's face instead, its width rounded up to a hundredth (one
     // picture a width).
-    if (duvarİç > 0.0f) {
-        const float gapLeft = x + left + duvarİç, gapRight = duvarİç - (x + right);
+    if (wallInner > 0.0f) {
+        const float gapLeft = x + left + wallInner, gapRight = wallInner - (x + right);
         // A block already in a wall leaves no gap there.
-        if (gapLeft > 0.0f && gapLeft < kEnDarAralık)
-            left = right - std::ceil((right + x + duvarİç + kDuvaraGiriş) * 100.0f) / 100.0f;
-        if (gapRight > 0.0f && gapRight < kEnDarAralık)
-            right = left + std::ceil((duvarİç + kDuvaraGiriş - x - left) * 100.0f) / 100.0f;
+        if (gapLeft > 0.0f && gapLeft < kNarrowestGap)
+            left = right - std::ceil((right + x + wallInner + kIntoWall) * 100.0f) / 100.0f;
+        if (gapRight > 0.0f && gapRight < kNarrowestGap)
+            right = left + std::ceil((wallInner + kIntoWall - x - left) * 100.0f) / 100.0f;
     }
     if (right - left != box->size.x) {
         box->size.x = right - left;
         box->offset.x = 0.5f * (left + right);
-        look->size.x = box->size.x;
-        look->offset.x = box->offset.x;
-        look->sprite = column_art::block(görünüm, box->size.x);
+        picture->size.x = box->size.x;
+        picture->offset.x = box->offset.x;
+        picture->sprite = column_art::block(look, box->size.x);
         // The collider is made again where it now is, and the picture indexed at its new size.
         object().setLocalPosition(object().localPosition());
     }
@@ -423,12 +423,12 @@ void BlokYerleşimi::creation() {
 // ---------------------------------------------------------------------------------------------
 // One-way blocks
 
-void TekYönlüBlok::creation() {
-    if (yönetici)
-        if (auto* gates = yönetici->getComponent<TekYönlüBloklar>()) gates->add(object());
+void OneWayBlock::creation() {
+    if (gates)
+        if (auto* keeper = gates->getComponent<OneWayBlocks>()) keeper->add(object());
 }
 
-void TekYönlüBloklar::add(eng::Object& block) {
+void OneWayBlocks::add(eng::Object& block) {
     auto* box = block.getComponent<eng::BoxCollider>();
     if (!box) return;
     const eng::Vec3 p = block.position();
@@ -458,7 +458,7 @@ float lowestOver(float x, float y, float radius, float left, float right) {
     return dx < radius ? y - std::sqrt(radius * radius - dx * dx) : y - radius;
 }
 
-void TekYönlüBloklar::physicsStep() {
+void OneWayBlocks::physicsStep() {
     if (!top || blocks_.empty()) return;
     const auto* ball = top->getComponent<eng::CircleCollider>();
     const float radius = ball ? ball->radius : 0.0f;

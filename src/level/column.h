@@ -6,7 +6,7 @@
 
 #include "level/column_art.h"
 #include "level/prefabyukle.h"
-#include "platform/scene.h"
+#include "platform/world/scene.h"
 
 namespace level {
 
@@ -22,19 +22,19 @@ inline constexpr float kSpawnerAboveCamera = 9.0f;
 /// A gap between a block and a wall narrower than this would hold the ball (0.68 across) on the
 /// block's corner: a block that would leave one reaches into the wall instead. What gaps are left
 /// are a third wider than the ball, and it falls through them.
-inline constexpr float kEnDarAralık = 0.9f;
+inline constexpr float kNarrowestGap = 0.9f;
 /// How far a block that reaches into a wall goes in behind its face.
-inline constexpr float kDuvaraGiriş = 0.12f;
+inline constexpr float kIntoWall = 0.12f;
 
 /// Lays out a copy of a column block as it is made, before anything else of it: its spike or bomb
 /// stands on a stretch of its own added to the block's end toward the middle of the tower, the
 /// block reaches into a wall where it would leave a narrow gap beside it, and what else it
 /// carries stands clear of each other, one thing to each half of the block (a pickup that is on
 /// every copy takes the half the windows leave, and is left out when they take both).
-class BlokYerleşimi : public eng::ComponentOf<BlokYerleşimi> {
+class BlockLayout : public eng::ComponentOf<BlockLayout> {
 public:
-    float duvarİç = 0.0f;        ///< the walls' inner faces stand at x = ±duvarİç; 0: no walls
-    column_art::Look görünüm{};  ///< the block's look, for the picture of a longer block
+    float wallInner = 0.0f;   ///< the walls' inner faces stand at x = ±wallInner; 0: no walls
+    column_art::Look look{};  ///< the block's look, for the picture of a longer block
     void creation() override;
 
 protected:
@@ -43,10 +43,10 @@ protected:
 
 /// The blocks of the column are one-way: the ball jumps up through them from below or from the
 /// side and lands on top. Each copy carries this marker, which enrols it with the scene's
-/// TekYönlüBloklar at its creation; it does no work of its own.
-class TekYönlüBlok : public eng::ComponentOf<TekYönlüBlok> {
+/// OneWayBlocks at its creation; it does no work of its own.
+class OneWayBlock : public eng::ComponentOf<OneWayBlock> {
 public:
-    eng::ObjectRef yönetici;  ///< the object holding the TekYönlüBloklar
+    eng::ObjectRef gates;  ///< the object holding the OneWayBlocks
     void creation() override;
 
 protected:
@@ -60,7 +60,7 @@ protected:
 /// block passes what stands on it, and meets it coming down on it, or rolling into it once level
 /// with the block's top. The blocks are kept in order of height, so each physics step looks only
 /// at the few around the ball, however tall the column has grown.
-class TekYönlüBloklar : public eng::ComponentOf<TekYönlüBloklar> {
+class OneWayBlocks : public eng::ComponentOf<OneWayBlocks> {
 public:
     eng::ObjectRef top;  ///< the ball, wired by the scene author; without it every block stays solid
     void add(eng::Object& block);
@@ -89,15 +89,15 @@ private:
 float lowestOver(float x, float y, float radius, float left, float right);
 
 /// What the scene author wires once the column is built.
-struct Sütun {
+struct Column {
     prefabyükle& spawner;
     /// Its ball field (top) is the scene author's to set.
-    TekYönlüBloklar& tekYönlüBloklar;
+    OneWayBlocks& oneWayBlocks;
 };
 
 /// Builds the column into s. The spawner object is a child of the main camera, so call this after
 /// the camera is made; without a camera it stands still at y = 9. The walls' inner faces stand at
 /// x = ±wallInner (0: no walls, no block reaches into one).
-Sütun buildColumn(eng::Scene& s, float wallInner = 0.0f);
+Column buildColumn(eng::Scene& s, float wallInner = 0.0f);
 
 }  // namespace level

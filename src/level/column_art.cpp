@@ -6,7 +6,7 @@
 #include <map>
 
 #include "level/column.h"
-#include "save/names.h"
+#include "names/tags.h"
 
 namespace column_art {
 

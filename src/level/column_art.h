@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/sprite.h"
+#include "platform/render/sprite.h"
 
 namespace column_art {
 

@@ -1,19 +1,19 @@
 #include "level/prefabyukle.h"
 
 #include "level/catalogue.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/world/engine.h"
+#include "platform/world/scene.h"
 
 using level::BlockRule;
 using level::Placement;
-namespace katalog = level::catalogue;
+namespace catalogue = level::catalogue;
 
 float prefabyükle::kamerayüksekliği() const { return scene().mainCamera()->object().position().y; }
 
 void prefabyükle::startUp() { fark = kamerayüksekliği(); }
 
 void prefabyükle::frameUpdate() {
-    for (const level::Step& step : katalog::pass) {
+    for (const level::Step& step : catalogue::pass) {
         if (step.rule)
             blokyap(*step.rule);
         else

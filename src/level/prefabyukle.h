@@ -6,8 +6,8 @@
 // them off again, so exactly that one copy carries them. The rules' data and the pass itself, a
 // table of its steps, are the catalogue (level/catalogue.h).
 
-#include "platform/components.h"
-#include "platform/object.h"
+#include "platform/world/components.h"
+#include "platform/world/object.h"
 
 namespace level {
 struct BlockRule;

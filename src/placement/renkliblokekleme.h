@@ -2,6 +2,6 @@
 // Marks a coloured block that the player can drop into the column. It has no fields and does
 // nothing; it only says what the object is.
 
-#include "platform/object.h"
+#include "platform/world/object.h"
 
 class renkliblokekleme : public eng::ComponentOf<renkliblokekleme> {};

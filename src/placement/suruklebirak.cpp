@@ -2,12 +2,13 @@
 
 #include <vector>
 
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
-#include "save/names.h"
+#include "names/cues.h"
+#include "names/tags.h"
+#include "platform/physics/physics.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "platform/world/input.h"
+#include "platform/world/scene.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 // A component moves only its own block: a press on the ball, a hazard, a column block or another
 // coloured block leaves it alone, and a release fixes nothing that was not picked up.
 
-#include "platform/object.h"
-#include "platform/types.h"
+#include "platform/core/types.h"
+#include "platform/world/object.h"
 
 class sürüklebırak : public eng::ComponentOf<sürüklebırak> {
 public:

@@ -2,14 +2,14 @@
 // connection check screen.
 
 #include "connectivity/probe.h"
-#include "platform/engine.h"
+#include "names/scenes.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
 
 eng::Routine Topkontrolleri::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
         if (!online) {
-            engine().loadScene(sahneler::girişinternetkontrolü.ad);
+            engine().loadScene(scenes::girişinternetkontrolü.ad);
             // Whoever leaves a paused run sets the time scale back to 1, or every later screen
             // would open frozen.
             if (engine().timeScale() == 0.0f) engine().setTimeScale(1.0f);

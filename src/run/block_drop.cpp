@@ -2,8 +2,8 @@
 // world unit above the centre of the view.
 
 #include "placement/suruklebirak.h"
-#include "platform/components.h"
-#include "platform/engine.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
 
 namespace {

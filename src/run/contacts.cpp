@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/numbers.h"
-#include "platform/prefs.h"
+#include "names/cues.h"
+#include "names/tags.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
+#include "save/keys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game camera climbs and falls with the ball, exactly, once the ball is high enough.
 
-#include "platform/object.h"
+#include "platform/world/object.h"
 
 class Kamerakontrolleri : public eng::ComponentOf<Kamerakontrolleri> {
 public:

@@ -1,9 +1,10 @@
 // The rewarded revive: a video watched to its reward gives the lost run back with one life.
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "names/cues.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
+#include "save/keys.h"
 
 void Topkontrolleri::Ödüllüreklamıoluşturveyükle() {
     ödüllüreklam = std::make_shared<eng::ads::RewardedAd>(ödüllüreklamid);

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "ads/reklam.h"
-#include "platform/engine.h"
-#include "platform/numbers.h"
-#include "platform/prefs.h"
+#include "names/cues.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
 #include "run/topkontrolleri.h"
-#include "save/names.h"
+#include "save/keys.h"
 
 void Topkontrolleri::Ölmeekranı() {
     eng::PrefStore& kayıt = engine().prefs();

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "connectivity/probe.h"
-#include "platform/engine.h"
-#include "platform/numbers.h"
-#include "platform/prefs.h"
-#include "save/names.h"
+#include "names/cues.h"
+#include "names/scenes.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
+#include "save/keys.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ void Topkontrolleri::startUp() {
 
 void Topkontrolleri::frameUpdate() {
     topdeğişti = engine().prefs().getInt(keys::topdeğişti);
-    if (engine().activeBuildIndex() != sahneler::oyunsahnesi.sıra) return;
+    if (engine().activeBuildIndex() != scenes::oyunsahnesi.sıra) return;
 
     // Skin 0, and any number outside 1..6, keeps the picture the scene gave the ball.
     const eng::SpriteRef* resimler[] = {&topresim1, &topresim2, &topresim3, &topresim4, &topresim5, &topresim6};

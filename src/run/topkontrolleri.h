@@ -15,12 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads.h"
-#include "platform/components.h"
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/sprite.h"
-#include "platform/widgets.h"
+#include "platform/render/sprite.h"
+#include "platform/sdk/ads.h"
+#include "platform/world/components.h"
+#include "platform/world/object.h"
+#include "platform/world/routine.h"
+#include "platform/world/widgets.h"
 
 class Topkontrolleri : public eng::ComponentOf<Topkontrolleri> {
 public:

@@ -7,19 +7,19 @@
 #include <limits>
 #include <vector>
 
-#include "platform/prefs.h"
-#include "save/names.h"
+#include "platform/storage/prefs.h"
+#include "save/keys.h"
 
 namespace keys {
 
 /// Heights lie within this many metres of 0 (the column is some 500 high).
 inline constexpr double kEnUzakYükselti = 1e6;
 
-inline std::vector<eng::PrefRule> kurallar() {
+inline std::vector<eng::PrefRule> rules() {
     using Kind = eng::PrefRule::Kind;
     constexpr double kEnÇok = double(std::numeric_limits<int32_t>::max());
     constexpr double kHerSayı = double(std::numeric_limits<int32_t>::min());
-    std::vector<eng::PrefRule> rules = {
+    std::vector<eng::PrefRule> list = {
         {başlangıçhakkı, Kind::Int, 0.0, kEnÇok},
         {altınıkaydet, Kind::Int, 0.0, kEnÇok},
         {enyüksekskor, Kind::Float, -kEnUzakYükselti, kEnUzakYükselti},
@@ -30,8 +30,8 @@ inline std::vector<eng::PrefRule> kurallar() {
     };
     for (const char* key : {topdeğişti, topalındı, top1alındı, top2alındı, top3alındı, top4alındı, top5alındı,
                             top6alındı, marketegirildi})
-        rules.push_back({key, Kind::Int, kHerSayı, kEnÇok});
-    return rules;
+        list.push_back({key, Kind::Int, kHerSayı, kEnÇok});
+    return list;
 }
 
 }  // namespace keys

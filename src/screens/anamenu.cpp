@@ -2,10 +2,11 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/engine.h"
-#include "platform/numbers.h"
-#include "platform/prefs.h"
-#include "save/names.h"
+#include "names/scenes.h"
+#include "platform/core/numbers.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
+#include "save/keys.h"
 
 anamenü::anamenü() : url(connectivity::probeAddress()) {}
 
@@ -20,7 +21,7 @@ void anamenü::startUp() {
 
 void anamenü::frameUpdate() {
     topdeğişti = engine().prefs().getInt(keys::topdeğişti);
-    if (engine().activeBuildIndex() != sahneler::anamenü.sıra) return;
+    if (engine().activeBuildIndex() != scenes::anamenü.sıra) return;
 
     const eng::SpriteRef* resimler[] = {&topresimbaşlangıç, &topresim1, &topresim2, &topresim3,
                                         &topresim4,         &topresim5, &topresim6};
@@ -37,11 +38,11 @@ void anamenü::frameUpdate() {
 
 void anamenü::Oynabutonu() {
     startRoutine(internetbağlantıkontrolü());
-    engine().loadScene(sahneler::oyunsahnesi.ad);
+    engine().loadScene(scenes::oyunsahnesi.ad);
 }
 
 void anamenü::Marketbutonu() {
-    engine().loadScene(sahneler::market.ad);
+    engine().loadScene(scenes::market.ad);
     if (auto r = reklam::reklamsınıfı) r->Banneristek();
     engine().prefs().setInt(keys::marketegirildi, 1);
 }
@@ -50,6 +51,6 @@ void anamenü::Çıkbutonu() { engine().quit(); }
 
 eng::Routine anamenü::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
-        if (!online) engine().loadScene(sahneler::girişinternetkontrolü.ad);
+        if (!online) engine().loadScene(scenes::girişinternetkontrolü.ad);
     });
 }

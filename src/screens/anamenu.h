@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/components.h"
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/sprite.h"
-#include "platform/widgets.h"
+#include "platform/render/sprite.h"
+#include "platform/world/components.h"
+#include "platform/world/object.h"
+#include "platform/world/routine.h"
+#include "platform/world/widgets.h"
 
 class anamenü : public eng::ComponentOf<anamenü> {
 public:

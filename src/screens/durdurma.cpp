@@ -1,7 +1,7 @@
 #include "screens/durdurma.h"
 
 #include "ads/reklam.h"
-#include "platform/engine.h"
+#include "platform/world/engine.h"
 
 void durdurmaekranıscripti::startUp() {
     if (durdurmaekranı) durdurmaekranı->setActive(false);

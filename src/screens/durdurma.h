@@ -2,7 +2,7 @@
 // The pause screen: one button toggles between running and paused through the engine's time
 // scale, another leaves the run for the main menu.
 
-#include "platform/object.h"
+#include "platform/world/object.h"
 
 class durdurmaekranıscripti : public eng::ComponentOf<durdurmaekranıscripti> {
 public:

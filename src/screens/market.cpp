@@ -2,10 +2,12 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "save/names.h"
+#include "names/cues.h"
+#include "names/scenes.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/engine.h"
+#include "save/keys.h"
 
 namespace {
 
@@ -150,7 +152,7 @@ void market::Top6değişim() { seç(6); }
 
 void market::Markettençık() {
     engine().prefs().setInt(keys::altınıkaydet, altınsayısı);
-    engine().loadScene(sahneler::anamenü.ad);
+    engine().loadScene(scenes::anamenü.ad);
     if (auto r = reklam::reklamsınıfı) {
         r->Tamekranreklamgöster();
         r->Bannerkaldır();
@@ -159,6 +161,6 @@ void market::Markettençık() {
 
 eng::Routine market::internetbağlantıkontrolü() {
     return connectivity::probe(*this, url, [this](bool online) {
-        if (!online) engine().loadScene(sahneler::girişinternetkontrolü.ad);
+        if (!online) engine().loadScene(scenes::girişinternetkontrolü.ad);
     });
 }

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/sprite.h"
-#include "platform/widgets.h"
+#include "platform/render/sprite.h"
+#include "platform/world/object.h"
+#include "platform/world/routine.h"
+#include "platform/world/widgets.h"
 
 class market : public eng::ComponentOf<market> {
 public:

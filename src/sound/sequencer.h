@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mixer.h"
+#include "platform/audio/mixer.h"
 #include "sound/synth.h"
 
 namespace sound {

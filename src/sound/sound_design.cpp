@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/audio.h"
-#include "platform/prefs.h"
-#include "save/names.h"
+#include "names/cues.h"
+#include "platform/audio/audio.h"
+#include "platform/storage/prefs.h"
 #include "sound/sound_setting.h"
 #include "sound/sounds.h"
 

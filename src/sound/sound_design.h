@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/cues.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/core/cues.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 
 namespace sound {
 

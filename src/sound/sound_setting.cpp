@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
 
 namespace sound {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace eng {
 class PrefFileOps;

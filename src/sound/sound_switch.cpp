@@ -1,7 +1,7 @@
 #include "sound/sound_switch.h"
 
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/world/engine.h"
 #include "sound/sound_design.h"
 
 void SoundSwitch::Sesbutonu() {

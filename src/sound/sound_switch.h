@@ -2,9 +2,9 @@
 // The sound switch on a screen: its button turns every sound and the music off or on again, and
 // its icon shows which. The choice outlives the scene and the launch (see sound_design.h).
 
-#include "platform/object.h"
-#include "platform/sprite.h"
-#include "platform/widgets.h"
+#include "platform/render/sprite.h"
+#include "platform/world/object.h"
+#include "platform/world/widgets.h"
 
 class SoundSwitch : public eng::ComponentOf<SoundSwitch> {
 public:

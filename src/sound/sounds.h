@@ -3,7 +3,7 @@
 // the scenes know them by. The effects are synthesised at start-up (a few milliseconds in all);
 // the music is played by the sequencer as it is heard.
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace sound {
 

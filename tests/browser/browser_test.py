@@ -230,11 +230,23 @@ class PageTest(BrowserTest):
         bars = {pixel(x, y) for x in range(0, width, 37) for y in (2, bar_height - 4, height - 3)}
         self.assertEqual(len(bars), 1)
         self.assertLess(sum(bars.pop()), 100)
-        # Nothing on the page scrolls, zooms or selects under a finger.
-        css = page.evaluate('[getComputedStyle(document.body).touchAction, getComputedStyle(canvas).touchAction,'
+        # Nothing on the page scrolls, zooms or selects under a finger: touch-action and the CSS
+        # keep it so, while the viewport itself leaves zoom to those who need it.
+        css = page.evaluate('[getComputedStyle(document.documentElement).touchAction,'
+                            ' getComputedStyle(document.body).touchAction, getComputedStyle(canvas).touchAction,'
                             ' getComputedStyle(document.body).userSelect, getComputedStyle(document.body).overflow]')
-        self.assertEqual(css, ['none', 'none', 'none', 'hidden'])
-        self.assertIn('user-scalable=no', page.evaluate('document.querySelector("meta[name=viewport]").content'))
+        self.assertEqual(css, ['none', 'none', 'none', 'none', 'hidden'])
+        viewport = page.evaluate('document.querySelector("meta[name=viewport]").content')
+        self.assertNotIn('user-scalable=no', viewport)
+        self.assertNotIn('maximum-scale', viewport)
+        # The game came as the host's compressed copies, and the page offers the lean state.
+        sizes = page.evaluate("performance.getEntriesByType('resource').filter((e) => e.name.endsWith('topkule.wasm'))"
+                              ".map((e) => [e.encodedBodySize, e.decodedBodySize])")
+        self.assertTrue(sizes and 0 < sizes[0][0] < sizes[0][1] * 0.4, sizes)
+        full, lean = page.evaluate("[topkule.state(), topkule.state('view')]")
+        self.assertEqual(lean['scene'], full['scene'])
+        self.assertTrue(0 < len(lean['objects']) <= len(full['objects']))
+        self.assertEqual({o['name'] for o in lean['objects']} - {o['name'] for o in full['objects']}, set())
         self.assertNoErrors(game)
 
     def test_a_page_that_cannot_run_says_why(self):

@@ -5,6 +5,7 @@ since given up on (closed their connection)."""
 
 import functools
 import http.server
+import io
 import os
 import select
 import shutil
@@ -14,6 +15,8 @@ import threading
 
 
 class _Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{'.wasm': 'application/wasm'})
+
     # A file that is not there answers 404 with no body at all: the game counts any body as online.
     error_message_format = ''
 
@@ -24,6 +27,27 @@ class _Quiet(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         if self.path.split('?')[0] != '/stall':
             return super().do_GET()
+        self._stall()
+
+    # As a host that serves the site's compressed copies does: NAME.br or NAME.gz in place of NAME
+    # when the browser takes that encoding, with NAME's type.
+    def send_head(self):
+        path = self.translate_path(self.path)
+        accepted = [e.split(';')[0].strip() for e in self.headers.get('Accept-Encoding', '').split(',')]
+        for encoding, suffix in (('br', '.br'), ('gzip', '.gz')):
+            if encoding in accepted and os.path.isfile(path) and os.path.isfile(path + suffix):
+                with open(path + suffix, 'rb') as f:
+                    body = f.read()
+                self.send_response(200)
+                self.send_header('Content-Type', self.guess_type(path))
+                self.send_header('Content-Encoding', encoding)
+                self.send_header('Content-Length', str(len(body)))
+                self.send_header('Vary', 'Accept-Encoding')
+                self.end_headers()
+                return io.BytesIO(body)
+        return super().send_head()
+
+    def _stall(self):
         self.site.count('stalled')
         # Held until the browser closes the connection (or the site stops).
         while self.site.serving:

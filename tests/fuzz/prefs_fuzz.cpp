@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/core/log.h"
+#include "platform/storage/prefs.h"
 #include "save/rules.h"
 
 namespace {
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         eng::Log log;
         log.setEcho(false);
-        eng::PrefStore store(dir, log, eng::makePosixFileOps(), keys::kurallar());
+        eng::PrefStore store(dir, log, eng::makePosixFileOps(), keys::rules());
         const auto aside = movedAside(dir);
         if (!aside.empty() && !fs::exists(file)) {
             require(aside.size() == 1, "moved aside more than once");
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         eng::Log log;
         log.setEcho(false);
-        eng::PrefStore again(dir, log, eng::makePosixFileOps(), keys::kurallar());
+        eng::PrefStore again(dir, log, eng::makePosixFileOps(), keys::rules());
         require(log.lines().empty(), "the store's own file was refused on the next launch");
         require(again.toJson().dump() == expected, "the next launch reads other values than were saved");
     }

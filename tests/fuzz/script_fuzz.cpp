@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/script.h"
+#include "platform/automation/script.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 
 #include "ads/reklam.h"
 #include "connectivity/probe.h"
-#include "platform/components.h"
-#include "platform/prefs.h"
-#include "platform/widgets.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/components.h"
+#include "platform/world/widgets.h"
 #include "run/topkontrolleri.h"
-#include "scenes/scenes.h"
+#include "stages/stages.h"
 #include "support/local_http_server.h"
 #include "support/test_engine.h"
 
-namespace testing_support {
+namespace testsupport {
 
 class GameSceneTest : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
         reklam::reklamsınıfı.reset();
         t.engine.registerScene({"oyunsahnesi", 1, [this](eng::Scene& s) {
                                     if (beforeBuild) beforeBuild(s);
-                                    scenes::buildGame(s);
+                                    stages::buildGame(s);
                                 }});
     }
     ~GameSceneTest() override {
@@ -117,4 +117,4 @@ protected:
     int made = 0;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace testsupport {
 
 struct RunResult {
     int status = -1;  ///< exit status, or -1 when it did not exit normally
@@ -65,4 +65,4 @@ inline nlohmann::json readJson(const std::string& path) {
     return nlohmann::json::parse(f, nullptr, false);
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace testing_support {
+namespace testsupport {
 
 class ScopedEnv {
 public:
@@ -30,4 +30,4 @@ private:
     bool had_ = false;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

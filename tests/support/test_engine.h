@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/widgets.h"
+#include "platform/storage/prefs.h"
+#include "platform/world/engine.h"
+#include "platform/world/widgets.h"
 
-namespace testing_support {
+namespace testsupport {
 
 inline std::string freshDir(const std::string& label) {
     static int counter = 0;
@@ -70,4 +70,4 @@ public:
     eng::Engine engine;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

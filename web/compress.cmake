@@ -1,0 +1,17 @@
+# Writes SITE/NAME.br (brotli, best) and SITE/NAME.gz (gzip -9, no name or time inside) beside each
+# of FILES whose copies are missing or older than it. Run with cmake -P.
+foreach(name IN LISTS FILES)
+  set(file ${SITE}/${name})
+  if(NOT EXISTS ${file}.br OR ${file} IS_NEWER_THAN ${file}.br)
+    execute_process(COMMAND ${BROTLI} --best --force --output=${file}.br ${file} RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "brotli failed on ${file}")
+    endif()
+  endif()
+  if(NOT EXISTS ${file}.gz OR ${file} IS_NEWER_THAN ${file}.gz)
+    execute_process(COMMAND ${GZIP} -9 -n -c ${file} OUTPUT_FILE ${file}.gz RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "gzip failed on ${file}")
+    endif()
+  endif()
+endforeach()
