@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ads/reklam.h"
+#include "demo/player.h"
 #include "names/tags.h"
 #include "platform/world/device.h"
+#include "replay/playback.h"
+#include "replay/replays.h"
 #include "run/topkontrolleri.h"
 #include "save/keys.h"
 #include "sound/sound_setting.h"
@@ -160,6 +165,50 @@ TEST_F(Phone, TheMenuOffersToInstallWhileThePlatformDoesAndAsksToKeepSavedProgre
     t.frames(2);
     EXPECT_EQ(phone.keeps, 1);
     reklam::reklamsınıfı.reset();
+}
+
+// A run paused by the app going to the background is recorded so: its replay pauses where the run
+// did, and plays back to the same final state.
+TEST(PhoneReplay, ARunPausedInTheBackgroundPlaysBackToItsHash) {
+    const std::string dir = testsupport::freshDir("phone-replay");
+    {
+        const testsupport::SilentProbe probe;
+        testsupport::TestEngine t(dir, 13);
+        stages::registerAll(t.engine);
+        auto replays = std::make_unique<replay::Replays>(t.engine);
+        replays->storeOpened();
+        t.engine.openScene("anamenü");  // whose play button the demo player presses
+        demo::Player demo;
+        int pausedFrames = 0;
+        for (int f = 0; f < 2400; ++f) {
+            if (f == 900) t.engine.enterBackground();
+            if (f == 1020) {  // the player carries on
+                const eng::RectF r = t.scene().find("Oyunudurdurvedeametbutonu")->screenRect();
+                t.engine.input().pointerDown(9, {r.centerX(), r.centerY()});
+            }
+            if (f == 1021) {
+                const eng::RectF r = t.scene().find("Oyunudurdurvedeametbutonu")->screenRect();
+                t.engine.input().pointerUp(9, {r.centerX(), r.centerY()});
+            }
+            replays->beforeFrame();
+            if (f < 900 || f > 1022) demo.tick(t.engine);
+            t.engine.frame(1.0f / 60.0f);
+            if (t.engine.timeScale() == 0.0f) ++pausedFrames;
+        }
+        EXPECT_GT(pausedFrames, 100) << "the run paused and waited";
+        EXPECT_EQ(t.engine.timeScale(), 1.0f);
+        replays.reset();  // the run left as the program ends: it is kept as the last
+    }
+    reklam::reklamsınıfı.reset();  // the shared advert instance went with its engine
+    replay::Replay r;
+    std::string why;
+    ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kLastFile, r, &why)) << why;
+    bool letGo = false;
+    for (const replay::Event& e : r.events) letGo = letGo || e.kind == replay::Event::Kind::ReleaseAll;
+    EXPECT_TRUE(letGo);
+    replay::Playback p(r);
+    EXPECT_EQ(p.playToEnd().hash, r.finalHash) << "the same run, pause and all";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Device, WithoutHooksNothingIsOfferedAndNothingHappens) {
