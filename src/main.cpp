@@ -15,6 +15,7 @@
 #include "sound/sound_design.h"
 #include "stages/stages.h"
 #include "stages/ui.h"
+#include "stages/vibration_button.h"
 
 namespace {
 
@@ -97,9 +98,10 @@ int main(int argc, char** argv) {
         }
         replays = std::make_unique<replay::Replays>(engine);
     };
-    // The sound switch is kept in a file beside the preferences.
+    // The sound and vibration switches are kept in a file beside the preferences.
     hooks.storeOpened = [](eng::Engine& engine) {
         sounds = std::make_unique<sound::SoundDesign>(engine);
+        stages::loadVibrationSwitch(engine);
         if (!replays) return;
         replays->storeOpened();
         if (!game.replayFile.empty())

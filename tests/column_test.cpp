@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -197,33 +198,44 @@ TEST_F(ColumnTest, ItemsSitOnTheirBlockBelowTheNextOneAndWhatShowsTogetherDoesNo
             for (const eng::Object* item : items) {
                 Box box = localBounds(*item, *b);
                 SCOPED_TRACE(part->name + "/" + item->name);
-                EXPECT_GE(box.y0, top - 0.02f);  // on the surface or above it
+                // On the surface or above it; spikes and bombs are set into it a little.
+                const bool hazard = item->tag == "diken" || item->tag == "bomba";
+                EXPECT_GE(box.y0, top - (hazard ? 0.1f : 0.02f));
                 EXPECT_LT(box.y1, nextUnderside);
                 EXPECT_GE(box.x0, -level::kBlockWidth * 0.5f);
                 EXPECT_LE(box.x1, level::kBlockWidth * 0.5f);
             }
         }
-    // Within a rule, the children of windows that hold at one height, and the pickups that are
-    // always on, must not cover each other.
+    // Every copy a rule makes, with the children of each window or of two windows that hold at one
+    // height: what is on it (the pickups that are on every copy too) does not cover anything else.
     for (const level::BlockRule* r : level::catalogue::rules) {
         eng::Object& block = field(r->blockTemplate);
-        std::vector<std::pair<float, float>> spans;
-        for (const level::Window& w : r->windows) spans.push_back({w.lo, w.hi});
+        std::vector<std::vector<const level::Window*>> together;
         for (size_t i = 0; i < r->windows.size(); ++i) {
-            const level::Window& a = r->windows[i];
-            const eng::Object* ia = field(a.part).child(size_t(a.child));
-            std::vector<const eng::Object*> others;
-            for (const auto& p : block.children())
-                if (!p->tag.empty()) others.push_back(p.get());  // on every copy
-            for (size_t j = i + 1; j < r->windows.size(); ++j) {
-                const level::Window& b = r->windows[j];
-                if (a.lo <= b.hi && b.lo <= a.hi) others.push_back(field(b.part).child(size_t(b.child)));
-            }
-            for (const eng::Object* o : others) {
-                if (o == ia) continue;
-                EXPECT_FALSE(localBounds(*ia, block).overlaps(localBounds(*o, block)))
-                    << r->name << ": " << ia->parent()->name << "/" << ia->name << " and " << o->name;
-            }
+            together.push_back({&r->windows[i]});
+            for (size_t j = i + 1; j < r->windows.size(); ++j)
+                if (r->windows[i].lo <= r->windows[j].hi && r->windows[j].lo <= r->windows[i].hi)
+                    together.push_back({&r->windows[i], &r->windows[j]});
+        }
+        for (const auto& windows : together) {
+            for (const level::Window* w : windows) field(w->part).child(size_t(w->child))->setActive(true);
+            eng::Object& copy = t.scene().copy(block, {0.0f, 40.0f, level::kBlockDepth});
+            for (const level::Window* w : windows) field(w->part).child(size_t(w->child))->setActive(false);
+            std::vector<const eng::Object*> on;
+            std::function<void(const eng::Object&)> walk = [&](const eng::Object& o) {
+                for (const auto& c : o.children()) {
+                    if (!c->activeSelf()) continue;
+                    if (!c->tag.empty()) on.push_back(c.get());
+                    walk(*c);
+                }
+            };
+            walk(copy);
+            EXPECT_GE(on.size(), windows.size()) << r->name;
+            for (size_t i = 0; i < on.size(); ++i)
+                for (size_t j = i + 1; j < on.size(); ++j)
+                    EXPECT_FALSE(localBounds(*on[i], copy).overlaps(localBounds(*on[j], copy)))
+                        << r->name << " at " << windows.front()->lo << ": " << on[i]->name << " and " << on[j]->name;
+            t.scene().destroy(copy);
         }
     }
 }
@@ -246,7 +258,21 @@ TEST_F(ColumnTest, ACopyIsSolidGroundWithOnlyItsSwitchedOnItemsInTheWorld) {
     eng::Vec3 spike = copy.find("dikenmorblok1")->child(1)->position();
     EXPECT_EQ(at({spike.x, 30.0f + top + 0.08f}), std::vector<std::string>{"diken"});
     eng::Vec3 coin = copy.find("altın1")->child(4)->position();
-    EXPECT_TRUE(at({coin.x, coin.y}).empty());  // switched off: not in the world at all
+    for (const std::string& tag : at({coin.x, coin.y}))  // switched off: not in the world at all
+        EXPECT_NE(tag, copy.find("altın1")->child(4)->tag);
+    // The spike stands on a stretch of its own at the block's end toward the middle of the tower
+    // (the left end, for a block right of the middle): the block is longer by it, and what else
+    // it carries keeps its place.
+    const auto* box = copy.getComponent<eng::BoxCollider>();
+    const float spikeWidth = copy.find("dikenmorblok1")->child(1)->getComponent<eng::SpriteRenderer>()->size.x;
+    const float left = 0.5f + box->offset.x - box->size.x * 0.5f;
+    EXPECT_NEAR(left, 0.5f - level::kBlockWidth * 0.5f - spikeWidth, 0.01f);
+    EXPECT_NEAR(0.5f + box->offset.x + box->size.x * 0.5f, 0.5f + level::kBlockWidth * 0.5f, 1e-4f);
+    EXPECT_NEAR(spike.x, left + spikeWidth * 0.5f, 0.01f);
+    const eng::Object* always = copy.find("altın");
+    ASSERT_NE(always, nullptr);
+    EXPECT_TRUE(always->activeSelf());
+    EXPECT_NEAR(always->position().x, 0.5f + level::kBlockWidth * 0.25f, 1e-4f);
 }
 
 TEST_F(ColumnTest, NewBlocksAppearAboveTheTopEdgeOfTheViewAndTheSpawnerRidesWithTheCamera) {

@@ -253,6 +253,7 @@ TEST_F(RunFeedback, TheRunPlaysTheSameWithoutItsEffects) {
         t.engine.random().reseed(11);
         t.prefs().setInt(keys::altınıkaydet, 0);
         t.prefs().setFloat(keys::eskiskor, 0.0f);
+        t.prefs().setFloat(keys::enyüksektırmanış, 0.0f);
         t.engine.openScene(scenes::oyunsahnesi.ad);
         demo::Player player;
         std::vector<std::string> trace;
@@ -326,6 +327,60 @@ TEST_F(RunFeedback, AHeldButtonIsDrawnDarkerAndSmallerByFingerOrKey) {
         EXPECT_LT(brightness(held, rim), brightness(before, rim) * 0.8);
     }
     EXPECT_NEAR(brightness(after, left), brightness(before, left), 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunFeedback, AButtonHeldThroughAKnockAsideIsDrawnReleasedUntilASteeringPressAgain) {
+    start();
+    t.frames(30);
+    const eng::RectF right = t.scene().find("Sağagit")->screenRect();
+    auto shot = [&](const std::string& name) {
+        const std::string path = dir + "/" + name + ".png";
+        t.engine.requestScreenshot(path);
+        t.frames();
+        return path;
+    };
+    auto pressed = [&](const char* name) { return t.engine.state()["buttons"][name]["pressed"].get<bool>(); };
+    const std::string before = shot("before");
+    t.press("Sağagit", 1);
+    const std::string held = shot("held");
+    EXPECT_TRUE(pressed("Sağagit"));
+
+    // A spike beside the ball: the knock-aside moves the ball and takes the steering away.
+    eng::Object& spike = thing("diken", ball().position().x - 0.3f, ball().position().y);
+    ctl().contactStart(eng::Contact{eng::ObjectRef(&spike), nullptr});
+    ASSERT_EQ(ctl().hız, 0.0f);
+    t.frames(40);  // the flash and the shake over, the ball at rest
+    const std::string knocked = shot("knocked");
+    EXPECT_TRUE(t.button("Sağagit")->held());  // the finger is still on it
+    EXPECT_FALSE(pressed("Sağagit"));
+    EXPECT_NEAR(brightness(knocked, right), brightness(before, right), 0.5);
+    EXPECT_LT(brightness(held, right), brightness(before, right) * 0.9);
+
+    // Another steering press gives the held one its push back: it is drawn pressed again.
+    t.press("Solagit", 2);
+    t.frames();
+    EXPECT_TRUE(pressed("Sağagit"));
+    EXPECT_TRUE(pressed("Solagit"));
+    t.release("Solagit", 2);
+    t.release("Sağagit", 1);
+    t.frames();
+    EXPECT_FALSE(pressed("Sağagit"));
+
+    // Held through a knock-aside and let go, then pressed again: pressed, and pushing.
+    t.press("Sağagit", 1);
+    ctl().contactStart(eng::Contact{eng::ObjectRef(&spike), nullptr});
+    t.frames();
+    EXPECT_FALSE(pressed("Sağagit"));
+    t.release("Sağagit", 1);
+    t.press("Sağagit", 1);
+    t.frames();
+    EXPECT_TRUE(pressed("Sağagit"));
+    EXPECT_EQ(ctl().hız, 60.0f);
+    t.release("Sağagit", 1);
 }
 
 }  // namespace

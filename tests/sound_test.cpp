@@ -279,6 +279,7 @@ TEST(SoundSetting, AMissingOrDamagedFileMeansSoundOn) {
         {"not an object", "[false]", true, true},
         {"a number", R"({"sound": 0})", true, true},
         {"no key: sound on, without a word", R"({"volume": 3})", true, false},
+        {"no key: never turned", R"({"vibration": false})", true, false},
         {"too large", big.c_str(), true, true},
         {"\"sound\" given twice", R"({"sound": false, "sound": false})", true, true},
         {"nested past the reader's depth", nested.c_str(), true, true},

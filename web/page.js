@@ -1,6 +1,9 @@
 // The page around the game: checks what the browser offers, downloads the game with a progress bar
-// (and a retry when the download fails), hands the URL parameters to the game as its options, and
-// offers the running game to scripts and tests as window.topkule:
+// (and a retry when the download fails), hands the URL parameters to the game as its options,
+// keeps the browser's offer to install the game for the menu's Install button, asks for storage
+// that is kept once the game has progress to lose, pauses the game and says to turn the phone
+// upright when it is on its side, and offers the running game to scripts and tests as
+// window.topkule:
 //
 //   await topkule.ready           the first frame has been drawn
 //   topkule.state()               the state, as the state file of the desktop program has it
@@ -26,6 +29,47 @@
   }
 
   function reload() { location.reload(); }
+
+  // The browser's offer to install the game, kept for the menu's Install button: the game asks
+  // whether there is one every frame, and a tap on the button makes the browser ask the player.
+  var installOffer = null;
+  window.addEventListener('beforeinstallprompt', function(e) {
+    e.preventDefault();
+    installOffer = e;
+  });
+  window.addEventListener('appinstalled', function() { installOffer = null; });
+  function installOffered() { return installOffer != null; }
+  function install() {
+    var offer = installOffer;
+    installOffer = null;
+    if (!offer) return;
+    offer.prompt();
+    if (offer.userChoice) {
+      offer.userChoice.then(function(choice) { console.log('topkule: install ' + choice.outcome); });
+    }
+  }
+
+  // Storage the browser keeps even when the device runs short: asked for once the game has
+  // progress to lose (it asks when a coin is first saved, or when it opens on saved progress).
+  function keepSaves() {
+    var storage = navigator.storage;
+    if (!storage || !storage.persist) return;
+    var asked = storage.persisted ? storage.persisted() : Promise.resolve(false);
+    asked.then(function(kept) { return kept || storage.persist(); })
+        .then(function(kept) { console.log('topkule: saves ' + (kept ? 'kept' : 'not kept') + ' when the device runs short of space'); },
+              function(e) { console.warn('topkule: cannot ask to keep the saves: ' + e.message); });
+  }
+
+  // A phone turned on its side shows the message over the game (page.css) and pauses the run, as
+  // a hidden page does; turned upright again, the run stays paused until the player carries on.
+  var sideways = window.matchMedia ? window.matchMedia('(orientation: landscape) and (pointer: coarse) and (max-height: 600px)') : null;
+  function turned() {
+    if (sideways && sideways.matches && window.Module && Module._topkule_page_hidden) Module._topkule_page_hidden();
+  }
+  if (sideways) {
+    if (sideways.addEventListener) sideways.addEventListener('change', turned);
+    else if (sideways.addListener) sideways.addListener(turned);
+  }
 
   // The address's parameters are the game's options (?seed=7&scene=market&ads=nofill&autoplay),
   // each handed over as name=value for the game to read through its own table of options. The
@@ -196,8 +240,12 @@
         cover.classList.add('gone');
         canvas.focus();
         performance.mark('topkule-first-frame');
+        turned();
         ready.resolve();
       },
+      topkuleInstallOffered: installOffered,
+      topkuleInstall: install,
+      topkuleKeepSaves: keepSaves,
       topkuleFailed: function(text) {
         show('The game cannot start: ' + text, 'Reload', reload);
         ready.reject(new Error(text));

@@ -66,6 +66,13 @@ Screen lookAt(eng::Engine& e) {
             if (o.parent() && o.parent()->name == "sağduvar") s.wallRight = t.left;
             s.things.push_back(std::move(t));
         }
+        // What reaches in behind a wall is hidden by it: a block that runs into the wall is seen
+        // only up to the wall's face.
+        for (Screen::Thing& t : s.things) {
+            if (t.right <= s.wallLeft || t.left >= s.wallRight) continue;
+            t.left = std::max(t.left, s.wallLeft);
+            t.right = std::min(t.right, s.wallRight);
+        }
     }
     std::function<void(const eng::Object&)> widgets = [&](const eng::Object& o) {
         if (!o.activeSelf()) return;

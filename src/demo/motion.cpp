@@ -136,8 +136,11 @@ Landing fly(const Move& m, const Launch& start, const Motion& mo, const Surround
             const Block& b = *blocks[size_t(i)];
             const Box& e = b.extent;
             if (y - reach > e.top || y + reach < e.bottom || x - reach > e.right || x + reach < e.left) continue;
+            // A spike or bomb of a one-way block is passed from below as the block is.
+            const bool under = b.oneWay && py - r < b.box.top - 0.06f;
             for (const Box& o : b.obstacles)
-                if (touches(o, x, y, r + around.clearance())) {
+                if ((!under || level::lowestOver(px, py, r, o.left, o.right) >= o.top - 0.06f) &&
+                    touches(o, x, y, r + around.clearance())) {
                     if (path) path->push_back({x, y});
                     out.block = nullptr;
                     out.hurt = true;

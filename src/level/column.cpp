@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "level/catalogue.h"
@@ -152,12 +153,11 @@ int childrenNeeded(SpawnerField part) {
 // Where things sit on a block (local to the block's centre; its top surface is at kTop)
 //
 // Every pickup and hazard is at least 0.54 across: 32 logical pixels at the game camera's 60
-// pixels a unit. Two fit side by side on a block 1.4 wide, so what can show together takes the
-// two halves: spikes and bombs sit on the right, the coins of the windows, the extra lives and
-// the coins on every copy of a block on the left or the right so that none covers another. Spikes
-// are low strips (0.22), and coins, lives and block pickups hover above them, from 0.23 over the
-// surface to just under the next block (at least 1.1 higher); so a spike and a coin may share a
-// half, a bomb (round, 0.6 high) never.
+// pixels a unit; hazards are at least 0.27 high too (16 pixels). Two fit side by side on a block
+// 1.4 wide, one to each half: spikes and bombs stand on the surface, coins, lives and block
+// pickups hover over it, from 0.23 over the surface to just under the next block (at least 1.1
+// higher), so nothing shares a half with anything else. The windows' children take their halves
+// by position; a pickup on every copy takes the half they leave (BlockLayout).
 
 constexpr float kTop = kBlockHeight * 0.5f;
 // Across the block, in halves of its width from the centre, by child position.
@@ -168,12 +168,18 @@ constexpr std::array<float, 6> kChestX = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}
 constexpr float kPickupX = 0.5f;
 constexpr float kAlwaysCoinX = 0.5f;
 /// Sizes in world units.
-constexpr eng::Vec2 kSpike{0.58f, 0.22f};
-constexpr float kBomb = 0.6f;
-constexpr float kPickup = 0.54f;  ///< coins, lives; the block pickup is as wide
+constexpr eng::Vec2 kSpike{0.58f, 0.4f};
+/// The bomb's picture; its round body is 0.82 of it across (0.57, 34 pixels), its fuse and spark
+/// rise above it at the right.
+constexpr float kBomb = 0.7f;
+constexpr float kBombBody = kBomb * 0.41f;                      ///< the body's radius
+constexpr eng::Vec2 kBombOffset{kBomb * 0.07f, kBomb * 0.07f};  ///< the picture's centre from the body's
+constexpr float kPickup = 0.54f;                                ///< coins, lives; the block pickup is as wide
 constexpr eng::Vec2 kChest{0.64f, 0.5f};
 /// Pickups hover with their centre this far above the surface: a ball rolling by takes them.
 constexpr float kFloat = 0.5f;
+/// Hazards are set this far into the block: their dark foot is seen on the block's own colour.
+constexpr float kSetIn = 0.07f;
 
 float at(const std::array<float, 6>& xs, int k) {
     return xs[size_t(std::min(k, int(xs.size()) - 1))] * kBlockWidth * 0.5f;
@@ -218,20 +224,19 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
     c.tag = spec.tag;
     switch (spec.kind) {
         case Kind::Spike: {
-            c.setLocalPosition({at(kHazardX, k), kTop + kSpike.y * 0.5f, 0.0f});
+            c.setLocalPosition({at(kHazardX, k), kTop + kSpike.y * 0.5f - kSetIn, 0.0f});
             picture(c, column_art::spike(kSpike.x / kSpike.y), kSpike);
-            // A little inside the teeth, and down to the surface.
+            // A little inside the teeth, from the surface up.
             auto& box = c.add<eng::BoxCollider>();
-            box.size = {kSpike.x * 0.75f, kSpike.y * 0.8f};
-            box.offset = {0.0f, -kSpike.y * 0.1f};
+            box.size = {kSpike.x * 0.75f, (kSpike.y - kSetIn) * 0.8f};
+            box.offset = {0.0f, kSetIn + (kSpike.y - kSetIn) * 0.4f - kSpike.y * 0.5f};
             break;
         }
         case Kind::Bomb: {
-            // The object sits on the bomb's round body; the fuse rises above it.
-            const float r = kBomb * 0.36f;
-            c.setLocalPosition({at(kHazardX, k), kTop + r, 0.0f});
-            picture(c, column_art::bomb(), {kBomb, kBomb}, {0.02f, kBomb * 0.14f});
-            c.add<eng::CircleCollider>().radius = r * 0.95f;
+            // The object sits on the bomb's round body, the picture centred in its half.
+            c.setLocalPosition({at(kHazardX, k) - kBombOffset.x, kTop + kBombBody - kSetIn, 0.0f});
+            picture(c, column_art::bomb(), {kBomb, kBomb}, kBombOffset);
+            c.add<eng::CircleCollider>().radius = kBombBody * 0.95f;
             break;
         }
         case Kind::Life: {
@@ -253,9 +258,14 @@ void buildChild(eng::Scene& s, eng::Object& part, const PartSpec& spec, int k) {
     c.setActive(false);
 }
 
-eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec& spec, eng::Object& gates) {
+eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec& spec, eng::Object& gates,
+                           float wallInner) {
     eng::Object& block = s.createTemplate(spec.name);
     block.tag = tags::zemin;
+    // First, so that the block enrols as one-way at its final size.
+    auto& layout = block.add<BlockLayout>();
+    layout.wallInner = wallInner;
+    layout.look = spec.look;
     block.add<OneWayBlock>().gates = &gates;
     auto& look = block.add<eng::SpriteRenderer>();
     look.sprite = column_art::block(spec.look);
@@ -287,15 +297,127 @@ eng::Object& buildTemplate(eng::Scene& s, prefabyükle& spawner, const BlockSpec
 
 }  // namespace
 
-Column buildColumn(eng::Scene& s) {
+Column buildColumn(eng::Scene& s, float wallInner) {
     eng::Camera* camera = s.mainCamera();
     eng::Object& holder = s.create("prefabyükle", camera ? &camera->object() : nullptr);
     holder.setLocalPosition({0.0f, kSpawnerAboveCamera, 0.0f});
     auto& spawner = holder.add<prefabyükle>();
     eng::Object& gates = s.create("tekyönlübloklar");
     auto& oneWay = gates.add<OneWayBlocks>();
-    for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b, gates);
+    for (const BlockSpec& b : blocks()) buildTemplate(s, spawner, b, gates, wallInner);
     return {spawner, oneWay};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Laying out a copy
+
+namespace {
+
+bool isHazard(std::string_view tag) { return tag == tags::diken || tag == tags::bomba; }
+
+/// An item's picture across the block, local to the block's centre.
+struct Across {
+    float left, right;
+};
+Across acrossOf(const eng::Object& item) {
+    const auto* r = item.getComponent<eng::SpriteRenderer>();
+    const float c = item.localPosition().x + (r ? r->offset.x : 0.0f), half = r ? r->size.x * 0.5f : 0.0f;
+    return {c - half, c + half};
+}
+
+/// Which halves of the block (1.4 wide, centred) a stretch covers: bit 0 the left, bit 1 the right.
+int halvesOf(Across a) {
+    constexpr float kHalf = kBlockWidth * 0.5f;
+    return (a.left < 0.0f && a.right > -kHalf ? 1 : 0) | (a.right > 0.0f && a.left < kHalf ? 2 : 0);
+}
+
+void shiftBy(eng::Object& item, float dx) {
+    const eng::Vec3 p = item.localPosition();
+    item.setLocalPosition({p.x + dx, p.y, p.z});
+}
+
+}  // namespace
+
+void BlockLayout::creation() {
+    auto* box = getComponent<eng::BoxCollider>();
+    auto* picture = getComponent<eng::SpriteRenderer>();
+    if (!box || !picture) return;
+    std::vector<eng::Object*> hazards, pickups, always;
+    for (const auto& part : object().children()) {
+        if (!part->activeSelf()) continue;
+        if (!part->tag.empty()) {
+            always.push_back(part.get());
+            continue;
+        }
+        for (const auto& item : part->children())
+            if (item->activeSelf()) (isHazard(item->tag) ? hazards : pickups).push_back(item.get());
+    }
+    const float x = object().position().x;
+    // Across the block, local to its centre.
+    float left = box->offset.x - box->size.x * 0.5f, right = left + box->size.x;
+
+    // A spike or bomb stands on a stretch of its own added to the block's end toward the middle
+    // of the tower, so that it takes nothing of the room there is to land on. Every touch of it
+    // then comes within the middle band of the knock-aside (no hazard stands near a wall, where
+    // the knock-aside moves nothing), and a touch from the block knocks the ball back onto the
+    // block, 0.43 inside its end.
+    const bool towardRight = x < 0.0f;
+    for (eng::Object* h : hazards) {
+        const Across a = acrossOf(*h);
+        const float width = a.right - a.left;
+        if (towardRight) {
+            shiftBy(*h, right - a.left);
+            right += width;
+        } else {
+            shiftBy(*h, left - a.right);
+            left -= width;
+        }
+    }
+
+    // A block that would leave a gap beside a wall too narrow for the ball to fall through
+    // reaches in behind the wall's face instead, its width rounded up to a hundredth (one
+    // picture a width).
+    if (wallInner > 0.0f) {
+        const float gapLeft = x + left + wallInner, gapRight = wallInner - (x + right);
+        // A block already in a wall leaves no gap there.
+        if (gapLeft > 0.0f && gapLeft < kNarrowestGap)
+            left = right - std::ceil((right + x + wallInner + kIntoWall) * 100.0f) / 100.0f;
+        if (gapRight > 0.0f && gapRight < kNarrowestGap)
+            right = left + std::ceil((wallInner + kIntoWall - x - left) * 100.0f) / 100.0f;
+    }
+    if (right - left != box->size.x) {
+        box->size.x = right - left;
+        box->offset.x = 0.5f * (left + right);
+        picture->size.x = box->size.x;
+        picture->offset.x = box->offset.x;
+        picture->sprite = column_art::block(look, box->size.x);
+        // The collider is made again where it now is, and the picture indexed at its new size.
+        object().setLocalPosition(object().localPosition());
+    }
+
+    // What the windows hold, then the pickups on every copy, one to each half of the block's own
+    // 1.4: each keeps its half if it is free and else takes the other one; a pickup on every copy
+    // finding neither is left out.
+    int taken = 0;
+    for (eng::Object* h : hazards) taken |= halvesOf(acrossOf(*h));
+    auto place = [&taken](eng::Object* item, bool everyCopy) {
+        const int own = halvesOf(acrossOf(*item));
+        if (!(own & taken)) {
+            taken |= own;
+            return;
+        }
+        const eng::Vec3 p = item->localPosition();
+        item->setLocalPosition({-p.x, p.y, p.z});
+        const int other = halvesOf(acrossOf(*item));
+        if (!(other & taken) || !everyCopy) {
+            taken |= other;
+            return;
+        }
+        item->setLocalPosition(p);
+        item->setActive(false);  // no room on this copy
+    };
+    for (eng::Object* item : pickups) place(item, false);
+    for (eng::Object* item : always) place(item, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,8 +435,22 @@ void OneWayBlocks::add(eng::Object& block) {
     const float top = p.y + box->offset.y + box->size.y * 0.5f;
     const float left = p.x + box->offset.x - box->size.x * 0.5f, right = left + box->size.x;
     // Copies come in climbing order; a block placed lower goes in its place.
+    std::vector<Gate> hazards;
+    for (const auto& part : block.children())
+        for (const auto& item : part->children()) {
+            if (!item->activeSelf() || !isHazard(item->tag)) continue;
+            const eng::Vec3 q = item->position();
+            if (auto* b = item->getComponent<eng::BoxCollider>()) {
+                const float cx = q.x + b->offset.x, cy = q.y + b->offset.y, hw = b->size.x * 0.5f,
+                            hh = b->size.y * 0.5f;
+                hazards.push_back({eng::Ref<eng::Collider>(b), cx - hw, cx + hw, cy - hh, cy + hh, 0.0f, true});
+            } else if (auto* c = item->getComponent<eng::CircleCollider>()) {
+                const float cx = q.x + c->offset.x, cy = q.y + c->offset.y, r = c->radius;
+                hazards.push_back({eng::Ref<eng::Collider>(c), cx - r, cx + r, cy - r, cy + r, r, true});
+            }
+        }
     auto at = std::upper_bound(blocks_.begin(), blocks_.end(), top, [](float t, const Entry& e) { return t < e.top; });
-    blocks_.insert(at, {eng::ObjectRef(&block), top, left, right, true});
+    blocks_.insert(at, {eng::ObjectRef(&block), top, left, right, true, std::move(hazards)});
 }
 
 float lowestOver(float x, float y, float radius, float left, float right) {
@@ -336,10 +472,34 @@ void OneWayBlocks::physicsStep() {
     constexpr float kReach = 3.0f;
     auto lo = std::lower_bound(blocks_.begin(), blocks_.end(), bottom - kReach,
                                [](const Entry& e, float y) { return e.top < y; });
+    // Solid once the ball is above the top (a little sunk in still counts as above).
+    auto above = [&](float top, float left, float right) {
+        return lowestOver(at.x, at.y, radius, left, right) >= top - 0.06f;
+    };
+    // Whether the ball overlaps a spike's box or a bomb's circle.
+    auto overlaps = [&](const Gate& h) {
+        if (h.radius > 0.0f) {
+            const float dx = at.x - 0.5f * (h.left + h.right), dy = at.y - 0.5f * (h.bottom + h.top);
+            return dx * dx + dy * dy < (radius + h.radius) * (radius + h.radius);
+        }
+        const float dx = std::clamp(at.x, h.left, h.right) - at.x, dy = std::clamp(at.y, h.bottom, h.top) - at.y;
+        return dx * dx + dy * dy < radius * radius;
+    };
     for (auto it = lo; it != blocks_.end() && it->top < bottom + kReach + 2.0f * radius; ++it) {
-        // Solid once the ball is above the top (a little sunk in still counts as above).
-        const bool solid = lowestOver(at.x, at.y, radius, it->left, it->right) >= it->top - 0.06f;
-        if (solid == it->solid || !it->block) continue;
+        if (!it->block) continue;
+        const bool level = bottom >= it->top - 0.06f;
+        for (Gate& h : it->hazards) {
+            // Passable from below; once passable, solid again only once the ball is clear of it,
+            // above it or level with the block (Box2D meets an overlap a step late, so a solid one
+            // stays solid while the ball is level).
+            const bool solid = h.solid ? level || above(h.top, h.left, h.right)
+                                       : (level || above(h.top, h.left, h.right)) && !overlaps(h);
+            if (solid == h.solid || !h.collider) continue;
+            h.solid = solid;
+            h.collider->setTrigger(!solid);
+        }
+        const bool solid = above(it->top, it->left, it->right);
+        if (solid == it->solid) continue;
         it->solid = solid;
         if (auto* box = it->block->getComponent<eng::BoxCollider>()) box->setTrigger(!solid);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 #include "level/column.h"
@@ -102,10 +103,12 @@ size_t coinIndex(std::string_view tag) {
 
 }  // namespace
 
-SpriteRef block(const Look& look) {
-    static std::map<std::array<uint8_t, 7>, SpriteRef> cache;
-    const std::array<uint8_t, 7> key = {look.main.r,   look.main.g,   look.main.b,         look.second.r,
-                                        look.second.g, look.second.b, uint8_t(look.family)};
+SpriteRef block(const Look& look, float width) {
+    if (width <= 0.0f) width = level::kBlockWidth;
+    // Widths in hundredths of a unit: a block that reaches into a wall is made to a whole step.
+    static std::map<std::array<int, 8>, SpriteRef> cache;
+    const std::array<int, 8> key = {look.main.r,   look.main.g,   look.main.b, look.second.r,
+                                    look.second.g, look.second.b, look.family, int(std::lround(width * 100.0f))};
     SpriteRef& s = cache[key];
     if (s) return s;
     const Paint paint = paintOf(look);
@@ -118,12 +121,20 @@ SpriteRef block(const Look& look) {
                            .patternColor = paint.patternColor,
                            .patternScale = paint.patternScale};
     // Soft bands across the body: a shadow low down, a shine along the top.
-    auto band = [](float y, float h, Color c) {
-        return SpriteLayer{
-            .shape = Shape::RoundedBox, .x = 0.05f, .y = y, .w = 0.9f, .h = h, .fill = c, .cornerRadius = 0.5f};
+    // The margins of the bands in units, whatever the width.
+    const float inset = 0.05f * level::kBlockWidth / width;
+    auto band = [inset](float y, float h, Color c) {
+        return SpriteLayer{.shape = Shape::RoundedBox,
+                           .x = inset,
+                           .y = y,
+                           .w = 1.0f - 2.0f * inset,
+                           .h = h,
+                           .fill = c,
+                           .cornerRadius = 0.5f};
     };
     s = eng::makeSprite({body, band(0.7f, 0.16f, rgb(0x000000, 45)), band(0.13f, 0.24f, rgb(0xffffff, 95))},
-                        level::kBlockWidth / level::kBlockHeight, 192);
+                        width / level::kBlockHeight,
+                        int(std::lround(192.0f * std::max(1.0f, width / level::kBlockWidth))));
     return s;
 }
 
@@ -137,48 +148,71 @@ SpriteRef spike(float aspect) {
                            .y = y,
                            .w = w,
                            .h = h,
-                           .fill = rgb(0xffe14d),
-                           .outline = rgb(0x14060c),
-                           .outlineWidth = 0.14f,
+                           .fill = kHazardViolet,
+                           .outline = kHazardEdge,
+                           .outlineWidth = 0.07f,
                            .pattern = Pattern::VGradient,
-                           .patternColor = rgb(0xff4a1c)};
+                           .patternColor = rgb(0xd8c8ff)};
     };
-    // A short tooth at each side, a tall one in front of them in the middle.
+    // A short tooth at each side, a tall one in front of them in the middle, on a dark plate that
+    // parts them from the block they stand on.
+    const SpriteLayer plate{.shape = Shape::RoundedBox,
+                            .x = 0.02f,
+                            .y = 0.8f,
+                            .w = 0.96f,
+                            .h = 0.2f,
+                            .fill = kHazardEdge,
+                            .cornerRadius = 0.4f};
     s = eng::makeSprite(
-        {tooth(0.0f, 0.3f, 0.45f, 0.7f), tooth(0.55f, 0.3f, 0.45f, 0.7f), tooth(0.2f, 0.0f, 0.6f, 1.0f)}, aspect, 96);
+        {tooth(0.0f, 0.28f, 0.46f, 0.62f), tooth(0.54f, 0.28f, 0.46f, 0.62f), tooth(0.2f, 0.0f, 0.6f, 0.9f), plate},
+        aspect, 96);
     return s;
 }
 
 SpriteRef bomb() {
     static const SpriteRef s = eng::makeSprite(
         {
-            // The fuse behind the body, the cap on it, the spark at the fuse's tip.
-            {.shape = Shape::Box, .x = 0.62f, .y = 0.12f, .w = 0.05f, .h = 0.12f, .fill = rgb(0xc9a46a)},
+            // The fuse behind the body.
+            {.shape = Shape::Box, .x = 0.64f, .y = 0.08f, .w = 0.06f, .h = 0.14f, .fill = rgb(0xc9b8e0)},
+            // A violet ring, paler on top, in a dark edge; the dark body inside it.
+            {.shape = Shape::Circle, .x = 0.02f, .y = 0.16f, .w = 0.82f, .h = 0.82f, .fill = kHazardEdge},
             {.shape = Shape::Circle,
-             .x = 0.06f,
-             .y = 0.24f,
-             .w = 0.72f,
-             .h = 0.72f,
-             .fill = rgb(0x25262c),
-             .outline = rgb(0xff4a1c),
-             .outlineWidth = 0.1f,
+             .x = 0.055f,
+             .y = 0.195f,
+             .w = 0.75f,
+             .h = 0.75f,
+             .fill = kHazardViolet,
+             .pattern = Pattern::VGradient,
+             .patternColor = rgb(0xc8b0ff)},
+            {.shape = Shape::Circle,
+             .x = 0.15f,
+             .y = 0.29f,
+             .w = 0.56f,
+             .h = 0.56f,
+             .fill = rgb(0x231633),
+             .outline = kHazardEdge,
+             .outlineWidth = 0.06f,
              .pattern = Pattern::Sphere,
-             .patternColor = rgb(0xaab0c0)},
+             .patternColor = rgb(0xa58bd6)},
+            // The cap, the spark at the fuse's tip, and the dark foot it rests on.
             {.shape = Shape::RoundedBox,
              .x = 0.5f,
-             .y = 0.2f,
-             .w = 0.18f,
-             .h = 0.14f,
-             .fill = rgb(0x6b7080),
+             .y = 0.16f,
+             .w = 0.2f,
+             .h = 0.15f,
+             .fill = rgb(0x4a3e5c),
+             .outline = kHazardEdge,
+             .outlineWidth = 0.15f,
              .rotationDeg = 35.0f},
             {.shape = Shape::Star,
-             .x = 0.6f,
+             .x = 0.62f,
              .y = 0.0f,
              .w = 0.3f,
              .h = 0.3f,
-             .fill = rgb(0xffe14d),
-             .outline = rgb(0xff7a00),
-             .outlineWidth = 0.15f},
+             .fill = rgb(0xe0d4ff),
+             .outline = kHazardViolet,
+             .outlineWidth = 0.22f},
+            {.shape = Shape::Circle, .x = 0.15f, .y = 0.86f, .w = 0.56f, .h = 0.14f, .fill = kHazardEdge},
         },
         1.0f, 96);
     return s;
@@ -271,7 +305,7 @@ SpriteRef blockPickup() {
              .outlineWidth = 0.12f,
              .cornerRadius = 0.3f,
              .pattern = Pattern::Checker,
-             .patternColor = rgb(0xff74b8),
+             .patternColor = rgb(0xffe066),
              .patternScale = 2.0f},
             {.shape = Shape::Star, .x = 0.62f, .y = 0.08f, .w = 0.3f, .h = 0.3f, .fill = rgb(0xfff3b0)},
         },

@@ -9,6 +9,9 @@
 
 namespace replay {
 
-inline constexpr uint32_t kContentVersion = 1;
+// 2: blocks reach into a wall beside a narrow gap, hazards stand on a stretch of their own at their
+// block's end toward the middle and are passed from below, the run pauses when the app goes to the
+// background.
+inline constexpr uint32_t kContentVersion = 2;
 
 }  // namespace replay

@@ -1,6 +1,6 @@
 #pragma once
-// The thirteen keys of the preference store, spelt once here for the components that set them and
-// the code that tests them.
+// The thirteen keys of the preference store, and the three of a run's records beside them, spelt
+// once here for the components that set them and the code that tests them.
 
 #include <array>
 
@@ -39,5 +39,18 @@ inline constexpr std::array<const char*, 13> all = {
     başlangıçhakkı, altınıkaydet, enyüksekskor, eskiskor,   topdeğişti, topalındı,      top1alındı,
     top2alındı,     top3alındı,   top4alındı,   top5alındı, top6alındı, marketegirildi,
 };
+
+// Keys beside the thirteen, for what a run shows of itself: the thirteen keep their meanings.
+
+/// float: the highest height in metres, unrounded, that the run under way (or the last one) has
+/// reached: its start height at the run's start, then whatever the ball climbs to.
+inline constexpr const char* koşutepesi = "koşutepesi";
+/// int: coins earned in the run under way (or the last one): 0 at the run's start, raised by every
+/// coin and chest; a rewarded revive keeps the run, and so the count.
+inline constexpr const char* koşualtını = "koşualtını";
+/// float: the highest height in metres, unrounded, that any run has reached; only ever grows.
+inline constexpr const char* enyüksektırmanış = "enyüksektırmanış";
+
+inline constexpr std::array<const char*, 3> tırmanış = {koşutepesi, koşualtını, enyüksektırmanış};
 
 }  // namespace keys

@@ -1,8 +1,8 @@
 #pragma once
 // What each saved key may hold when the preference file is loaded: its type, and for the coins,
-// the lives and the heights a range. A value that breaks its rule reads as absent (the file as it
-// was is kept beside it); the skin number and the markers are taken as they are, whatever the
-// number, since the game already ignores numbers it has no skin for.
+// the lives and the heights (the run's records' too) a range. A value that breaks its rule reads as
+// absent (the file as it was is kept beside it); the skin number and the markers are taken as they
+// are, whatever the number, since the game already ignores numbers it has no skin for.
 
 #include <limits>
 #include <vector>
@@ -24,6 +24,9 @@ inline std::vector<eng::PrefRule> rules() {
         {altınıkaydet, Kind::Int, 0.0, kLargest},
         {enyüksekskor, Kind::Float, -kFarthestHeight, kFarthestHeight},
         {eskiskor, Kind::Float, -kFarthestHeight, kFarthestHeight},
+        {koşutepesi, Kind::Float, -kFarthestHeight, kFarthestHeight},
+        {koşualtını, Kind::Int, 0.0, kLargest},
+        {enyüksektırmanış, Kind::Float, -kFarthestHeight, kFarthestHeight},
     };
     for (const char* key : {topdeğişti, topalındı, top1alındı, top2alındı, top3alındı, top4alındı, top5alındı,
                             top6alındı, marketegirildi})

@@ -1,6 +1,6 @@
 #pragma once
 // The switches kept across launches, in a small file of their own beside the preference file:
-// settings.json, {"sound": true} (and the replays' "ghost"). The preference file keeps the game's
+// settings.json, {"sound": true, "vibration": true} (and the replays' "ghost"). The preference file keeps the game's
 // progress and nothing else.
 
 #include <string>
@@ -15,6 +15,7 @@ namespace sound {
 
 inline constexpr const char* kSettingsFile = "settings.json";
 inline constexpr const char* kSoundKey = "sound";
+inline constexpr const char* kVibrationKey = "vibration";
 
 /// The switch under key as the file in dir holds it: fallback when the file or the key is missing,
 /// when the file is damaged (not JSON, nested deeper than the program's reader takes, not an

@@ -5,7 +5,9 @@
 //   RunEffects        the game scene: a hit flashes the screen's edge red, shakes the view and
 //                     pops the heart; a coin or chest flies to the counter as "+N"; an extra life
 //                     pulses the heart; a landing squashes the ball; the top of the column is
-//                     celebrated, once a run
+//                     celebrated, once a run; a steering button held through a knock-aside, which
+//                     pushes no more, is drawn released; a hit and a chest vibrate the phone; the
+//                     first coin asks that the saves be kept
 //   StoreMarks        the store: a ring and a check on the selected skin, the select buttons of
 //                     skins not owned shown disabled
 //   ConnectionStatus  the connection check: a spinner and "Checking your connection…" while a

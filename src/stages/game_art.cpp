@@ -342,7 +342,7 @@ eng::SpriteRef pill() {
     static eng::SpriteRef s;
     return once(s, [] {
         return eng::makeSprite(SpriteLayer{.shape = Shape::RoundedBox,
-                                           .fill = rgb(0x0b0f22, 150),
+                                           .fill = rgb(0x0b0f22, 232),
                                            .outline = rgb(0xffffff, 45),
                                            .outlineWidth = 0.05f,
                                            .cornerRadius = 0.5f},

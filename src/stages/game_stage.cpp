@@ -14,7 +14,9 @@
 #include "platform/world/engine.h"
 #include "platform/world/widgets.h"
 #include "run/kamerakontrolleri.h"
+#include "run/run_records.h"
 #include "run/topkontrolleri.h"
+#include "screens/pause_in_background.h"
 #include "sound/sounds.h"
 #include "stages/feedback.h"
 #include "stages/game_art.h"
@@ -352,16 +354,27 @@ void resultScreen(eng::Scene& s, Topkontrolleri& ctl) {
     eng::Object& ekran = ui::panel(s, "ölümsonrasıekran", {0, 0, float(ui::kScreen.width), float(ui::kScreen.height)},
                                    ui::palette::dim, nullptr, false);
     ctl.ölümsonrasıekran = &ekran;
-    eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 210, 460, 560}, ui::palette::card, &ekran);
+    // The card leaves the foot of the screen free.
+    eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 170, 460, 580}, ui::palette::card, &ekran);
 
-    ui::label(s, "sonuçbaşlığı", {0, 28, 460, 64}, "GAME OVER", 50, ui::palette::gold, &kart).shadow = true;
-    ui::label(s, "şimdikiskorbaşlığı", {10, 112, 220, 34}, "HEIGHT", 24, eng::rgb(0xb9c2e0), &kart);
-    ui::label(s, "enyüksekskorbaşlığı", {230, 112, 220, 34}, "BEST", 24, eng::rgb(0xb9c2e0), &kart);
-    ctl.şimdikiskoruyaz = &number(s, "şimdikiskoruyaz", {10, 146, 220, 84}, 72, ui::palette::ink, &kart);
-    ctl.enyüksekskoryaz = &number(s, "enyüksekskoryaz", {230, 146, 220, 84}, 72, ui::palette::gold, &kart);
+    ui::label(s, "sonuçbaşlığı", {0, 24, 460, 64}, "GAME OVER", 50, ui::palette::gold, &kart).shadow = true;
+    const eng::Color başlık = eng::rgb(0xb9c2e0);
+    ui::label(s, "şimdikiskorbaşlığı", {10, 100, 220, 30}, "HEIGHT", 24, başlık, &kart);
+    ui::label(s, "enyüksekskorbaşlığı", {230, 100, 220, 30}, "BEST", 24, başlık, &kart);
+    ctl.şimdikiskoruyaz = &number(s, "şimdikiskoruyaz", {10, 130, 220, 80}, 72, ui::palette::ink, &kart);
+    ctl.enyüksekskoryaz = &number(s, "enyüksekskoryaz", {230, 130, 220, 80}, 72, ui::palette::gold, &kart);
+
+    // What the run reached at its highest, and what it earned.
+    auto& kayıt = ctl.object().add<RunRecords>();
+    kayıt.controller = &ctl;
+    kayıt.resultScreen = &ekran;
+    ui::label(s, "koşutepesibaşlığı", {10, 218, 220, 26}, "HIGHEST POINT", 20, başlık, &kart);
+    ui::label(s, "koşualtınıbaşlığı", {230, 218, 220, 26}, "COINS EARNED", 20, başlık, &kart);
+    kayıt.highestText = &number(s, "koşutepesiyaz", {10, 244, 220, 52}, 44, ui::palette::ink, &kart);
+    kayıt.coinsText = &number(s, "koşualtınıyaz", {230, 244, 220, 52}, 44, ui::palette::gold, &kart);
 
     // Watching the rewarded video continues the run with one life.
-    eng::Object& adStrip = ui::panel(s, "reklamşeridi", {30, 262, 400, 116}, eng::rgb(0x10152a, 170), &kart);
+    eng::Object& adStrip = ui::panel(s, "reklamşeridi", {30, 314, 400, 116}, eng::rgb(0x10152a, 170), &kart);
     eng::Object& ikon = s.createWidget("reklamizlesimgebutonu", {14, 12, 92, 92}, &adStrip);
     ikon.add<eng::Image>().sprite = game_art::videoIcon();
     eng::Button& iconButton = ikon.add<eng::Button>();
@@ -377,7 +390,7 @@ void resultScreen(eng::Scene& s, Topkontrolleri& ctl) {
     ctl.reklamizleyazıbutonu = &textButton;
 
     eng::Button& yeniden =
-        ui::button(s, "Yenidenbaşlatbutonu", {60, 418, 340, 100}, "PLAY AGAIN", ui::palette::play, &kart, 36);
+        ui::button(s, "Yenidenbaşlatbutonu", {60, 454, 340, 100}, "PLAY AGAIN", ui::palette::play, &kart, 36);
     yeniden.onClick = [c] {
         if (c) c->Yenidenbaşlatbutonu();
     };
@@ -427,7 +440,7 @@ void buildGame(eng::Scene& s) {
     skins::wireStoreSkins(ctl);
 
     // The spawner rides on the camera, so the column comes after it.
-    level::Column column = level::buildColumn(s);
+    level::Column column = level::buildColumn(s, kDuvarİç);
     column.oneWayBlocks.top = &b;
     for (eng::Object* ç : startLedges) ç->add<level::OneWayBlock>().gates = &column.oneWayBlocks.object();
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);
@@ -437,8 +450,12 @@ void buildGame(eng::Scene& s) {
     blockIndicator(s, ctl);
     feedback::forRun(s, {ctl, b, kamera, column.spawner});
     // Over the HUD and the controls, under the result screen.
-    buildPausePanel(s);
+    durdurmaekranıscripti& durdurma = buildPausePanel(s);
     resultScreen(s, ctl);
+    // The app sent to the background, or the window left: the run pauses, and stays paused.
+    auto& arkaplan = s.create("arkaplandadurdur").add<PauseInBackground>();
+    arkaplan.pause = &durdurma;
+    arkaplan.resultScreen = ctl.ölümsonrasıekran;
 }
 
 }  // namespace stages

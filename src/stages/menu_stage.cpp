@@ -1,15 +1,19 @@
 // The main menu "anamenü": a night sky with a column of blocks, the title, the display ball on
-// its glow, the best height and the play, store and quit buttons.
+// its glow, the best height and the highest climb, the play, store and quit buttons, the sound
+// and vibration switches, and an Install button while the browser offers one.
 
 #include "ads/reklam.h"
 #include "platform/audio/audio.h"
 #include "platform/world/components.h"
 #include "screens/anamenu.h"
+#include "screens/climb_record.h"
+#include "screens/install_offer.h"
 #include "sound/sounds.h"
 #include "stages/skins.h"
 #include "stages/sound_button.h"
 #include "stages/stages.h"
 #include "stages/ui.h"
+#include "stages/vibration_button.h"
 
 namespace stages {
 
@@ -78,11 +82,18 @@ void buildMenu(eng::Scene& s) {
     title.shadow = true;
     ui::label(s, "altbaşlık", {0, 160, 540, 40}, "Climb up, collect the coins!", 24, eng::rgb(0xb8c2e8));
 
-    eng::Object& kart = ui::panel(s, "skorkartı", {120, 512, 300, 136}, eng::rgb(0x161d3a, 240));
-    ui::label(s, "skorbaşlığı", {0, 12, 300, 30}, "BEST HEIGHT", 22, eng::rgb(0xaab4d0), &kart);
-    auto& skor = ui::label(s, "enyüksekskoryazmenüye", {0, 40, 300, 62}, "0", 56, ui::palette::gold, &kart);
+    // The best height and, beside it, the highest climb: the highest point any run reached.
+    eng::Object& kart = ui::panel(s, "skorkartı", {60, 512, 420, 136}, eng::rgb(0x161d3a, 240));
+    const eng::Color başlık = eng::rgb(0xaab4d0);
+    ui::label(s, "skorbaşlığı", {0, 12, 210, 30}, "BEST HEIGHT", 22, başlık, &kart);
+    auto& skor = ui::label(s, "enyüksekskoryazmenüye", {0, 40, 210, 62}, "0", 56, ui::palette::gold, &kart);
     skor.shadow = true;
-    ui::label(s, "skorbirimi", {0, 100, 300, 26}, "metres", 20, eng::rgb(0xaab4d0), &kart);
+    ui::label(s, "skorbirimi", {0, 100, 210, 26}, "metres", 20, başlık, &kart);
+    ui::panel(s, "skorayracı", {209, 22, 2, 92}, eng::rgb(0x3a4470), &kart, false);
+    ui::label(s, "tırmanışbaşlığı", {210, 12, 210, 30}, "HIGHEST CLIMB", 22, başlık, &kart);
+    auto& tırmanış = ui::label(s, "enyüksektırmanışyazmenüye", {210, 40, 210, 62}, "0", 56, ui::palette::ink, &kart);
+    tırmanış.shadow = true;
+    ui::label(s, "tırmanışbirimi", {210, 100, 210, 26}, "metres", 20, başlık, &kart);
 
     eng::Object& menuRoot = s.create("anamenü");
     auto& m = menuRoot.add<anamenü>();
@@ -91,6 +102,7 @@ void buildMenu(eng::Scene& s) {
     m.anakamera = &kamera;
     skins::wireAllSkins(m);
     m.enyüksekskoryazmenüye = &skor;
+    menü.add<ClimbRecord>().text = &tırmanış;
 
     const eng::Ref<anamenü> c(&m);
     ui::button(s, "Oynabutonu", {110, 676, 320, 104}, "PLAY", ui::palette::play, nullptr, 48).onClick = [c] {
@@ -103,7 +115,20 @@ void buildMenu(eng::Scene& s) {
         if (c) c->Çıkbutonu();
     };
 
+    // The switches at the bottom right: vibration beside the sound where the phone can vibrate.
     buildSoundButton(s, {452, 884, 68, 68});
+    buildVibrationButton(s, {372, 884, 68, 68});
+
+    // At the bottom left, while the browser offers to put the game on the home screen.
+    auto& kur = menü.add<InstallOffer>();
+    eng::Button& kurDüğmesi =
+        ui::button(s, "Kurbutonu", {20, 892, 136, 54}, "INSTALL", ui::palette::action, nullptr, 22);
+    const eng::Ref<InstallOffer> kc(&kur);
+    kurDüğmesi.onClick = [kc] {
+        if (kc) kc->Kurbutonu();
+    };
+    kur.button = &kurDüğmesi.object();
+    kurDüğmesi.object().setActive(false);
 
     // The shared advert instance: the menu is the scene opened first, and the store's banner and
     // every full-screen advert go through the one registered here.

@@ -3,6 +3,7 @@
 #include "screens/durdurma.h"
 #include "stages/sound_button.h"
 #include "stages/ui.h"
+#include "stages/vibration_button.h"
 
 namespace stages {
 
@@ -48,7 +49,7 @@ eng::SpriteRef playIcon() {
 
 }  // namespace
 
-void buildPausePanel(eng::Scene& s) {
+durdurmaekranıscripti& buildPausePanel(eng::Scene& s) {
     eng::Object& o = s.create("durdurmaekranıscripti");
     auto& d = o.add<durdurmaekranıscripti>();
     const eng::Ref<durdurmaekranıscripti> c(&d);
@@ -86,9 +87,14 @@ void buildPausePanel(eng::Scene& s) {
         if (c) c->Anamenüyedönbutonu();
     };
 
-    buildSoundButton(s, {236, 664, 68, 68}, &panel);
+    // Below the card the switches: the sound's, and vibration's beside it where the phone can.
+    if (buildVibrationButton(s, {276, 664, 68, 68}, &panel))
+        buildSoundButton(s, {196, 664, 68, 68}, &panel);
+    else
+        buildSoundButton(s, {236, 664, 68, 68}, &panel);
 
     d.durdurmaekranı = &panel;
+    return d;
 }
 
 }  // namespace stages

@@ -68,10 +68,14 @@ void RunEffects::onCue(const eng::Cue& cue) {
         flash_ = kFlashSeconds;
         shake_ = kShakeSeconds;
         pop_ = kHeartPopSeconds;
+        engine().device().vibrate(kHitVibrationMs);
     } else if (cue.name == cues::life) {
         pulse_ = kHeartPulseSeconds;
     } else if (cue.name == cues::coin || cue.name == cues::chest) {
         fly(cue.value, cue.where);
+        if (cue.name == cues::chest) engine().device().vibrate(kChestVibrationMs);
+        // Coins saved: from now on there is something to lose.
+        engine().device().keepSaves();
     } else if (cue.name == cues::land) {
         // A drop lands with a squash as deep as the fall was fast; rolling onto a block, none.
         constexpr float kSlow = 2.0f, kFast = 12.0f, kDeepest = 0.22f;
@@ -107,6 +111,15 @@ void RunEffects::frameUpdate() {
     animateSquash(dt);
     animateFlights(dt);
     animateTop(dt);
+    showSteering();
+}
+
+void RunEffects::showSteering() {
+    // A knock-aside takes the steering strength to 0, and a button held through it pushes no more
+    // until a steering button is pressed again: until then it is drawn released.
+    const bool stopped = top && top->hız == 0.0f;
+    for (const eng::Ref<eng::Button>& b : steering)
+        if (b) b->looksReleased = stopped && b->held();
 }
 
 void RunEffects::animateHit(float dt) {
@@ -277,6 +290,8 @@ RunEffects& forRun(eng::Scene& s, const RunParts& parts) {
     fx.topCelebration = &kutlama;
     fx.topBanner = &strip;
     fx.konfeti = std::move(pieces);
+    for (size_t k = 0; k < 2; ++k)
+        if (eng::Object* b = s.find(k == 0 ? "Solagit" : "Sağagit")) fx.steering[k] = b->getComponent<eng::Button>();
     return fx;
 }
 

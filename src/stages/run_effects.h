@@ -1,7 +1,9 @@
 #pragma once
 // The game scene's answers to the player: a hit flashes the screen's edge red, shakes the view and
 // pops the heart; a coin or chest flies to the counter as "+N"; an extra life pulses the heart; a
-// landing squashes the ball; the top of the column is celebrated, once a run.
+// landing squashes the ball; the top of the column is celebrated, once a run; a steering button
+// held through a knock-aside, which pushes no more, is drawn released; a hit and a chest vibrate
+// the phone; the first coin asks that the saves be kept.
 
 #include <array>
 #include <vector>
@@ -28,6 +30,10 @@ public:
     static constexpr float kSquashSeconds = 0.16f;
     static constexpr float kFlySeconds = 0.8f;
     static constexpr float kTopSeconds = 5.0f;
+    /// A hit shakes the phone too, a chest gives a short buzz, where the device can and the
+    /// player's switch is on.
+    static constexpr int kHitVibrationMs = 160;
+    static constexpr int kChestVibrationMs = 60;
 
     // --- wired by the scene author ---
     eng::Ref<Topkontrolleri> top;                    ///< the ball's controller: its jump flag and height
@@ -41,6 +47,7 @@ public:
     eng::ObjectRef topCelebration;                   ///< the celebration at the top: confetti and the banner
     eng::ObjectRef topBanner;                        ///< its banner
     std::vector<eng::ObjectRef> konfeti;
+    std::array<eng::Ref<eng::Button>, 2> steering;  ///< the steering buttons, left and right
 
     void startUp() override;
     void frameUpdate() override;
@@ -61,6 +68,7 @@ private:
     void animateSquash(float dt);
     void animateFlights(float dt);
     void animateTop(float dt);
+    void showSteering();
 
     eng::Cues::Listening listening_;
     float flash_ = 0.0f, shake_ = 0.0f, pop_ = 0.0f, pulse_ = 0.0f, squash_ = 0.0f, squashDepth_ = 0.0f;
@@ -82,7 +90,8 @@ struct RunParts {
 };
 
 /// Builds the run's effects into s: call it after the HUD (the heart "canresmi" and the counter
-/// "altınresmi"), before the pause panel, so the effects draw over the HUD and under the panels.
+/// "altınresmi") and the steering buttons ("Solagit", "Sağagit"), before the pause panel, so the
+/// effects draw over the HUD and under the panels.
 RunEffects& forRun(eng::Scene& s, const RunParts& parts);
 
 }  // namespace feedback

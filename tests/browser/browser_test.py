@@ -318,11 +318,12 @@ class InputTest(BrowserTest):
                 self.assertIn('ball', s)
                 self.assertEqual(game.page.evaluate('[scrollX, scrollY, visualViewport.scale]'), [0, 0, 1])
 
-    def test_a_turned_screen_keeps_the_game_letterboxed_under_the_finger(self):
+    def test_a_window_resized_keeps_the_game_letterboxed_under_the_finger(self):
+        # (A phone turned on its side says to turn it upright instead: PhoneTest.)
         game = self.open('?seed=1', width=412, height=915, scale=2, mobile=True).ready()
         game.wait(lambda s: s['scene'] == 'anamenü')
-        game.page.resize(915, 412, scale=2, mobile=True)
-        game.page.wait_for('canvas.width == 915 * 2 && canvas.height == 412 * 2')
+        game.page.resize(915, 700, scale=2, mobile=True)
+        game.page.wait_for('canvas.width == 915 * 2 && canvas.height == 700 * 2')
         game.frames(5)
         game.tap('Oynabutonu')
         game.wait(lambda s: s['scene'] == 'oyunsahnesi')
@@ -382,6 +383,170 @@ class InputTest(BrowserTest):
         moved = game.wait(lambda s: s['ball']['x'] > start['x'] + 0.5)
         game.page.key('keyUp', 'ArrowRight', 'ArrowRight', 39)
         self.assertGreater(moved['ball']['vx'], 0)
+
+
+class PhoneTest(BrowserTest):
+    """What makes the page a phone's game: a run pauses when the page is hidden or left, a hit
+    vibrates the phone, the game keeps out of the notch, says to turn the phone upright, offers to
+    be installed and asks for its saves to be kept."""
+
+    PHONE = dict(width=393, height=851, scale=2, mobile=True)
+    # Records what the page asks of the phone's vibration and of the browser's storage.
+    RECORD = """
+        window.vibrations = [];
+        Object.defineProperty(navigator, 'vibrate', {configurable: true, value: function(p) { vibrations.push(p); return true; }});
+        window.persistAsked = 0;
+        if (navigator.storage) {
+          navigator.storage.persist = function() { persistAsked++; return Promise.resolve(false); };
+          navigator.storage.persisted = function() { return Promise.resolve(false); };
+        }
+    """
+
+    def paused(self, s):
+        return s['timeScale'] == 0 and s['buttons']['Anamenüyedönbutonu']['active']
+
+    def test_a_hidden_page_or_a_lost_focus_pauses_the_run_and_it_stays_paused(self):
+        game = self.open('?seed=2&scene=oyunsahnesi', **self.PHONE).ready()
+        game.wait(lambda s: s['frame'] > 20 and s['timeScale'] == 1)
+        for how, leave, back in (
+                ('focus', "window.dispatchEvent(new Event('blur'))", "window.dispatchEvent(new Event('focus'))"),
+                ('hidden', "Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});"
+                           "document.dispatchEvent(new Event('visibilitychange'))",
+                 "Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'visible'});"
+                 "document.dispatchEvent(new Event('visibilitychange'))")):
+            with self.subTest(how):
+                game.page.evaluate(leave)
+                s = game.wait(self.paused)
+                game.page.evaluate(back)
+                game.frames(30)
+                s = game.state()
+                self.assertTrue(self.paused(s), 'still paused on return')
+                ball = s['ball']
+                game.frames(10)
+                self.assertEqual(game.state()['ball'], ball, 'nothing moves')
+                game.tap('Oyunudurdurvedeametbutonu')
+                game.wait(lambda s: s['timeScale'] == 1)
+        self.assertNoErrors(game)
+
+    def test_a_hit_vibrates_the_phone_and_the_switch_beside_the_sounds_turns_it_off_for_good(self):
+        game = self.open('?seed=5&scene=oyunsahnesi', before=self.RECORD, **self.PHONE).ready()
+        game.wait(lambda s: s['frame'] > 20)
+        self.assertTrue(game.state()['device']['canVibrate'])
+        game.run('press Sağagit\nwait 50\nrelease Sağagit\nwait 5')
+        game.wait(lambda s: s['prefs'].get('başlangıçhakkı') == 2)
+        self.assertEqual(game.page.evaluate('vibrations'), [160])
+        # Paused: the vibration switch stands beside the sound's, and turns it off.
+        game.tap('Oyunudurdurvedeametbutonu')
+        s = game.wait(self.paused)
+        sound, vibration = s['buttons']['Sesbutonu'], s['buttons']['Titreşimbutonu']
+        self.assertTrue(vibration['active'])
+        self.assertAlmostEqual(vibration['y'], sound['y'])
+        self.assertLess(abs(vibration['x'] - sound['x']), 100)
+        saved = s['storage']['saved']
+        game.tap('Titreşimbutonu')
+        s = game.wait(lambda s: s['storage']['saved'] > saved and not s['storage']['saving'])
+        self.assertFalse(s['device']['vibrationOn'])
+        self.assertEqual(next(o['sprite'] for o in s['objects'] if o['name'] == 'Titreşimbutonu'), 'vibration-off')
+        game.tap('Oyunudurdurvedeametbutonu')
+        game.wait(lambda s: s['timeScale'] == 1)
+        game.run('press Sağagit\nwait 50\nrelease Sağagit\nwait 5')
+        game.wait(lambda s: s['prefs'].get('başlangıçhakkı') == 1)
+        self.assertEqual(game.page.evaluate('vibrations'), [160], 'no vibration with the switch off')
+        # Kept across a reload, on the menu's switch too.
+        game.page.reload()
+        game.ready()
+        s = game.wait(lambda s: s['scene'] == 'oyunsahnesi' and s['frame'] > 5)
+        self.assertFalse(s['device']['vibrationOn'])
+        self.assertNoErrors(game)
+
+    def test_without_a_vibration_there_is_no_switch(self):
+        game = self.open('?seed=1', before="delete Navigator.prototype.vibrate;", **self.PHONE).ready()
+        s = game.wait(lambda s: s['scene'] == 'anamenü' and 'Sesbutonu' in s['buttons'])
+        self.assertFalse(s['device']['canVibrate'])
+        self.assertNotIn('Titreşimbutonu', s['buttons'])
+        game = self.open('?seed=1', **self.PHONE).ready()
+        s = game.wait(lambda s: s['scene'] == 'anamenü' and 'Sesbutonu' in s['buttons'])
+        self.assertTrue(s['buttons']['Titreşimbutonu']['active'])
+
+    def test_the_game_keeps_inside_the_safe_area_of_a_notch(self):
+        # A notch at the top and a home bar at the bottom, as env(safe-area-inset-*) gives them.
+        notch = "document.addEventListener('DOMContentLoaded', () => { const r = document.documentElement.style;" \
+                " r.setProperty('--inset-top', '47px'); r.setProperty('--inset-bottom', '34px'); });"
+        game = self.open('?seed=1', before=notch, **self.PHONE).ready()
+        s = game.wait(lambda s: s['scene'] == 'anamenü' and 'Oynabutonu' in s['buttons'])
+        page = game.page
+        rect = page.evaluate('(() => { const r = canvas.getBoundingClientRect(); return [r.top, r.height, canvas.height]; })()')
+        self.assertEqual(rect, [47, 851 - 47 - 34, (851 - 47 - 34) * 2])
+        css = page.evaluate('[...document.styleSheets].map(s => [...s.cssRules].map(r => r.cssText).join(" ")).join(" ")')
+        self.assertIn('safe-area-inset-top', css)
+        # A tap where the play button is drawn, inside the safe area, opens the run.
+        height = 851 - 47 - 34
+        scale = min(393 / 540, height / 960)
+        b = s['buttons']['Oynabutonu']
+        x = (393 - 540 * scale) / 2 + (b['x'] + b['w'] / 2) * scale
+        y = 47 + (height - 960 * scale) / 2 + (b['y'] + b['h'] / 2) * scale
+        page.touch('touchStart', [(1, x, y)])
+        game.frames(2)
+        page.touch('touchEnd', [])
+        game.wait(lambda s: s['scene'] == 'oyunsahnesi')
+        self.assertNoErrors(game)
+
+    def test_a_phone_on_its_side_says_to_turn_it_upright_and_the_run_waits_paused(self):
+        game = self.open('?seed=1&scene=oyunsahnesi', **self.PHONE).ready()
+        game.wait(lambda s: s['frame'] > 20 and s['timeScale'] == 1)
+        shown = 'getComputedStyle(document.getElementById("upright")).display != "none"'
+        self.assertFalse(game.page.evaluate(shown))
+        game.page.resize(851, 393, scale=2, mobile=True)
+        game.page.wait_for(shown)
+        self.assertIn('upright', game.page.evaluate('document.getElementById("upright").textContent'))
+        game.wait(self.paused)
+        game.page.screenshot(os.path.join(SHOTS, 'phone-sideways.png'))
+        game.page.resize(393, 851, scale=2, mobile=True)
+        game.page.wait_for('!(%s)' % shown)
+        game.frames(20)
+        self.assertTrue(self.paused(game.state()), 'upright again, the run waits for the player')
+        # A window wider than high on a computer is no phone on its side: the game plays there.
+        wide = self.open('?seed=1', width=1200, height=700).ready()
+        wide.page.call('Emulation.setTouchEmulationEnabled', enabled=False)
+        wide.page.call('Emulation.setEmulatedMedia', features=[{'name': 'pointer', 'value': 'fine'}])
+        wide.wait(lambda s: s['scene'] == 'anamenü')
+        self.assertFalse(wide.page.evaluate(shown))
+        self.assertNoErrors(game)
+
+    def test_the_menu_offers_to_install_the_game_when_the_browser_does(self):
+        game = self.open('?seed=1', **self.PHONE).ready()
+        s = game.wait(lambda s: s['scene'] == 'anamenü' and 'Kurbutonu' in s['buttons'])
+        self.assertFalse(s['buttons']['Kurbutonu']['active'], 'no offer, no button')
+        # What Chromium hands a page it would install (headless Chromium offers none by itself).
+        game.page.evaluate("""(() => { window.prompted = 0;
+            const offer = new Event('beforeinstallprompt', {cancelable: true});
+            offer.prompt = () => { prompted++; return Promise.resolve(); };
+            offer.userChoice = Promise.resolve({outcome: 'accepted', platform: 'web'});
+            window.dispatchEvent(offer); return offer.defaultPrevented; })()""")
+        s = game.wait(lambda s: s['buttons']['Kurbutonu']['active'])
+        self.assertEqual(s['buttons']['Kurbutonu']['y'], s['buttons']['Çıkbutonu']['y'], 'at the foot of the menu')
+        game.tap('Kurbutonu')
+        game.page.wait_for('prompted == 1')
+        game.wait(lambda s: not s['buttons']['Kurbutonu']['active'])
+        self.assertEqual(game.state()['scene'], 'anamenü')
+        self.assertNoErrors(game)
+
+    def test_the_saves_are_asked_to_be_kept_once_there_is_something_to_lose(self):
+        game = self.open('?seed=1', before=self.RECORD).ready()
+        s = game.wait(lambda s: s['scene'] == 'anamenü')
+        game.frames(30)
+        self.assertEqual(game.page.evaluate('persistAsked'), 0, 'nothing to lose yet')
+        self.assertFalse(game.state()['device']['keepSavesAsked'])
+        game.page.close()
+        self.pages.remove(game.page)
+        self.seed_prefs({'altınıkaydet': 40})
+        game = self.open('?seed=1', before=self.RECORD).ready()
+        game.wait(lambda s: s['scene'] == 'anamenü' and s['device']['keepSavesAsked'])
+        game.page.wait_for('persistAsked == 1')
+        game.frames(30)
+        self.assertEqual(game.page.evaluate('persistAsked'), 1, 'asked once')
+        self.assertTrue([text for kind, text in game.page.console if 'short of space' in text])
+        self.assertNoErrors(game)
 
 
 class StorageTest(BrowserTest):

@@ -24,6 +24,7 @@ Engine::Engine(std::string dataDir, std::unique_ptr<PrefFileOps> fileOps)
       input_(*this),
       routines_(std::make_unique<RoutineScheduler>(&log_)) {
     addStateSection("sounds", [this] { return audio_->takeStarted(); });
+    addStateSection("device", [this] { return device_.state(); });
     // The pinned sine and cosine come with every engine (platform/core/pinned_math.h).
     static const int pinned = pinnedMathLinked();
     (void)pinned;

@@ -23,6 +23,7 @@
 #include "platform/net/web.h"
 #include "platform/render/canvas.h"
 #include "platform/render/cover.h"
+#include "platform/world/device.h"
 #include "platform/world/input.h"
 #include "platform/world/scene.h"
 #include "platform/world/widgets.h"
@@ -123,6 +124,8 @@ public:
     MainThreadQueue& mainThread() { return mainThread_; }
     /// The game's cues, for its presentation (sound, effects).
     Cues& cues() { return cues_; }
+    /// The phone's vibration, installing the game, keeping its saves, where the platform has them.
+    Device& device() { return device_; }
     /// The web requests' user agent; set before the first request (the program's title).
     void setUserAgent(std::string agent) { userAgent_ = std::move(agent); }
     /// The web requests' time limits; set before the first request.
@@ -178,6 +181,9 @@ public:
     /// Called when the app goes to the background or loses focus: releases held buttons and
     /// makes the preference store durable.
     void enterBackground();
+    /// How many times the app has gone to the background or lost focus (as the input let go of
+    /// everything, a replay's own such events too): a game that pauses then looks for a change.
+    uint64_t timesInBackground() const { return input_.backgrounds(); }
 
 private:
     void buildScene(const SceneDef& def);
@@ -190,6 +196,7 @@ private:
 
     Log log_;
     Cues cues_;
+    Device device_;
     std::string dataDir_;
     std::function<std::unique_ptr<PrefFileOps>()> folderFiles_;
     std::unique_ptr<PrefStore> prefs_;

@@ -65,7 +65,7 @@ void drawWidget(Canvas& canvas, const Object& o, WidgetLook look) {
     if (o.isWidget()) {
         if (auto* b = o.getComponent<Button>()) {
             look.dim = look.dim || !b->interactable;
-            if (b->interactable && b->held() && !look.pressed) {
+            if (b->looksPressed() && !look.pressed) {
                 const RectF r = o.screenRect();
                 look.pressed = true;
                 look.cx = r.centerX();

@@ -65,9 +65,9 @@ nlohmann::json Engine::state(StateObjects which) const {
             bool active = o.activeInHierarchy();
             if (auto* b = o.getComponent<Button>()) {
                 RectF r = o.screenRect();
-                buttons[o.name] = {{"active", active}, {"interactable", b->interactable},
-                                   {"x", r.x},         {"y", r.y},
-                                   {"w", r.w},         {"h", r.h}};
+                buttons[o.name] = {
+                    {"active", active}, {"interactable", b->interactable}, {"x", r.x}, {"y", r.y}, {"w", r.w},
+                    {"h", r.h},         {"pressed", b->looksPressed()}};
             }
             if (active) {
                 if (auto* t = o.getComponent<Text>()) texts[o.name] = t->text;

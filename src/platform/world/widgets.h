@@ -56,10 +56,15 @@ public:
     std::function<void()> onPointerDown;  ///< a pointer went down on it (after onPress)
     std::function<void()> onDrag;         ///< the pressing pointer moved
     bool interactable = true;
+    /// Drawn released even while held: the game says a held button does nothing any more (a
+    /// steering button held through a knock-aside), so that the player sees to press it again.
+    bool looksReleased = false;
 
     void setInteractable(bool on) { interactable = on; }
     /// Held by a pointer now.
     bool held() const { return holders_ > 0; }
+    /// Drawn pressed: held, answering, and not shown released.
+    bool looksPressed() const { return interactable && held() && !looksReleased; }
 
     // Called by the input dispatch.
     void press();

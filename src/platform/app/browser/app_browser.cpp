@@ -75,7 +75,8 @@ EM_JS(void, page_script_finished, (int id), {
     if (Module.topkuleScriptFinished) Module.topkuleScriptFinished(id);
 });
 // A hidden page may never come back (a phone closes a background tab without warning): the store
-// is made durable while the browser still lets the page run.
+// is made durable while the browser still lets the page run. A page that loses the focus is left
+// for the moment, as a hidden one: both pause a run.
 EM_JS(void, page_watch_hiding, (), {
     document.addEventListener(
         'visibilitychange', function() {
@@ -83,7 +84,27 @@ EM_JS(void, page_watch_hiding, (), {
         });
     window.addEventListener(
         'pagehide', function() { _topkule_page_hidden(); });
+    window.addEventListener(
+        'blur', function() { _topkule_page_hidden(); });
 });
+// What the phone offers, through the page (web/page.js keeps the install offer and asks for
+// persistent storage).
+EM_JS(int, page_can_vibrate, (), { return typeof navigator.vibrate == 'function' ? 1 : 0; });
+EM_JS(void, page_vibrate, (int ms), {
+    try {
+        navigator.vibrate(ms);
+    } catch (e) {
+    }
+});
+EM_JS(int, page_install_offered, (),
+      { return Module.topkuleInstallOffered && Module.topkuleInstallOffered() ? 1 : 0; });
+EM_JS(void, page_install, (), {
+    if (Module.topkuleInstall) Module.topkuleInstall();
+});
+EM_JS(void, page_keep_saves, (), {
+    if (Module.topkuleKeepSaves) Module.topkuleKeepSaves();
+});
+
 void fail(const std::string& text) {
     std::fprintf(stderr, "topkule: %s\n", text.c_str());
     page_failed(text.c_str());
@@ -191,6 +212,13 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     p.run = std::make_unique<AppRun>(hooks, opt);
     Engine& engine = p.run->engine();
     engine.addStateSection("storage", [] { return browser::storeState(); });
+    engine.device().setHooks({
+        .canVibrate = [] { return page_can_vibrate() != 0; },
+        .vibrate = [](int ms) { page_vibrate(ms); },
+        .installOffered = [] { return page_install_offered() != 0; },
+        .install = [] { page_install(); },
+        .keepSaves = [] { page_keep_saves(); },
+    });
     if (!p.run->sceneKnown(&error)) {
         fail(error);
         return 2;
@@ -239,7 +267,8 @@ EMSCRIPTEN_KEEPALIVE int topkule_run(const char* text) {
 
 EMSCRIPTEN_KEEPALIVE const char* topkule_run_error() { return eng::runError().c_str(); }
 
-/// The page is hidden or being left: held buttons let go and the store is made durable now.
+/// The page is hidden or being left, or turned on its side: held buttons let go, the store is made
+/// durable now, and a run under way pauses.
 EMSCRIPTEN_KEEPALIVE void topkule_page_hidden() {
     using eng::program;
     if (program == nullptr || !program->started || program->ended) return;
