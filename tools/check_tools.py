@@ -178,7 +178,7 @@ def commands_in_shell(text, functions):
                             (name in ('timeout', 'taskset') and re.match(r'^[\d.,smh-]+$', rest[0]))):
                 if name == 'xargs' and rest[0] in ('-I', '-n', '-P', '-d', '-L') and len(rest) > 1:
                     rest = rest[1:]
-                if rest[0] in ('-c', '--command') and len(rest) > 1:
+                if name in ('runuser', 'su') and rest[0] in ('-c', '--command') and len(rest) > 1:
                     found += commands_in_shell(unquote(rest[1]), functions)
                     rest = []
                     break

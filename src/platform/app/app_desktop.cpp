@@ -141,13 +141,15 @@ bool readScript(const std::string& path, std::vector<ScriptCommand>& commands, s
 /// one. SDL would otherwise fall back to its offscreen driver and run a window nobody sees; that
 /// one, the dummy one, or any other, only when SDL_VIDEODRIVER asks for it. False with the reason.
 bool openVideo(std::string* why) {
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (asked == nullptr || *asked == '\0') {
-        const char* x = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    // Read on the main thread before any other has started.
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+        return v != nullptr && *v != '\0';
+    };
+    if (!set("SDL_VIDEODRIVER")) {
         std::string drivers;
-        if (x != nullptr && *x != '\0') drivers = "x11";
-        if (wayland != nullptr && *wayland != '\0') drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (set("DISPLAY")) drivers = "x11";
+        if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
         if (drivers.empty()) {
             *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
             return false;
