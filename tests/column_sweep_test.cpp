@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -169,45 +168,34 @@ TEST(ColumnSweep, EveryHazardRolledIntoFromItsBlockHitsOnceAndKnocksTheBallBackO
         const eng::Cues::Listening counting = t.engine.cues().listen([&](const eng::Cue& c) {
             if (c.name == cues::hit) ++hits;
         });
-        for (eng::Object* block : columnBlocks(s)) {
-            const Span b = spanOf(*block);
+        // Every spike and bomb with its block, gathered first: the frames below take coins away.
+        std::vector<std::pair<eng::ObjectRef, Span>> found;
+        for (eng::Object* block : columnBlocks(s))
             for (const auto& part : block->children())
-                for (const auto& item : part->children()) {
-                    if (!item->activeInHierarchy() || !isHazard(item->tag)) continue;
-                    ++hazards;
-                    const float o = item->position().x;
-                    // The block's side of it: where there is more of the block.
-                    const float side = (b.right - o) > (o - b.left) ? 1.0f : -1.0f;
-                    ball.setPosition({o + side * 1.1f, b.top + r + 0.02f, ball.position().z});
-                    body.setVelocity({0.0f, 0.0f});
-                    body.setAngularVelocity(0.0f);
-                    if (b2Body* bb = body.body()) bb->SetAwake(true);
-                    ctl.başlangıçhakkı = 3;
-                    t.frames(20);
-                    hits = 0;
-                    if (std::getenv("DBG")) {
-                        std::printf("trigger %d ball %.2f %.2f item %.2f %.2f:",
-                                    int(item->getComponent<eng::Collider>()->isTrigger), ball.position().x,
-                                    ball.position().y, o, item->position().y);
-                        for (float dx = -1.0f; dx <= 1.0f; dx += 0.1f) {
-                            for (const auto& h : s.physics().overlapPoint({o + dx, item->position().y}))
-                                if (h.object == item.get()) std::printf(" %.1f", dx);
-                        }
-                        std::printf("\n");
-                    }
-                    side > 0 ? ctl.Solagit() : ctl.Sağagit();
-                    for (int f = 0; f < 90 && hits == 0; ++f) t.frames(1);
-                    side > 0 ? ctl.Solagitme() : ctl.Sağagitme();
-                    ASSERT_EQ(hits, 1) << item->tag << " at x " << o << " on the block at y " << b.top << " block "
-                                       << b.left << ".." << b.right << " ball " << ball.position().x << ","
-                                       << ball.position().y << " sim " << body.simulated() << " item y "
-                                       << item->position().y;
-                    t.frames(60);  // a second more
-                    const eng::Vec3 p = ball.position();
-                    EXPECT_EQ(hits, 1) << "hit again within a second, " << item->tag << " at x " << o;
-                    EXPECT_NEAR(p.y, b.top + r, 0.05f) << "off the block, " << item->tag << " at x " << o;
-                    EXPECT_GT(side * (p.x - o), 0.6f) << item->tag << " at x " << o;
-                }
+                for (const auto& item : part->children())
+                    if (item->activeInHierarchy() && isHazard(item->tag)) found.push_back({item.get(), spanOf(*block)});
+        for (const auto& [item, b] : found) {
+            if (!item) continue;
+            ++hazards;
+            const float o = item->position().x;
+            // The block's side of it: where there is more of the block.
+            const float side = (b.right - o) > (o - b.left) ? 1.0f : -1.0f;
+            ball.setPosition({o + side * 1.1f, b.top + r + 0.02f, ball.position().z});
+            body.setVelocity({0.0f, 0.0f});
+            body.setAngularVelocity(0.0f);
+            if (b2Body* bb = body.body()) bb->SetAwake(true);
+            ctl.başlangıçhakkı = 3;
+            t.frames(20);
+            hits = 0;
+            side > 0 ? ctl.Solagit() : ctl.Sağagit();
+            for (int f = 0; f < 90 && hits == 0; ++f) t.frames(1);
+            side > 0 ? ctl.Solagitme() : ctl.Sağagitme();
+            ASSERT_EQ(hits, 1) << item->tag << " at x " << o << " on the block at y " << b.top;
+            t.frames(60);  // a second more
+            const eng::Vec3 p = ball.position();
+            EXPECT_EQ(hits, 1) << "hit again within a second, " << item->tag << " at x " << o;
+            EXPECT_NEAR(p.y, b.top + r, 0.05f) << "off the block, " << item->tag << " at x " << o;
+            EXPECT_GT(side * (p.x - o), 0.6f) << item->tag << " at x " << o;
         }
     }
     EXPECT_GT(hazards, 400);

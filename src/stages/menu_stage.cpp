@@ -115,9 +115,10 @@ void buildMenu(eng::Scene& s) {
         if (c) c->Çıkbutonu();
     };
 
-    // The switches at the bottom right: vibration beside the sound where the phone can vibrate.
+    // The switches at the bottom right: vibration right above the sound where the phone can
+    // vibrate (beside it the quit button is too near).
     buildSoundButton(s, {452, 884, 68, 68});
-    buildVibrationButton(s, {372, 884, 68, 68});
+    buildVibrationButton(s, {452, 806, 68, 68});
 
     // At the bottom left, while the browser offers to put the game on the home screen.
     auto& kur = menü.add<InstallOffer>();
