@@ -24,13 +24,13 @@ protected:
     /// The ball carried to a height in metres and left there for a few frames.
     void climbTo(float metres) {
         body().setSimulated(false);
-        place(0.0f, metres - Topkontrolleri::kYükseltiFarkı);
+        place(0.0f, metres - Topkontrolleri::kHeightOffset);
         t.frames(3);
         body().setSimulated(true);
     }
     /// The ball's handlers meet a pickup (a trigger), a chest or a hazard (solid), well away from it.
     void meet(const std::string& tag) {
-        const bool pickup = tags::değeri(tag, tags::altınlar) > 0;
+        const bool pickup = tags::worth(tag, tags::coins) > 0;
         touch(solid(tag, ball().position().x, ball().position().y - 30.0f, {0.2f, 0.2f}, pickup));
     }
     float stored(const char* key) { return t.prefs().getFloat(key); }

@@ -80,7 +80,7 @@ TEST(ColumnSweep, NoGapBesideABlockHoldsTheBallOverTwentySeeds) {
         TestEngine t({}, uint64_t(seed));
         climbWholeColumn(t);
         eng::Scene& s = t.scene();
-        const float wallLeft = spanOf(*s.find("soldüvar")).right, wallRight = spanOf(*s.find("sağduvar")).left;
+        const float wallLeft = spanOf(*s.find("solduvar")).right, wallRight = spanOf(*s.find("sağduvar")).left;
         // The column's blocks; what stands on them is taken away, so that only blocks and walls
         // are left to hold the ball.
         std::vector<Span> blocks;
@@ -88,7 +88,7 @@ TEST(ColumnSweep, NoGapBesideABlockHoldsTheBallOverTwentySeeds) {
         ASSERT_GT(blocks.size(), 400u);
         std::function<void(eng::Object&)> bare = [&](eng::Object& o) {
             for (const auto& c : o.children()) {
-                if (isHazard(c->tag) || tags::değeri(c->tag, tags::sandıklar) > 0) c->setActive(false);
+                if (isHazard(c->tag) || tags::worth(c->tag, tags::chests) > 0) c->setActive(false);
                 bare(*c);
             }
         };

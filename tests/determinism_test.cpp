@@ -238,7 +238,7 @@ TEST(DeterminismInProcess, ADemoClimbEndsInThePinnedStateHash) {
     // The same climb on every build and every machine, to the bit: the physics, the generator and
     // the game's arithmetic (every build compiles with -ffp-contract=off and without -ffast-math).
     // A change that moves the game on purpose changes this value: say so in its commit.
-    constexpr uint64_t kPinned = 0x02baa56976064095ull;
+    constexpr uint64_t kPinned = 0x640c4446b5d1fe3eull;  // the tower of content version 2
     const testsupport::SilentProbe silent;
     const std::string dir = testsupport::freshDir("determinism-pinned");
     uint64_t hash = 0;

@@ -203,9 +203,9 @@ TEST(PhoneReplay, ARunPausedInTheBackgroundPlaysBackToItsHash) {
     replay::Replay r;
     std::string why;
     ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kLastFile, r, &why)) << why;
-    bool letGo = false;
-    for (const replay::Event& e : r.events) letGo = letGo || e.kind == replay::Event::Kind::ReleaseAll;
-    EXPECT_TRUE(letGo);
+    bool wentAway = false;
+    for (const replay::Event& e : r.events) wentAway = wentAway || e.kind == replay::Event::Kind::Background;
+    EXPECT_TRUE(wentAway) << "the app going to the background is in the recording";
     replay::Playback p(r);
     EXPECT_EQ(p.playToEnd().hash, r.finalHash) << "the same run, pause and all";
     std::filesystem::remove_all(dir);

@@ -51,6 +51,6 @@ inline constexpr const char* koşualtını = "koşualtını";
 /// float: the highest height in metres, unrounded, that any run has reached; only ever grows.
 inline constexpr const char* enyüksektırmanış = "enyüksektırmanış";
 
-inline constexpr std::array<const char*, 3> tırmanış = {koşutepesi, koşualtını, enyüksektırmanış};
+inline constexpr std::array<const char*, 3> runRecords = {koşutepesi, koşualtını, enyüksektırmanış};
 
 }  // namespace keys

@@ -365,13 +365,13 @@ void resultScreen(eng::Scene& s, Topkontrolleri& ctl) {
     ctl.enyüksekskoryaz = &number(s, "enyüksekskoryaz", {230, 130, 220, 80}, 72, ui::palette::gold, &kart);
 
     // What the run reached at its highest, and what it earned.
-    auto& kayıt = ctl.object().add<RunRecords>();
-    kayıt.controller = &ctl;
-    kayıt.resultScreen = &ekran;
+    auto& store = ctl.object().add<RunRecords>();
+    store.controller = &ctl;
+    store.resultScreen = &ekran;
     ui::label(s, "koşutepesibaşlığı", {10, 218, 220, 26}, "HIGHEST POINT", 20, başlık, &kart);
     ui::label(s, "koşualtınıbaşlığı", {230, 218, 220, 26}, "COINS EARNED", 20, başlık, &kart);
-    kayıt.highestText = &number(s, "koşutepesiyaz", {10, 244, 220, 52}, 44, ui::palette::ink, &kart);
-    kayıt.coinsText = &number(s, "koşualtınıyaz", {230, 244, 220, 52}, 44, ui::palette::gold, &kart);
+    store.highestText = &number(s, "koşutepesiyaz", {10, 244, 220, 52}, 44, ui::palette::ink, &kart);
+    store.coinsText = &number(s, "koşualtınıyaz", {230, 244, 220, 52}, 44, ui::palette::gold, &kart);
 
     // Watching the rewarded video continues the run with one life.
     eng::Object& adStrip = ui::panel(s, "reklamşeridi", {30, 314, 400, 116}, eng::rgb(0x10152a, 170), &kart);
@@ -440,7 +440,7 @@ void buildGame(eng::Scene& s) {
     skins::wireStoreSkins(ctl);
 
     // The spawner rides on the camera, so the column comes after it.
-    level::Column column = level::buildColumn(s, kDuvarİç);
+    level::Column column = level::buildColumn(s, kWallInner);
     column.oneWayBlocks.top = &b;
     for (eng::Object* ç : startLedges) ç->add<level::OneWayBlock>().gates = &column.oneWayBlocks.object();
     ctl.renkliblokk = &buildPlacedBlockTemplate(s);

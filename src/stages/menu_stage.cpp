@@ -91,8 +91,8 @@ void buildMenu(eng::Scene& s) {
     ui::label(s, "skorbirimi", {0, 100, 210, 26}, "metres", 20, başlık, &kart);
     ui::panel(s, "skorayracı", {209, 22, 2, 92}, eng::rgb(0x3a4470), &kart, false);
     ui::label(s, "tırmanışbaşlığı", {210, 12, 210, 30}, "HIGHEST CLIMB", 22, başlık, &kart);
-    auto& tırmanış = ui::label(s, "enyüksektırmanışyazmenüye", {210, 40, 210, 62}, "0", 56, ui::palette::ink, &kart);
-    tırmanış.shadow = true;
+    auto& climb = ui::label(s, "enyüksektırmanışyazmenüye", {210, 40, 210, 62}, "0", 56, ui::palette::ink, &kart);
+    climb.shadow = true;
     ui::label(s, "tırmanışbirimi", {210, 100, 210, 26}, "metres", 20, başlık, &kart);
 
     eng::Object& menuRoot = s.create("anamenü");
@@ -102,7 +102,7 @@ void buildMenu(eng::Scene& s) {
     m.anakamera = &kamera;
     skins::wireAllSkins(m);
     m.enyüksekskoryazmenüye = &skor;
-    menü.add<ClimbRecord>().text = &tırmanış;
+    menuRoot.add<ClimbRecord>().text = &climb;
 
     const eng::Ref<anamenü> c(&m);
     ui::button(s, "Oynabutonu", {110, 676, 320, 104}, "PLAY", ui::palette::play, nullptr, 48).onClick = [c] {
@@ -121,15 +121,15 @@ void buildMenu(eng::Scene& s) {
     buildVibrationButton(s, {452, 806, 68, 68});
 
     // At the bottom left, while the browser offers to put the game on the home screen.
-    auto& kur = menü.add<InstallOffer>();
-    eng::Button& kurDüğmesi =
+    auto& kur = menuRoot.add<InstallOffer>();
+    eng::Button& installButton =
         ui::button(s, "Kurbutonu", {20, 892, 136, 54}, "INSTALL", ui::palette::action, nullptr, 22);
     const eng::Ref<InstallOffer> kc(&kur);
-    kurDüğmesi.onClick = [kc] {
+    installButton.onClick = [kc] {
         if (kc) kc->Kurbutonu();
     };
-    kur.button = &kurDüğmesi.object();
-    kurDüğmesi.object().setActive(false);
+    kur.button = &installButton.object();
+    installButton.object().setActive(false);
 
     // The shared advert instance: the menu is the scene opened first, and the store's banner and
     // every full-screen advert go through the one registered here.
