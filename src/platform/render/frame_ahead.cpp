@@ -85,12 +85,18 @@ void FrameAhead::drawTextWithShadow(std::string_view utf8, const RectF&, int siz
 
 void FrameAhead::start() {
     if (started_) return;
+    beginMaking();
+    thread_ = std::thread([this] { make(); });
+}
+
+void FrameAhead::beginMaking() {
     started_ = true;
     // SDL keeps one record of a pixel format for all the surfaces in it, made by the first that
     // needs it; the texts' is made here, before the thread, rather than by whichever thread
     // comes first (SDL's lock around it is one the thread checker cannot see).
     textFormat_ = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-    thread_ = std::thread([this] { make(); });
+    pixels_.resize(jobs_.size());
+    meshPixels_.resize(meshJobs_.size());
 }
 
 void FrameAhead::make() {
@@ -106,8 +112,8 @@ bool FrameAhead::makeNext() {
     // The pictures, then the texts, then what a GL renderer draws as meshes.
     const size_t k = next_++;
     if (k < jobs_.size()) {
-        RasterJob& j = jobs_[k];
-        j.image = rasterise(*j.sprite, j.size, 1);
+        const RasterJob& j = jobs_[k];
+        pixels_[k] = texturePixels(rasterise(*j.sprite, j.size, 1));
         return true;
     }
     if (k < jobs_.size() + made_.lines.size()) {
@@ -126,16 +132,13 @@ bool FrameAhead::makeNext() {
     }
     const size_t m = k - jobs_.size() - made_.lines.size();
     if (m >= meshJobs_.size()) return false;
-    RasterJob& j = meshJobs_[m];
-    if (meshesDrawn_.load(std::memory_order_relaxed) != 1) j.image = rasterise(*j.sprite, j.size, 1);
+    const RasterJob& j = meshJobs_[m];
+    if (meshesDrawn_.load(std::memory_order_relaxed) != 1) meshPixels_[m] = texturePixels(rasterise(*j.sprite, j.size, 1));
     return true;
 }
 
 bool FrameAhead::makeSome(double budgetMs) {
-    if (!started_) {
-        started_ = true;
-        textFormat_ = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-    }
+    if (!started_) beginMaking();
     const uint64_t t0 = SDL_GetPerformanceCounter();
     const double perMs = double(SDL_GetPerformanceFrequency()) / 1000.0;
     while (double(SDL_GetPerformanceCounter() - t0) < budgetMs * perMs)
@@ -153,11 +156,15 @@ FrameAhead::Made FrameAhead::take() {
     Made made = std::move(made_);
     made_ = Made{scale_, {}, {}, {}};
     made.pictures.reserve(jobs_.size());
-    for (RasterJob& j : jobs_) made.pictures.push_back({j.sprite->uid, std::move(j.image), false});
-    for (RasterJob& j : meshJobs_)
-        if (j.image.width > 0) made.pictures.push_back({j.sprite->uid, std::move(j.image), true});
+    for (size_t i = 0; i < jobs_.size(); ++i)
+        if (pixels_[i].width > 0) made.pictures.push_back({jobs_[i].sprite->uid, std::move(pixels_[i]), false});
+    for (size_t i = 0; i < meshJobs_.size(); ++i)
+        if (meshPixels_[i].width > 0)
+            made.pictures.push_back({meshJobs_[i].sprite->uid, std::move(meshPixels_[i]), true});
     jobs_.clear();
     meshJobs_.clear();
+    pixels_.clear();
+    meshPixels_.clear();
     return made;
 }
 

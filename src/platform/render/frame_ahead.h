@@ -32,11 +32,11 @@ public:
     };
     using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
-    /// A picture made at its pixel size. A meshed one is what a GL renderer draws as a mesh
+    /// A picture made at its pixel size, in its texture's format. A meshed one is what a GL renderer draws as a mesh
     /// instead (the sky): made for a window that got SDL's software renderer.
     struct Picture {
         uint64_t uid = 0;
-        RasterImage image;
+        TexturePixels pixels;
         bool meshed = false;
     };
     /// A line of text rendered at its font's pixel size, and its shadow when one is drawn.
@@ -104,11 +104,14 @@ private:
     void make();
     /// Makes the next piece (a picture or a line) in make()'s order; false when none is left.
     bool makeNext();
+    /// Before the first piece is made: the texts' pixel format, room for the pictures.
+    void beginMaking();
 
     float scale_;
     std::string assetDir_;
     std::vector<RasterJob> jobs_;
     std::vector<RasterJob> meshJobs_;   // the pictures a GL renderer draws as meshes
+    std::vector<TexturePixels> pixels_, meshPixels_;  // what jobs_ and meshJobs_ made
     std::atomic<int> meshesDrawn_{-1};  // -1 not known yet, else 0 or 1
     Made made_;
     bool started_ = false;

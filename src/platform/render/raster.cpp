@@ -542,6 +542,21 @@ RasterPool& rasterPool() {
 
 }  // namespace
 
+TexturePixels texturePixels(const RasterImage& img) {
+    TexturePixels out;
+    out.width = img.width;
+    out.height = img.height;
+    out.argb.resize(img.rgba.size() / 4);
+    uint32_t alphaAnd = 0xffu;
+    const uint8_t* in = img.rgba.data();
+    for (size_t i = 0; i < out.argb.size(); ++i, in += 4) {
+        out.argb[i] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | uint32_t(in[2]);
+        alphaAnd &= in[3];
+    }
+    out.opaque = alphaAnd == 0xffu;
+    return out;
+}
+
 Color RasterImage::pixel(int x, int y) const {
     const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};

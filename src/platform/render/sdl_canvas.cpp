@@ -342,7 +342,7 @@ void SdlCanvas::drawPicture(const Sprite& sprite, const RectF& dest, const RectF
     if (t->atlased && !(oneToOne && flip == SDL_FLIP_NONE)) {
         // Turned, mirrored or scaled: filtered on a texture of its own, which clamps at its edges.
         CachedTexture own;
-        if (!makeSpriteTexture(rasterise(sprite, RasterSize{t->width, t->height}), own, false)) return;
+        if (!makeSpriteTexture(texturePixels(rasterise(sprite, RasterSize{t->width, t->height})), own, false)) return;
         release(*t);
         *t = own;
     }

@@ -183,13 +183,13 @@ private:
     /// one kept while the sprite's size keeps changing.
     CachedTexture* spriteTexture(const Sprite& sprite, int width, int height);
     /// A texture of the picture: a cell of the atlas if shared and it fits there, else its own.
-    bool makeSpriteTexture(const RasterImage& img, CachedTexture& out, bool shared = true);
+    bool makeSpriteTexture(const TexturePixels& img, CachedTexture& out, bool shared = true);
     /// The atlas, made on first use; false on a renderer that draws without it.
     bool haveAtlas();
     /// Drops every picture in the atlas (they are made again when next drawn) and empties it.
     void startAtlasOver();
     /// Puts the picture into a cell of the atlas; false when it does not fit there.
-    bool atlasCell(const RasterImage& img, CachedTexture& out);
+    bool atlasCell(const TexturePixels& img, CachedTexture& out);
     /// Gives back a sprite texture (its own, or its cell of the atlas).
     void release(CachedTexture& t);
     /// Queues a copy of an atlas cell, pixel for pixel (source within the cell).

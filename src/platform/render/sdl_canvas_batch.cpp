@@ -44,7 +44,7 @@ void SdlCanvas::startAtlasOver() {
     atlas_.startedOver = frame_;
 }
 
-bool SdlCanvas::atlasCell(const RasterImage& img, CachedTexture& out) {
+bool SdlCanvas::atlasCell(const TexturePixels& img, CachedTexture& out) {
     if (img.width > kAtlasMaxCell || img.height > kAtlasMaxCell || !haveAtlas()) return false;
     if (atlas_.cells == 0) atlas_.shelfX = atlas_.shelfY = atlas_.shelfH = 0;
     // Each picture sits in a frame of its edge pixels repeated, as a texture of its own clamps to
@@ -67,10 +67,9 @@ bool SdlCanvas::atlasCell(const RasterImage& img, CachedTexture& out) {
     }
     const SDL_Rect cell{atlas_.shelfX, atlas_.shelfY, cellW, cellH};
     std::vector<uint32_t> argb(size_t(cellW) * size_t(cellH));
-    SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4,
-                      SDL_PIXELFORMAT_ARGB8888, &argb[size_t(cellW) + 1], cellW * 4);
     for (int y = 1; y <= img.height; ++y) {
         uint32_t* row = &argb[size_t(y) * size_t(cellW)];
+        std::copy_n(&img.argb[size_t(y - 1) * size_t(img.width)], img.width, row + 1);
         row[0] = row[1];
         row[cellW - 1] = row[cellW - 2];
     }

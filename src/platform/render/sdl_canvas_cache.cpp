@@ -27,7 +27,7 @@ void SdlCanvas::adopt(FrameAhead& ahead) {
     for (FrameAhead::Picture& p : made.pictures) {
         if (p.meshed && paths_.meshes) continue;  // this canvas draws a mesh there
         CachedTexture t;
-        if (makeSpriteTexture(p.image, t)) keep(sprites_[p.uid], t);
+        if (makeSpriteTexture(p.pixels, t)) keep(sprites_[p.uid], t);
     }
     for (FrameAhead::Line& l : made.lines) {
         if (!l.surface) continue;
@@ -60,17 +60,16 @@ size_t SdlCanvas::spriteTextureCount() const {
     return n;
 }
 
-bool SdlCanvas::makeSpriteTexture(const RasterImage& img, CachedTexture& out, bool shared) {
+bool SdlCanvas::makeSpriteTexture(const TexturePixels& img, CachedTexture& out, bool shared) {
     ++rasteriseCount_;
-    bool opaque = true;
-    for (size_t i = 3; i < img.rgba.size() && opaque; i += 4) opaque = img.rgba[i] == 255;
-    // SDL's software renderer copies an opaque picture row by row, and rows that start and end on
-    // 16 bytes it copies with streaming stores, which bypass the cache and are several times
-    // slower for pictures of this size: a column more in the texture, never drawn, avoids that.
+    const bool opaque = img.opaque;
     if (shared && atlasCell(img, out)) {
         out.opaque = opaque;
         return true;
     }
+    // SDL's software renderer copies an opaque picture row by row, and rows that start and end on
+    // 16 bytes it copies with streaming stores, which bypass the cache and are several times
+    // slower for pictures of this size: a column more in the texture, never drawn, avoids that.
     const int stored = opaque && paths_.paddedOpaqueRows ? img.width + 1 : img.width;
     SDL_Texture* tex =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, stored, img.height);
@@ -78,15 +77,15 @@ bool SdlCanvas::makeSpriteTexture(const RasterImage& img, CachedTexture& out, bo
         error_ = std::string("cannot make a sprite texture: ") + SDL_GetError();
         return false;
     }
-    // ARGB8888 is what software and GPU renderers both take without converting each blit.
-    std::vector<uint8_t> argb(size_t(stored) * size_t(img.height) * 4);
-    SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4,
-                      SDL_PIXELFORMAT_ARGB8888, argb.data(), stored * 4);
-    for (int y = 0; stored > img.width && y < img.height; ++y) {
-        uint8_t* row = &argb[size_t(y) * size_t(stored) * 4];
-        std::copy_n(row + (img.width - 1) * 4, 4, row + img.width * 4);  // the spare column repeats the last
+    // ARGB8888 is what software and GPU renderers both take without converting each blit. The
+    // spare column repeats the last, read from the picture's own rows.
+    const int pitch = img.width * 4;
+    const SDL_Rect picture{0, 0, img.width, img.height};
+    SDL_UpdateTexture(tex, &picture, img.argb.data(), pitch);
+    if (stored > img.width) {
+        const SDL_Rect spare{img.width, 0, 1, img.height};
+        SDL_UpdateTexture(tex, &spare, &img.argb[size_t(img.width - 1)], pitch);
     }
-    SDL_UpdateTexture(tex, nullptr, argb.data(), stored * 4);
     SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
     out = CachedTexture{tex, img.width, img.height, 0, opaque, true};
@@ -122,7 +121,7 @@ SdlCanvas::CachedTexture* SdlCanvas::spriteTexture(const Sprite& sprite, int wid
         nearest == nullptr || entry.lastMade == frame_ || lastMadeAhead || frame_ - entry.lastMade >= kResizeFrames;
     if (!mayMake) return nearest;
     CachedTexture made;
-    if (!makeSpriteTexture(rasterise(sprite, RasterSize{width, height}), made)) return nullptr;
+    if (!makeSpriteTexture(texturePixels(rasterise(sprite, RasterSize{width, height})), made)) return nullptr;
     return &keep(entry, made);
 }
 
@@ -164,7 +163,7 @@ void SdlCanvas::prepare(const std::vector<SpriteDraw>& draws) {
     rasteriseAll(jobs);
     for (size_t i = 0; i < jobs.size(); ++i) {
         CachedTexture made;
-        if (makeSpriteTexture(jobs[i].image, made)) keep(sprites_[wants[i].sprite->uid], made);
+        if (makeSpriteTexture(texturePixels(jobs[i].image), made)) keep(sprites_[wants[i].sprite->uid], made);
     }
 }
 
