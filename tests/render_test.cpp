@@ -283,6 +283,23 @@ TEST(Rasterise, EmptyPixelsBesideThePictureCarryItsColour) {
     EXPECT_EQ(img.pixel(0, 0).r, 0);  // far from the picture: left black
 }
 
+// A texture's pixels are SDL's own conversion of the picture, and opaque only when every pixel is.
+TEST(Rasterise, TexturePixelsAreSdlsConversionAndKnowWhetherAllIsOpaque) {
+    for (const Color fill : {rgb(0x40c0ff), Color{200, 30, 90, 128}}) {
+        const RasterImage img =
+            rasterise(*makeSprite({layer(Shape::Box, fill), layer(Shape::Circle, rgb(0xffc93c))}, 1.5f, 60));
+        const TexturePixels px = texturePixels(img);
+        std::vector<uint32_t> sdl(size_t(img.width) * size_t(img.height));
+        ASSERT_EQ(SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4,
+                                    SDL_PIXELFORMAT_ARGB8888, sdl.data(), img.width * 4),
+                  0);
+        EXPECT_EQ(px.width, img.width);
+        EXPECT_EQ(px.height, img.height);
+        EXPECT_EQ(px.argb, sdl);
+        EXPECT_EQ(px.opaque, fill.a == 255);
+    }
+}
+
 // The stars drawn as sprites stand where the Sparkles pattern draws its sparkles.
 TEST(Rasterise, SparklesStandWhereSparklesInSaysAndNowhereElse) {
     SpriteLayer l = layer(Shape::Box, Color{0, 0, 0, 0});
