@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
             SDL_RenderClear(renderer);
             if (picture) {
                 // The size of the game's shared texture, in the format of all of its textures.
-                constexpr int kW = 503, kH = 500;
+                constexpr int kW = 500, kH = 500;
                 std::vector<uint32_t> pixels(size_t(kW) * kH, 0xff2a3470u);
                 SDL_Texture* t =
                     SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kW, kH);

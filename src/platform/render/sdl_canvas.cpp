@@ -166,10 +166,6 @@ void SdlCanvas::fillRect(const RectF& r, Color c) {
     if (c.a == 0) return;
     const SDL_FRect rect{r.x, r.y, r.w, r.h};
     clearUnder(c.a == 255 ? &rect : nullptr);
-    if (coloursAsCopies()) {
-        batchFill(rect, c);
-        return;
-    }
     flushBatch();
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -274,15 +270,7 @@ void SdlCanvas::drawMesh(const Sprite& sprite, const SDL_FRect& rect, const Rect
         const SDL_Rect r{x0, y0, int(std::ceil(clip->x + clip->w)) - x0, int(std::ceil(clip->y + clip->h)) - y0};
         SDL_RenderSetClipRect(renderer_, &r);
     }
-    // In the first frame as a tinted copy of the white cell (see kWhiteCell); after it as plain
-    // vertex colours, which cost a renderer that draws on the CPU less for every pixel.
-    SDL_Texture* white = coloursAsCopies() ? atlas_.texture : nullptr;
-    if (white != nullptr) {
-        SDL_SetTextureBlendMode(white, SDL_BLENDMODE_NONE);
-        const Vec2 texel = whiteTexel();
-        for (SDL_Vertex& v : meshScratch_) v.tex_coord = SDL_FPoint{texel.x, texel.y};
-    }
-    SDL_RenderGeometry(renderer_, white, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
+    SDL_RenderGeometry(renderer_, nullptr, meshScratch_.data(), int(meshScratch_.size()), mesh.indices.data(),
                        int(mesh.indices.size()));
     if (clip != nullptr) SDL_RenderSetClipRect(renderer_, nullptr);
 }

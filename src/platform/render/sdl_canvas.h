@@ -150,12 +150,9 @@ private:
     };
     /// Not a power of two, as the game's other textures mostly are not: Mesa's llvmpipe compiles
     /// its drawing code for each kind of texture (two compilations fewer at start-up, measured).
-    /// Beside the shelves, a white cell: in the first frame plain colours (meshes, filled
-    /// rectangles) are drawn as copies of it tinted, so that every draw of that frame goes through
-    /// one kind of vertex (Mesa's llvmpipe compiles its vertex code for each kind anew in every
-    /// run: 3 ms of the first frame, measured); the second kind is made with the second frame.
-    static constexpr int kAtlasSide = 500, kAtlasMaxCell = 64, kWhiteCell = 3;
-    static constexpr int kAtlasTextureW = kAtlasSide + kWhiteCell;
+    /// Plain colours (meshes, filled rectangles) are drawn as plain colours in every frame, the
+    /// first too: cheaper for every pixel on a renderer that draws on the CPU.
+    static constexpr int kAtlasSide = 500, kAtlasMaxCell = 64;
     /// Copies queued to be drawn as one: all from the atlas, blended or all not.
     struct Batch {
         bool blended = false;
@@ -196,12 +193,6 @@ private:
     void batchCopy(const CachedTexture& t, const SDL_Rect& source, const SDL_FRect& rect, bool blended, Color tint);
     /// Queues a quad of the atlas, blended or not (a run goes out as one draw while that stays).
     void batchQuad(const std::array<SDL_Vertex, 4>& quad, bool blended);
-    /// Queues rect filled with colour c, as the white cell tinted.
-    void batchFill(const SDL_FRect& rect, Color c);
-    /// Where the white cell is read, in the atlas's texture coordinates.
-    static Vec2 whiteTexel();
-    /// Plain colours drawn as copies of the white cell: in the first frame, with the atlas.
-    bool coloursAsCopies() { return frame_ <= 1 && haveAtlas(); }
     /// Copies source (of the texture) to rect, its colours times tint.
     void copy(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& rect, Color tint);
     /// Small pictures in the atlas and copies as vertices: on a GPU renderer, unless told not to.

@@ -22,17 +22,10 @@ bool SdlCanvas::haveAtlas() {
     if (!gpuCopies()) return false;
     atlas_ = Atlas{};
     atlas_.texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kAtlasTextureW, kAtlasSide);
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kAtlasSide, kAtlasSide);
     if (atlas_.texture == nullptr) return false;
-    // Only ever copied pixel for pixel, and the white cell read at its middle.
+    // Only ever copied pixel for pixel.
     SDL_SetTextureScaleMode(atlas_.texture, SDL_ScaleModeNearest);
-    const std::array<uint32_t, kWhiteCell* kWhiteCell> white = [] {
-        std::array<uint32_t, kWhiteCell * kWhiteCell> w{};
-        w.fill(0xffffffffu);
-        return w;
-    }();
-    const SDL_Rect cell{kAtlasSide, 0, kWhiteCell, kWhiteCell};
-    SDL_UpdateTexture(atlas_.texture, &cell, white.data(), kWhiteCell * 4);
     return true;
 }
 
@@ -87,7 +80,7 @@ bool SdlCanvas::atlasCell(const TexturePixels& img, CachedTexture& out) {
 void SdlCanvas::batchCopy(const CachedTexture& t, const SDL_Rect& source, const SDL_FRect& rect, bool blended,
                           Color tint) {
     const SDL_Rect inAtlas{t.atlasX + source.x, t.atlasY + source.y, source.w, source.h};
-    batchQuad(quadOf(inAtlas, kAtlasTextureW, kAtlasSide, rect, tint), blended);
+    batchQuad(quadOf(inAtlas, kAtlasSide, kAtlasSide, rect, tint), blended);
 }
 
 void SdlCanvas::batchQuad(const std::array<SDL_Vertex, 4>& quad, bool blended) {
@@ -96,17 +89,6 @@ void SdlCanvas::batchQuad(const std::array<SDL_Vertex, 4>& quad, bool blended) {
     const int first = int(batch_.vertices.size());
     batch_.vertices.insert(batch_.vertices.end(), quad.begin(), quad.end());
     for (int i : kQuadIndices) batch_.indices.push_back(first + i);
-}
-
-Vec2 SdlCanvas::whiteTexel() {
-    return {(float(kAtlasSide) + 0.5f * kWhiteCell) / float(kAtlasTextureW), 0.5f * kWhiteCell / float(kAtlasSide)};
-}
-
-void SdlCanvas::batchFill(const SDL_FRect& rect, Color c) {
-    std::array<SDL_Vertex, 4> quad = quadOf(SDL_Rect{}, 1, 1, rect, c);
-    const Vec2 white = whiteTexel();
-    for (SDL_Vertex& v : quad) v.tex_coord = SDL_FPoint{white.x, white.y};
-    batchQuad(quad, c.a != 255);
 }
 
 void SdlCanvas::flushBatch() {
