@@ -7,15 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/app/app.h"
 #include "platform/app/app_run.h"
@@ -66,42 +63,31 @@ ClosedStandard guardStandardDescriptors() {
 // Set by the handler of SIGTERM, SIGINT and SIGHUP; the loop ends at the next frame, as a closed
 // window ends it, and the store is flushed on the way out.
 volatile std::sig_atomic_t quitSignal = 0;
-// When the first of them came, in nanoseconds of the monotonic clock (steady_clock's).
-std::atomic<long long> signalledAt{0};
-// The handler wakes the watchdog through this pipe.
-int signalPipe[2] = {-1, -1};
 // The status the run ends with, once the store is flushed after a signal; -1 until then.
 std::atomic<int> statusAfterSignal{-1};
-
-extern "C" void onQuitSignal(int signal) {
-    if (quitSignal == 0) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a handler, as the atomic store and the write are
-        signalledAt.store(now.tv_sec * 1000000000LL + now.tv_nsec);
-        const char byte = 1;
-        (void)!::write(signalPipe[1], &byte, 1);
-    }
-    quitSignal = signal;
-}
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 
 /// Whatever the program still waits on a second after the first signal (a display that does not
 /// answer, a web transfer, the sound device), it ends then: with the status of the run once the
-/// store is flushed, or 1 when even the flush had not come about.
-void watchForTheEnd() {
-    if (::pipe2(signalPipe, O_CLOEXEC) != 0) return;
-    std::thread([] {
-        char byte = 0;
-        while (::read(signalPipe[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        const std::chrono::steady_clock::time_point signalled{std::chrono::nanoseconds(signalledAt.load())};
-        std::this_thread::sleep_until(signalled + std::chrono::milliseconds(1000));
-        const int status = statusAfterSignal.load();
-        std::_Exit(status >= 0 ? status : 1);
-    }).detach();
+/// store is flushed, or 1 when even the flush had not come about. The first signal sets the alarm
+/// clock (alarm and _exit are safe in a handler), so no thread waits for it: a program with one
+/// thread skips the C library's locks, and the display's start reads its files a character at a
+/// time (some 4 ms of the start when a watching thread was there, measured).
+extern "C" void onWatchdog(int) {
+    const int status = statusAfterSignal.load();
+    ::_exit(status >= 0 ? status : 1);
+}
+
+extern "C" void onQuitSignal(int signal) {
+    if (quitSignal == 0) ::alarm(1);
+    quitSignal = signal;
 }
 
 void catchQuitSignals() {
-    watchForTheEnd();
+    struct sigaction watchdog {};
+    watchdog.sa_handler = onWatchdog;
+    sigemptyset(&watchdog.sa_mask);
+    ::sigaction(SIGALRM, &watchdog, nullptr);
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
