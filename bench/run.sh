@@ -369,14 +369,7 @@ awk -F'|' '
 # this run's, never typed by hand. BENCH_DOC= leaves the page alone.
 BENCH_DOC="${BENCH_DOC-$ROOT/docs/performance.md}"
 if [ -n "$BENCH_DOC" ]; then
-  python3 - "$BENCH_DOC" "$WORK/table.txt" <<'PY'
-import sys
-page, table = sys.argv[1], open(sys.argv[2]).read().rstrip("\n")
-text = open(page).read()
-begin, end = "<!-- BENCH-TABLE -->", "<!-- /BENCH-TABLE -->"
-a, b = text.index(begin) + len(begin), text.index(end)
-open(page, "w").write(text[:a] + "\n```\n" + table + "\n```\n" + text[b:])
-PY
+  python3 "$ROOT/bench/doc_block.py" "$BENCH_DOC" BENCH-TABLE "$WORK/table.txt"
   echo "The table is in $BENCH_DOC" >&2
 fi
 if grep -q '|FAIL|' "$ROWS"; then exit 1; fi

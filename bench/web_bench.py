@@ -10,6 +10,8 @@
   download       what a first visit downloads served from the .br copies, against 0.9 MB
 
     bench/web_bench.py [FRAMES] [RUNS]      (builds build-web with the bare page first)
+    BENCH_DOC=FILE bench/web_bench.py       the page whose WEB-BENCH block gets the table (default
+                                            docs/performance.md; empty: none)
 
 The same machine's load shows in both sides of the ratio; the first-frame times are absolute."""
 
@@ -24,6 +26,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'browser'))
 from cdp import Browser  # noqa: E402
 from local_site import Site  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, 'bench'))
+from doc_block import put  # noqa: E402
 
 FRAMES = int(sys.argv[1]) if len(sys.argv) > 1 else 1200
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -54,8 +59,19 @@ def frame_times(browser, site, query):
     return statistics.fmean(work), work[int(len(work) * 0.95)], 1000 / statistics.median(result['gaps'])
 
 
+# The page's own largest-contentful-paint entries: the last one, its element and when it was painted.
+LARGEST_PAINT = """
+new Promise((resolve) => {
+  new PerformanceObserver((list) => {
+    const all = list.getEntries(), last = all[all.length - 1], e = last.element;
+    resolve({time: last.startTime, size: last.size,
+             element: e ? e.tagName.toLowerCase() + (e.id ? '#' + e.id : '') : '(gone)'});
+  }).observe({type: 'largest-contentful-paint', buffered: true});
+})"""
+
+
 def first_frame(browser, site):
-    first, again = [], []
+    first, again, largest = [], [], []
     for _ in range(RUNS):
         context = browser.new_context()
         for times in (first, again):
@@ -64,10 +80,13 @@ def first_frame(browser, site):
             page.evaluate('topkule.ready', timeout=120)
             times.append(page.evaluate("performance.getEntriesByName('topkule-first-frame')[0].startTime"))
             if times is first:
+                largest.append(page.evaluate(LARGEST_PAINT, timeout=30))
+            if times is first:
                 page.wait_for('navigator.serviceWorker.controller !== null', timeout=60)
             page.close()
         browser.call('Target.disposeBrowserContext', browserContextId=context)
-    return statistics.median(first), statistics.median(again)
+    before = sum(1 for paint, frame in zip(largest, first) if paint['time'] < frame)
+    return statistics.median(first), statistics.median(again), largest, before
 
 
 # Lighthouse's mobile profile "slow 4G": 150 ms round trips, 1.6 Mbit/s down, 750 kbit/s up, the
@@ -97,6 +116,7 @@ DOWNLOADED = ('index.html', 'page.js', 'page.css', 'icon.svg', 'manifest.webmani
 
 
 def main():
+    load = os.getloadavg()[0]
     subprocess.run([os.path.join(ROOT, 'web.sh'), '--build-only'], check=True, env=dict(os.environ, TOPKULE_WEB_BENCH='ON'),
                    stdout=subprocess.DEVNULL)
     site = Site(os.path.join(ROOT, 'build-web', 'site'))
@@ -113,22 +133,35 @@ def main():
              for name in ('topkule.wasm', 'topkule.data', 'topkule.js')}
     sizes = {name: len(data) for name, data in files.items()}
     packed = {name: len(gzip.compress(data, 9)) for name, data in files.items()}
-    print('figure                                         measured  detail')
-    print('frame work: game climbing / bare SDL page      %8.1f  game %.3f ms (p95 %.3f, %.0f fps) / bare %.3f ms (p95 %.3f, %.0f fps), %d frames'
-          % (game[0] / bare[0], game[0], game[1], game[2], bare[0], bare[1], bare[2], FRAMES))
-    print('navigation to first menu frame, first visit    %8.0f  ms, median of %d' % (loaded[0], RUNS))
-    print('navigation to first menu frame, visit again    %8.0f  ms, from the service worker\'s copy' % loaded[1])
-    print('download: wasm + data + js, gzip -9            %8.2f  MB (%s; uncompressed %.2f MB)'
-          % (sum(packed.values()) / 1e6, ', '.join('%s %d' % kv for kv in packed.items()), sum(sizes.values()) / 1e6))
+    out = []
+    out.append('figure                                         measured  detail')
+    out.append('frame work: game climbing / bare SDL page      %8.1f  game %.3f ms (p95 %.3f, %.0f fps) / bare %.3f ms (p95 %.3f, %.0f fps), %d frames'
+               % (game[0] / bare[0], game[0], game[1], game[2], bare[0], bare[1], bare[2], FRAMES))
+    out.append('navigation to first menu frame, first visit    %8.0f  ms, median of %d' % (loaded[0], RUNS))
+    out.append('navigation to first menu frame, visit again    %8.0f  ms, from the service worker\'s copy' % loaded[1])
+    paints = loaded[2]
+    out.append('largest contentful paint, first visit          %8.0f  ms, median of %d: %s (%.0f px^2), before the first menu frame in %d'
+               % (statistics.median(p['time'] for p in paints), RUNS, ', '.join(sorted({p['element'] for p in paints})),
+                  statistics.median(p['size'] for p in paints), loaded[3]))
+    out.append('download: wasm + data + js, gzip -9            %8.2f  MB (%s; uncompressed %.2f MB)'
+               % (sum(packed.values()) / 1e6, ', '.join('%s %d' % kv for kv in packed.items()), sum(sizes.values()) / 1e6))
     built = os.path.join(ROOT, 'build-web', 'site')
     served = {name: os.path.getsize(os.path.join(built, name + '.br')) for name in DOWNLOADED}
     plain = sum(os.path.getsize(os.path.join(built, name)) for name in DOWNLOADED)
     total = sum(served.values()) / 1e6
-    print('download, first visit, the .br copies (MB)     %8.2f  limit 0.9: %s (%s; %.2f MB as it is)'
-          % (total, 'pass' if total <= 0.9 else 'FAIL',
-             ', '.join('%s %d' % (n, served[n]) for n in ('topkule.wasm', 'topkule.data', 'topkule.js')), plain / 1e6))
-    print('first menu frame on slow 4G, first visit (s)   %8.1f  limit 8: %s (150 ms, 1.6 Mbit/s, CPU x4; median of %d)'
-          % (slow / 1000, 'pass' if slow <= 8000 else 'FAIL', RUNS))
+    out.append('download, first visit, the .br copies (MB)     %8.2f  limit 0.9: %s (%s; %.2f MB as it is)'
+               % (total, 'pass' if total <= 0.9 else 'FAIL',
+                  ', '.join('%s %d' % (n, served[n]) for n in ('topkule.wasm', 'topkule.data', 'topkule.js')), plain / 1e6))
+    out.append('first menu frame on slow 4G, first visit (s)   %8.1f  limit 8: %s (150 ms, 1.6 Mbit/s, CPU x4; median of %d)'
+                    % (slow / 1000, 'pass' if slow <= 8000 else 'FAIL', RUNS))
+    out.append('bench/web_bench.py %d %d, headless Chromium (SwiftShader), load average %.1f at the start'
+               % (FRAMES, RUNS, load))
+    print('\n'.join(out))
+    # The table, as printed, into the performance page between its markers. BENCH_DOC= leaves it alone.
+    page = os.environ.get('BENCH_DOC', os.path.join(ROOT, 'docs', 'performance.md'))
+    if page:
+        put(page, 'WEB-BENCH', '\n'.join(out))
+        print('The table is in %s' % page, file=sys.stderr)
 
 
 if __name__ == '__main__':
