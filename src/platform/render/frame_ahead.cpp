@@ -133,7 +133,8 @@ bool FrameAhead::makeNext() {
     const size_t m = k - jobs_.size() - made_.lines.size();
     if (m >= meshJobs_.size()) return false;
     const RasterJob& j = meshJobs_[m];
-    if (meshesDrawn_.load(std::memory_order_relaxed) != 1) meshPixels_[m] = texturePixels(rasterise(*j.sprite, j.size, 1));
+    if (meshesDrawn_.load(std::memory_order_relaxed) != 1)
+        meshPixels_[m] = texturePixels(rasterise(*j.sprite, j.size, 1));
     return true;
 }
 

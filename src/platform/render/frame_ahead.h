@@ -110,9 +110,9 @@ private:
     float scale_;
     std::string assetDir_;
     std::vector<RasterJob> jobs_;
-    std::vector<RasterJob> meshJobs_;   // the pictures a GL renderer draws as meshes
+    std::vector<RasterJob> meshJobs_;                 // the pictures a GL renderer draws as meshes
     std::vector<TexturePixels> pixels_, meshPixels_;  // what jobs_ and meshJobs_ made
-    std::atomic<int> meshesDrawn_{-1};  // -1 not known yet, else 0 or 1
+    std::atomic<int> meshesDrawn_{-1};                // -1 not known yet, else 0 or 1
     Made made_;
     bool started_ = false;
     size_t next_ = 0;  // the pieces made so far, in make()'s order
