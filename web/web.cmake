@@ -36,10 +36,11 @@ target_compile_options(topkule_platform_core PUBLIC -fexceptions)
 # The fonts are packed at the place an installed program finds them (the program's folder is /).
 target_compile_definitions(topkule_platform_storage PUBLIC TOPKULE_ASSET_DIR="/share/topkule" PRIVATE TOPKULE_BUILD_DIR="")
 
-# Link options shared by the game and the bare page it is measured against.
+# Link options shared by the game and the bare page it is measured against. The game also hands
+# its page the file system (a replay from a link is written into it): a program without one, as
+# the bare page is, would fail to start with FS exported.
 set(TOPKULE_WEB_LINK
-    -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
-    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall','FS']")
+    -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web)
 
 # The page's side of the browser variants: fetch, the preference folder in IndexedDB, the sound.
 set(TOPKULE_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/src/platform/app/browser/library.js)
@@ -48,7 +49,7 @@ include(${CMAKE_SOURCE_DIR}/web/fonts.cmake)
 set(TOPKULE_CUT_FONTS ${CMAKE_BINARY_DIR}/fonts)
 topkule_cut_fonts(${TOPKULE_CUT_FONTS})
 add_dependencies(topkule topkule_fonts)
-target_link_options(topkule PRIVATE ${TOPKULE_WEB_LINK} -lidbfs.js --js-library ${TOPKULE_WEB_LIBRARY}
+target_link_options(topkule PRIVATE ${TOPKULE_WEB_LINK} "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall','FS']" -lidbfs.js --js-library ${TOPKULE_WEB_LIBRARY}
                     "SHELL:--preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans.ttf@/share/topkule/fonts/DejaVuSans.ttf"
                     "SHELL:--preload-file ${TOPKULE_CUT_FONTS}/DejaVuSans-Bold.ttf@/share/topkule/fonts/DejaVuSans-Bold.ttf")
 set_property(TARGET topkule APPEND PROPERTY LINK_DEPENDS ${TOPKULE_WEB_LIBRARY} ${TOPKULE_CUT_FONTS}/DejaVuSans.ttf
@@ -89,7 +90,7 @@ if(TOPKULE_BENCH)
   add_executable(topkule_bare_page bench/bare_page.cpp)
   target_compile_options(topkule_bare_page PRIVATE ${TOPKULE_WARNINGS})
   target_link_libraries(topkule_bare_page PRIVATE SDL2::SDL2-static)
-  target_link_options(topkule_bare_page PRIVATE ${TOPKULE_WEB_LINK})
+  target_link_options(topkule_bare_page PRIVATE ${TOPKULE_WEB_LINK} "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','ccall']")
   set_target_properties(topkule_bare_page PROPERTIES OUTPUT_NAME bare SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE})
   add_custom_command(TARGET topkule_bare_page POST_BUILD
                      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/bench/bare_page.html ${SITE}/bare.html)
