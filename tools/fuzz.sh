@@ -8,9 +8,10 @@
 #
 # Work folder: build-fuzz/ (FUZZ_DIR chooses another). The corpus grown there is kept between runs
 # and starts from the seeds in tests/fuzz/corpus/; a finding is left as <target>-crash-* beside it.
-# Only the sources a target needs are compiled: the store (prefs.cpp, json_read.cpp, file_out.cpp,
-# log.cpp), the sound switch's file (sound_setting.cpp and the store's), the parser (script.cpp,
-# built without the engine) or the replay format (format.cpp).
+# Only the sources a target needs are compiled: the file operations and the reader (file_ops.cpp,
+# json_read.cpp, log.cpp) with the store (prefs.cpp, prefs_codec.cpp) or the sound switch's file
+# (sound_setting.cpp), the parser (script.cpp, built without the engine) or the replay format
+# (format.cpp). The two file targets share tests/fuzz/input_file.h.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,10 +39,11 @@ build() {
   "$CXX" "${FLAGS[@]}" "$@" -o "$OUT/$target"
 }
 
-STORE=("$ROOT/src/platform/storage/prefs.cpp" "$ROOT/src/platform/storage/json_read.cpp"
-       "$ROOT/src/platform/storage/file_out.cpp" "$ROOT/src/platform/core/log.cpp")
-build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "${STORE[@]}"
-build settings_fuzz "$FUZZ/settings_fuzz.cpp" "$ROOT/src/sound/sound_setting.cpp" "${STORE[@]}"
+FILES=("$ROOT/src/platform/storage/file_ops.cpp" "$ROOT/src/platform/storage/json_read.cpp"
+       "$ROOT/src/platform/core/log.cpp")
+build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/storage/prefs.cpp" \
+      "$ROOT/src/platform/storage/prefs_codec.cpp" "${FILES[@]}"
+build settings_fuzz "$FUZZ/settings_fuzz.cpp" "$ROOT/src/sound/sound_setting.cpp" "${FILES[@]}"
 build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/automation/script.cpp"
 build replay_fuzz "$FUZZ/replay_fuzz.cpp" "$ROOT/src/replay/format.cpp"
 
