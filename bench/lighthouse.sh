@@ -50,8 +50,10 @@ for run in range(1, runs + 1):
     audits = report['audits']
     metrics = ', '.join('%s %s' % (audits[m]['title'].lower(), audits[m].get('displayValue', '')) for m in METRICS)
     lines.append('run %d  %3d %3d %3d %3d   %s; load average %.1f' % (run, *got, metrics, load))
-    lcp = audits.get('largest-contentful-paint-element', {}).get('details', {})
-    for item in lcp.get('items', [{}])[0].get('items', []):
+    element = audits.get('largest-contentful-paint-element', {})
+    if element.get('errorMessage'):
+        largest.add('not named (its audit failed: %s)' % element['errorMessage'][:90])
+    for item in (element.get('details') or {}).get('items', [{}])[0].get('items', []):
         if 'node' in item:
             largest.add(item['node'].get('snippet', ''))
     for category in report['categories'].values():
