@@ -289,7 +289,7 @@ TEST(Rasterise, TexturePixelsAreSdlsConversionAndKnowWhetherAllIsOpaque) {
         const RasterImage img =
             rasterise(*makeSprite({layer(Shape::Box, fill), layer(Shape::Circle, rgb(0xffc93c))}, 1.5f, 60));
         const TexturePixels px = texturePixels(img);
-        std::vector<uint32_t> sdl(size_t(img.width) * size_t(img.height));
+        std::vector<uint8_t> sdl(img.rgba.size());
         ASSERT_EQ(SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4,
                                     SDL_PIXELFORMAT_ARGB8888, sdl.data(), img.width * 4),
                   0);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <numbers>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace eng {
 
@@ -542,16 +544,17 @@ RasterPool& rasterPool() {
 
 }  // namespace
 
-TexturePixels texturePixels(const RasterImage& img) {
+TexturePixels texturePixels(RasterImage img) {
     TexturePixels out;
     out.width = img.width;
     out.height = img.height;
-    out.argb.resize(img.rgba.size() / 4);
-    uint32_t alphaAnd = 0xffu;
-    const uint8_t* in = img.rgba.data();
-    for (size_t i = 0; i < out.argb.size(); ++i, in += 4) {
-        out.argb[i] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | uint32_t(in[2]);
-        alphaAnd &= in[3];
+    out.argb = std::move(img.rgba);
+    uint8_t alphaAnd = 0xffu;
+    for (size_t i = 0; i + 4 <= out.argb.size(); i += 4) {
+        uint8_t* p = &out.argb[i];
+        const uint32_t word = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
+        alphaAnd &= p[3];
+        std::memcpy(p, &word, 4);
     }
     out.opaque = alphaAnd == 0xffu;
     return out;

@@ -23,16 +23,18 @@ struct RasterImage {
     Color pixel(int x, int y) const;
 };
 
-/// A picture's pixels as its texture takes them: packed ARGB8888 words (alpha in the top byte),
-/// rows from the top, and whether every pixel is opaque. Worked out off the main thread for the
-/// pictures made ahead of the first frame, where it is most of what making their textures takes.
+/// A picture's pixels as its texture takes them: four bytes a pixel, each an ARGB8888 word (alpha
+/// in the top byte) in the machine's order, rows from the top; and whether every pixel is opaque.
+/// Worked out off the main thread for the pictures made ahead of the first frame, where it is most
+/// of what making their textures takes.
 struct TexturePixels {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> argb;
+    std::vector<uint8_t> argb;
     bool opaque = true;
 };
-TexturePixels texturePixels(const RasterImage& img);
+/// Converts the picture's pixels in place (its bytes become the texture's: no second copy).
+TexturePixels texturePixels(RasterImage img);
 
 /// Where the Sparkles pattern puts its twinkles in a layer w x h of any unit, at most one in each
 /// cell of period x period: the centre (x, y) from the layer's centre, y down, and the half size.

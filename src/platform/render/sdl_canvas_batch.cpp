@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include "platform/render/frame_ahead.h"
 #include "platform/render/raster.h"
 #include "platform/render/sdl_canvas_parts.h"
@@ -62,7 +63,7 @@ bool SdlCanvas::atlasCell(const TexturePixels& img, CachedTexture& out) {
     std::vector<uint32_t> argb(size_t(cellW) * size_t(cellH));
     for (int y = 1; y <= img.height; ++y) {
         uint32_t* row = &argb[size_t(y) * size_t(cellW)];
-        std::copy_n(&img.argb[size_t(y - 1) * size_t(img.width)], img.width, row + 1);
+        std::memcpy(row + 1, &img.argb[size_t(y - 1) * size_t(img.width) * 4], size_t(img.width) * 4);
         row[0] = row[1];
         row[cellW - 1] = row[cellW - 2];
     }

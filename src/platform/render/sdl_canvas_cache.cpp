@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include "platform/render/frame_ahead.h"
 #include "platform/render/raster.h"
 #include "platform/render/sdl_canvas_parts.h"
@@ -84,7 +85,7 @@ bool SdlCanvas::makeSpriteTexture(const TexturePixels& img, CachedTexture& out, 
     SDL_UpdateTexture(tex, &picture, img.argb.data(), pitch);
     if (stored > img.width) {
         const SDL_Rect spare{img.width, 0, 1, img.height};
-        SDL_UpdateTexture(tex, &spare, &img.argb[size_t(img.width - 1)], pitch);
+        SDL_UpdateTexture(tex, &spare, &img.argb[size_t(img.width - 1) * 4], pitch);
     }
     SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
@@ -163,7 +164,8 @@ void SdlCanvas::prepare(const std::vector<SpriteDraw>& draws) {
     rasteriseAll(jobs);
     for (size_t i = 0; i < jobs.size(); ++i) {
         CachedTexture made;
-        if (makeSpriteTexture(texturePixels(jobs[i].image), made)) keep(sprites_[wants[i].sprite->uid], made);
+        if (makeSpriteTexture(texturePixels(std::move(jobs[i].image)), made))
+            keep(sprites_[wants[i].sprite->uid], made);
     }
 }
 
