@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ads/reklam.h"
 #include "demo/player.h"
 #include "platform/core/pinned_math.h"
 #include "platform/storage/prefs.h"
@@ -490,5 +491,140 @@ TEST(ReplayBackground, TheAppLeavingMidRunIsRecordedWhereItCameAndPlaysBackTheSa
     const replay::Outcome o = p.playToEnd();
     EXPECT_EQ(o.hash, r.finalHash);
     EXPECT_EQ(p.engine().input().backgrounds(), 1u) << "the replay's run went to the background too";
+    fs::remove_all(dir);
+}
+
+namespace {
+
+/// The replays of an engine of the program's making, the frames run as the window runs them (the
+/// replays' moment before each), the fingers on the buttons through the engine's input.
+struct Session {
+    Session(const std::string& dir, uint64_t seed, const char* first) : t(dir, seed) {
+        stages::registerAll(t.engine);
+        replays = std::make_unique<replay::Replays>(t.engine);
+        replays->storeOpened();
+        t.engine.openScene(first);
+    }
+    ~Session() { replays.reset(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            replays->beforeFrame();
+            t.engine.frame(1.0f / 60.0f);
+        }
+    }
+    /// A finger taps the button: down, a frame, up, a frame.
+    void tap(const std::string& name) {
+        t.press(name);
+        frames(1);
+        t.release(name);
+        frames(1);
+    }
+    void hold(const std::string& name, int n) {
+        t.press(name);
+        frames(n);
+        t.release(name);
+        frames(1);
+    }
+    testsupport::TestEngine t;
+    std::unique_ptr<replay::Replays> replays;
+};
+
+}  // namespace
+
+TEST(ReplayLeftRun, ARunLeftThroughThePausePanelPlaysBackEveryWayOnceItsEngineHasGone) {
+    const std::string dir = testsupport::freshDir("replay-left");
+    uint32_t recordedFrames = 0;
+    {
+        // No probe's verdict takes a screen away, and the shared advert instance starts afresh.
+        testsupport::SilentProbe probe;
+        Session s(dir, 21, "anamenü");
+        s.frames(10);
+        s.tap("Oynabutonu");
+        ASSERT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi");
+        s.hold("Sağagit", 25);
+        s.tap("Zıplaa");
+        s.frames(50);
+        s.hold("Solagit", 15);
+        s.tap("Zıplaa");
+        s.frames(30);
+        s.tap("Oyunudurdurvedeametbutonu");
+        EXPECT_EQ(s.t.engine.timeScale(), 0.0f);
+        s.frames(20);
+        recordedFrames = s.replays->state()["frame"].get<uint32_t>();
+        s.tap("Anamenüyedönbutonu");
+        EXPECT_EQ(s.t.engine.activeSceneName(), "anamenü");
+        s.frames(5);
+    }
+    // The engine that recorded the run, its menu and the advert instance its menu registered are
+    // gone now; nothing of them may be reached by what plays the run again.
+    replay::Replay r;
+    std::string why;
+    ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kLastFile, r, &why)) << why;
+    EXPECT_EQ(r.ending, replay::Ending::Left);
+    EXPECT_EQ(r.frames, recordedFrames + 2) << "the finger left MAIN MENU (a frame after it went down) before the run's last frame";
+
+    {
+        // In an engine of its own, as the headless check plays it.
+        replay::Playback p(r);
+        const replay::Outcome o = p.playToEnd();
+        EXPECT_EQ(o.frames, r.frames);
+        EXPECT_EQ(o.hash, r.finalHash) << "the same run, to the bit";
+        EXPECT_EQ(o.coins, r.coins);
+    }
+    {
+        // The same again, now that the first playback's engine (and the menu it went to) is gone.
+        replay::Playback p(r);
+        EXPECT_EQ(p.playToEnd().hash, r.finalHash);
+    }
+    {
+        // The program's own check.
+        const auto check = testsupport::runGame({"--headless", "--replay", dir + "/" + replay::kLastFile});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_NE(check.out.find("matches the file's"), std::string::npos) << check.out;
+    }
+    {
+        // Watched in the program as WATCH BEST does it: the run leaves for the menu in its last
+        // frame, as it did, and the watch says it came out the same.
+        testsupport::SilentProbe probe;
+        Session s(dir, 22, "anamenü");
+        s.frames(3);
+        ASSERT_TRUE(s.replays->best().has_value());
+
+        // A playback beside a live program reaches only adverts of its own engine: the press on
+        // MAIN MENU neither shows the program's full-screen advert nor writes to its log, and the
+        // menu the playback goes to leaves the program's instance registered.
+        const std::shared_ptr<reklam> programs = reklam::reklamsınıfı.lock();
+        ASSERT_NE(programs, nullptr);
+        const size_t logLines = s.t.engine.log().lines().size();
+        {
+            replay::Playback p(r);
+            EXPECT_EQ(p.playToEnd().hash, r.finalHash);
+            EXPECT_EQ(p.engine().activeSceneName(), "anamenü");
+            // Its engine opened the run with no menu before it: no instance answered the press.
+            const auto& lines = p.engine().log().lines();
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), "Tam ekran reklam yüklenemedi"), lines.end());
+        }
+        EXPECT_EQ(s.t.engine.log().lines().size(), logLines);
+        EXPECT_EQ(reklam::reklamsınıfı.lock(), programs);
+        s.tap("Eniyiizlebutonu");
+        ASSERT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi");
+        EXPECT_TRUE(s.replays->watching());
+        int guard = 0;
+        while (s.t.engine.activeSceneName() == "oyunsahnesi" && ++guard < int(r.frames) + 100) s.frames(1);
+        EXPECT_EQ(s.t.engine.activeSceneName(), "anamenü");
+        EXPECT_FALSE(s.replays->watching());
+        const nlohmann::json st = s.replays->state();
+        ASSERT_TRUE(st.contains("lastWatched")) << st.dump();
+        EXPECT_EQ(st["lastWatched"]["frames"].get<uint32_t>(), r.frames);
+        EXPECT_TRUE(st["lastWatched"]["matches"].get<bool>()) << st.dump();
+
+        // And as the ghost of the best run beside a new one: it stops short of the press that left.
+        s.tap("Oynabutonu");
+        ASSERT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi");
+        EXPECT_TRUE(s.replays->ghostState()["running"].get<bool>());
+        s.frames(int(r.frames) + 10);
+        EXPECT_FALSE(s.replays->ghostState()["running"].get<bool>());
+        EXPECT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi") << "the ghost's press takes the run nowhere";
+    }
     fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "ads/reklam.h"
 #include "names/cues.h"
 #include "names/scenes.h"
 #include "platform/core/numbers.h"
@@ -44,6 +45,7 @@ Playback::Playback(Replay r, uint32_t until)
       until_(std::min(until, r_.frames)),
       engine_(std::make_unique<eng::Engine>()),
       feeder_(&r_.events) {
+    const AdvertScope own(adverts_);
     eng::Engine& e = *engine_;
     e.setHeadless(true);
     e.log().setEcho(false);
@@ -83,6 +85,7 @@ Playback::~Playback() {
 
 bool Playback::step() {
     if (over_) return false;
+    const AdvertScope own(adverts_);
     RunClock* c = clock_.get();
     const uint32_t done = c ? c->frames : 0;
     feeder_.feed(engine_->input(), done, [this] {

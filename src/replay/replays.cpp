@@ -286,6 +286,8 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
                     finishRecording(Ending::Left);
                 mode_ = Mode::Idle;
             } else if (mode_ == Mode::Watching) {
+                // A run that was left ends as its scene does: the state then is its last.
+                if (watched_ && !watchedHash_ && frames() >= watched_->frames) watchedHash_ = run::stateHash(engine_);
                 endWatching();
             }
             ghost_.reset();
@@ -447,6 +449,15 @@ void Replays::beginWatching(eng::Scene& scene) {
 }
 
 void Replays::endWatching() {
+    if (watched_) {
+        lastWatched_ = {{"frames", frames()}, {"of", watched_->frames}};
+        if (watchedHash_) {
+            char h[17];
+            std::snprintf(h, sizeof h, "%016" PRIx64, *watchedHash_);
+            lastWatched_["endHash"] = h;
+        }
+        lastWatched_["matches"] = watchedHash_ && *watchedHash_ == watched_->finalHash;
+    }
     if (overlay_) engine_.removeOverlay(overlay_.get());
     overlay_.reset();
     feeder_.reset();
@@ -580,6 +591,7 @@ nlohmann::json Replays::state() const {
     j["last"] = last_ ? summary(*last_) : nlohmann::json();
     j["best"] = best_ ? summary(*best_) : nlohmann::json();
     j["dailyBest"] = dailyBest() ? summary(*dailyBest()) : nlohmann::json();
+    if (!lastWatched_.is_null()) j["lastWatched"] = lastWatched_;
     if (!shared_.empty()) j["shared"] = shared_;
     return j;
 }

@@ -119,6 +119,7 @@ private:
     std::optional<Replay> pendingStart_;
     std::optional<uint64_t> watchedHash_;  // the state once the watched replay's frames are played
     std::string shared_;                   // the file the last share wrote
+    nlohmann::json lastWatched_;           // how the watch that ended last came out
     std::unique_ptr<Feeder> feeder_;
     std::unique_ptr<eng::PrefStore> keptStore_;
     std::unique_ptr<WatchOverlay> overlay_;

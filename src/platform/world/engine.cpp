@@ -48,6 +48,7 @@ Engine::~Engine() {
     // Routines first (their frames refer to components), then the scene, then the services.
     routines_->clear();
     scene_.reset();
+    kept_.clear();
     routines_.reset();
     web_.reset();
     audio_.reset();

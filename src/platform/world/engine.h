@@ -132,6 +132,11 @@ public:
     void setWebLimits(WebLimits limits) { webLimits_ = limits; }
     Web& web();
     RoutineScheduler& routines() { return *routines_; }
+    /// Holds a thing of the game's as long as this engine lives, past every scene, one under each
+    /// key (a new one lets the old go). It goes with the engine, right after the last scene: a
+    /// game's object that must outlive its scenes but never its engine (the shared advert
+    /// instance) is owned here, and others refer to it weakly.
+    void keep(const std::string& key, std::shared_ptr<void> thing) { kept_[key] = std::move(thing); }
 
     // --- drawing ---
     /// How a held button is drawn (the program's look; none by default).
@@ -211,6 +216,7 @@ private:
     std::unique_ptr<Display> display_;
     std::vector<SceneDef> defs_;
     std::unique_ptr<Scene> scene_;
+    std::map<std::string, std::shared_ptr<void>> kept_;
     std::function<void(Scene&, ScenePhase)> sceneWatcher_;
     bool replaying_ = false;
     std::optional<std::variant<std::string, int>> pendingLoad_;
