@@ -102,6 +102,21 @@ TEST(ReplayFormat, WritesAndReadsBackEveryField) {
     daily.ending = replay::Ending::Left;
     ASSERT_TRUE(replay::decode(replay::encode(daily), back, &why)) << why;
     EXPECT_EQ(back, daily);
+    replay::Replay leaving = daily;
+    leaving.lastFrameLeaving = true;
+    ASSERT_TRUE(replay::decode(replay::encode(leaving), back, &why)) << why;
+    EXPECT_EQ(back, leaving);
+    // The flags after the version and the content version: an unknown one is refused in its line.
+    const std::string good = replay::encode(r);
+    const size_t flags = 5 + 1;
+    ASSERT_LT(replay::kContentVersion, 128u) << "the content version takes one byte";
+    ASSERT_EQ(uint8_t(good[flags]), 0);
+    std::string unknown = good;
+    unknown[flags] = 4;
+    const uint32_t crc = uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(unknown.data()), uInt(unknown.size() - 4)));
+    for (int k = 0; k < 4; ++k) unknown[unknown.size() - 4 + size_t(k)] = char(crc >> (8 * k));
+    EXPECT_FALSE(replay::decode(unknown, back, &why));
+    EXPECT_NE(why.find("unknown flags"), std::string::npos) << why;
 }
 
 TEST(ReplayFormat, BadBytesGiveOneLineEach) {
@@ -561,7 +576,8 @@ TEST(ReplayLeftRun, ARunLeftThroughThePausePanelPlaysBackEveryWayOnceItsEngineHa
     std::string why;
     ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kLastFile, r, &why)) << why;
     EXPECT_EQ(r.ending, replay::Ending::Left);
-    EXPECT_EQ(r.frames, recordedFrames + 2) << "the finger left MAIN MENU (a frame after it went down) before the run's last frame";
+    EXPECT_EQ(r.frames, recordedFrames + 2)
+        << "the finger left MAIN MENU (a frame after it went down) before the run's last frame";
 
     {
         // In an engine of its own, as the headless check plays it.
@@ -625,6 +641,72 @@ TEST(ReplayLeftRun, ARunLeftThroughThePausePanelPlaysBackEveryWayOnceItsEngineHa
         s.frames(int(r.frames) + 10);
         EXPECT_FALSE(s.replays->ghostState()["running"].get<bool>());
         EXPECT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi") << "the ghost's press takes the run nowhere";
+    }
+    fs::remove_all(dir);
+}
+
+TEST(ReplayLeftRun, ARunTheProgramTakesAwayBetweenFramesPlaysBackAsItWas) {
+    // The scene's leaving is asked for between two frames by the program, not by a press: the
+    // run's last frame runs its updates but no fixed step, and its replay must do the same.
+    struct Case {
+        const char* what;
+        std::function<void(Session&, const std::string& watched)> leave;
+    };
+    const Case cases[] = {
+        {"the program asks for the menu", [](Session& s, const std::string&) { s.t.engine.loadScene("anamenü"); }},
+        {"a replay is to be watched as the program starts (--replay beside --scene oyunsahnesi)",
+         [](Session& s, const std::string& watched) { s.replays->watchAtStart(watched); }},
+    };
+    const std::string dir = testsupport::freshDir("replay-taken");
+    testsupport::SilentProbe probe;
+    std::string watched;
+    {
+        // A short run to watch, left from the pause panel.
+        Session s(dir, 30, "oyunsahnesi");
+        s.hold("Sağagit", 20);
+        s.tap("Oyunudurdurvedeametbutonu");
+        s.tap("Anamenüyedönbutonu");
+        watched = dir + "/watched.tkr";
+        std::ofstream(watched, std::ios::binary) << replay::encode(*s.replays->last());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replay::Replay r;
+        {
+            Session s(dir, 31, "oyunsahnesi");
+            s.hold("Sağagit", 30);
+            s.tap("Zıplaa");
+            s.frames(40);
+            s.t.press("Solagit");  // held as the run is taken away
+            s.frames(12);
+            c.leave(s, watched);
+            const uint32_t before = s.replays->state()["frame"].get<uint32_t>();
+            s.frames(1);
+            ASSERT_NE(s.t.engine.activeSceneName() == "oyunsahnesi" && !s.replays->watching(), true);
+            ASSERT_TRUE(s.replays->last().has_value());
+            r = *s.replays->last();
+            EXPECT_EQ(r.ending, replay::Ending::Left);
+            EXPECT_EQ(r.frames, before + 1) << "the frame that ran as the scene went is the run's";
+        }
+        replay::Playback p(r);
+        const replay::Outcome o = p.playToEnd();
+        EXPECT_EQ(o.frames, r.frames);
+        EXPECT_EQ(o.hash, r.finalHash) << "the same run, to its last frame";
+
+        const std::string file = dir + "/taken.tkr";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << replay::encode(r);
+        const auto check = testsupport::runGame({"--headless", "--replay", file});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+        // Watched in the program, it ends as it did and says so.
+        Session s(dir, 32, "anamenü");
+        ASSERT_TRUE(s.replays->watch(r));
+        int guard = 0;
+        while (s.replays->watching() && ++guard < int(r.frames) + 100) s.frames(1);
+        const nlohmann::json st = s.replays->state();
+        ASSERT_TRUE(st.contains("lastWatched")) << st.dump();
+        EXPECT_EQ(st["lastWatched"]["frames"].get<uint32_t>(), r.frames) << st.dump();
+        EXPECT_TRUE(st["lastWatched"]["matches"].get<bool>()) << st.dump();
     }
     fs::remove_all(dir);
 }

@@ -88,6 +88,9 @@ bool Playback::step() {
     const AdvertScope own(adverts_);
     RunClock* c = clock_.get();
     const uint32_t done = c ? c->frames : 0;
+    // The run's scene was being left as its last frame ran: that frame runs without its step here
+    // too (the events' own request, if they make one, comes after and stands).
+    if (r_.lastFrameLeaving && until_ == r_.frames && done + 1 == r_.frames) engine_->loadScene(scenes::anamenü.ad);
     feeder_.feed(engine_->input(), done, [this] {
         runEnded_ = false;
         if (Topkontrolleri* ctl = controller(*engine_)) ctl->ödül();

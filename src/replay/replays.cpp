@@ -280,10 +280,12 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
             break;
         case P::Ending:
             if (mode_ == Mode::Recording) {
+                // The scene goes at the end of a frame: did that frame run without its step?
+                const bool leaving = engine_.stepsHeldForLeaving();
                 if (finishDue_)
-                    finishRecording(Ending::RunOver);
+                    finishRecording(Ending::RunOver, leaving);
                 else if (!runOver_)
-                    finishRecording(Ending::Left);
+                    finishRecording(Ending::Left, leaving);
                 mode_ = Mode::Idle;
             } else if (mode_ == Mode::Watching) {
                 // A run that was left ends as its scene does: the state then is its last.
@@ -373,11 +375,14 @@ void Replays::setGhostOn(bool on) {
     }
 }
 
-void Replays::finishRecording(Ending ending) {
+void Replays::finishRecording(Ending ending, bool leaving) {
     const uint32_t n = frames();
     recording_.events = recorder_.eventsBefore(n);
     recording_.frames = n;
     recording_.ending = ending;
+    // Whoever asked for it (a press in the file or the program between two frames, which the
+    // file does not hold), the playback asks for the leaving before that frame too.
+    recording_.lastFrameLeaving = leaving;
     recording_.finalHash = run::stateHash(engine_);
     Topkontrolleri* ctl = controller(engine_);
     recording_.height = ending == Ending::RunOver ? runEndHeight_ : (ctl ? ctl->yükseltideğeri : 0.0f);
@@ -477,21 +482,25 @@ void Replays::beforeFrame() {
     }
     if (mode_ == Mode::Recording && finishDue_) finishRecording(Ending::RunOver);
     if (mode_ != Mode::Watching || !overlay_ || overlay_->paused) return;
-    auto revive = [this] {
-        if (Topkontrolleri* ctl = controller(engine_)) ctl->ödül();
-    };
     // At ×2 and ×4 the frames between two shown ones run undrawn.
     for (int i = 1; i < overlay_->speed && mode_ == Mode::Watching && frames() < watched_->frames; ++i) {
-        feeder_->feed(engine_.input(), frames(), revive);
+        feedWatched();
         const bool headless = engine_.headless();
         engine_.setHeadless(true);
         engine_.frame(1.0f / 60.0f);
         engine_.setHeadless(headless);
     }
-    if (mode_ == Mode::Watching && frames() < watched_->frames) feeder_->feed(engine_.input(), frames(), revive);
+    if (mode_ == Mode::Watching && frames() < watched_->frames) feedWatched();
     // Played to its last frame: the state then, to set against the file's.
     if (mode_ == Mode::Watching && !watchedHash_ && frames() >= watched_->frames)
         watchedHash_ = run::stateHash(engine_);
+}
+
+void Replays::feedWatched() {
+    if (watched_->lastFrameLeaving && frames() + 1 == watched_->frames) engine_.loadScene(scenes::anamenü.ad);
+    feeder_->feed(engine_.input(), frames(), [this] {
+        if (Topkontrolleri* ctl = controller(engine_)) ctl->ödül();
+    });
 }
 
 bool Replays::take(eng::InputEvent& e, bool reachesGame) {

@@ -94,7 +94,11 @@ private:
     void addGhost(eng::Scene& scene);
     void onRunFrame(RunClock& clock);
     /// The recording as it stands after `frames`; stores it as the last run (and best).
-    void finishRecording(Ending ending);
+    /// leaving: the scene's leaving had been asked for before the last frame stepped.
+    void finishRecording(Ending ending, bool leaving = false);
+    /// Hands the watched run its events of the next frame; before its last, when the run's scene
+    /// was already being left then, asks for the menu as its leaving.
+    void feedWatched();
     void keep(const Replay& r);
     void endWatching();
     uint32_t frames() const;

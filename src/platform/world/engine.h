@@ -83,6 +83,10 @@ public:
     /// Runs one frame after the events; realDt is the measured frame time (clamped here).
     void frame(float realDt);
     uint64_t frameCount() const { return frames_; }
+    /// The last frame's fixed steps were due but held back, the scene's leaving being asked for
+    /// before them (a request between two frames, or in the main-thread queue): the scene's last
+    /// frame ran its frame updates alone.
+    bool stepsHeldForLeaving() const { return stepsHeld_; }
     void quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
@@ -230,6 +234,7 @@ private:
     float stepRemainder_ = 0.0f;
     float frameDt_ = 1.0f / 60.0f;
     bool inPhysicsStep_ = false;
+    bool stepsHeld_ = false;
     bool headless_ = false;
     bool quit_ = false;
     uint64_t frames_ = 0;
