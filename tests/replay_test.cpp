@@ -710,3 +710,81 @@ TEST(ReplayLeftRun, ARunTheProgramTakesAwayBetweenFramesPlaysBackAsItWas) {
     }
     fs::remove_all(dir);
 }
+
+namespace {
+
+bool overlap(const eng::RectF& a, const eng::RectF& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool inside(const eng::RectF& in, const eng::RectF& out) {
+    return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w && in.y + in.h <= out.y + out.h;
+}
+eng::RectF rectOf(eng::Scene& s, const std::string& name) {
+    eng::Object* o = s.find(name);
+    EXPECT_NE(o, nullptr) << name;
+    return o ? o->screenRect() : eng::RectF{};
+}
+
+}  // namespace
+
+TEST(ScreenLayout, TheReplaysButtonsStandInTheirCardsAndClearOfTheMenusBall) {
+    const std::string dir = testsupport::freshDir("layout");
+    testsupport::SilentProbe probe;
+    {
+        // A best run, so that the menu offers WATCH BEST beside DAILY CLIMB.
+        Session s(dir, 40, "oyunsahnesi");
+        s.frames(30);
+    }
+    for (const bool vibrates : {false, true}) {
+        SCOPED_TRACE(vibrates ? "a phone that vibrates" : "no vibration");
+        Session s(dir, 41, "anamenü");
+        s.t.engine.device().setHooks({[vibrates] { return vibrates; }, [](int) {}, {}, {}, {}});
+        s.t.engine.openScene("anamenü");
+        s.frames(2);
+        eng::Scene& menu = s.t.scene();
+        // The display ball as drawn: its picture's circle in screen pixels (60 to a world unit).
+        const eng::Object* ball = menu.find("top");
+        ASSERT_NE(ball, nullptr);
+        const eng::Vec2 size = ball->getComponent<eng::SpriteRenderer>()->size;
+        const float cx = 270.0f + ball->position().x * 60.0f, cy = 480.0f - ball->position().y * 60.0f;
+        const float radius = size.x * 60.0f / 2;
+        for (const char* name : {"Günlüktırmanışbutonu", "Eniyiizlebutonu"}) {
+            const eng::RectF r = rectOf(menu, name);
+            const float dx = std::max({r.x - cx, 0.0f, cx - (r.x + r.w)});
+            const float dy = std::max({r.y - cy, 0.0f, cy - (r.y + r.h)});
+            EXPECT_GE(std::hypot(dx, dy), radius + 12.0f) << name << " stands clear of the ball";
+            EXPECT_TRUE(inside(r, {0, 0, 540, 960})) << name;
+        }
+        for (const char* a : {"Günlüktırmanışbutonu", "Eniyiizlebutonu", "Oynabutonu", "Marketbutonu"})
+            for (const char* b : {"günlükenyüksek", "eniyikoşu", "skorkartı", "başlık", "altbaşlık"})
+                EXPECT_FALSE(overlap(rectOf(menu, a), rectOf(menu, b))) << a << " and " << b;
+
+        // The run: the pause card holds its switches, the ghost's among them, and the result card
+        // the replays' buttons, each clear of the others and of the steering buttons.
+        s.tap("Oynabutonu");
+        ASSERT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi");
+        eng::Scene& run = s.t.scene();
+        const std::vector<std::string> steering = {"Solagit", "Sağagit", "Zıplaa", "Blokeklemeimajıtıkla"};
+        std::vector<std::string> paused = {"Anamenüyedönbutonu", "Sesbutonu", "Hayaletbutonu"};
+        if (vibrates) paused.push_back("Titreşimbutonu");
+        const std::vector<std::string> result = {"Yenidenbaşlatbutonu", "reklamizleyazıbutonu", "reklamizlesimgebutonu",
+                                                 "İzlebutonu",          "Paylaşbutonu",         "paylaşımnotu"};
+        for (const auto& [card, names] :
+             {std::pair{std::string("durdurmakartı"), paused}, std::pair{std::string("sonuçkartı"), result}}) {
+            const eng::RectF c = rectOf(run, card);
+            EXPECT_TRUE(inside(c, {0, 0, 540, 960})) << card;
+            // (The result card stands over the dimmed block button, as it always has.)
+            for (const std::string& st : steering) {
+                if (card == "sonuçkartı" && st == "Blokeklemeimajıtıkla") continue;
+                EXPECT_FALSE(overlap(c, rectOf(run, st))) << card << " and " << st;
+            }
+            for (size_t i = 0; i < names.size(); ++i) {
+                EXPECT_TRUE(inside(rectOf(run, names[i]), c)) << names[i] << " in " << card;
+                for (size_t j = i + 1; j < names.size(); ++j)
+                    EXPECT_FALSE(overlap(rectOf(run, names[i]), rectOf(run, names[j])))
+                        << names[i] << " and " << names[j];
+            }
+        }
+    }
+    fs::remove_all(dir);
+}

@@ -544,7 +544,8 @@ std::string Replays::shareLast() {
     }
     engine_.log().write("Replay saved to " + path + " (play it with: topkule --replay " + path + ")");
     shared_ = path;
-    return "SAVED: " + path;
+    // The card has room for the file's name; its folder is the data folder (the log has the path).
+    return std::string("SAVED: ") + name;
 #endif
 }
 
