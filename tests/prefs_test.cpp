@@ -25,6 +25,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/storage/prefs_codec.h"
 #include "save/keys.h"
 #include "save/rules.h"
 #include "support/inspect.h"
@@ -1122,6 +1123,53 @@ TEST(PrefStoreUnwritable, ReportedOnceWhileTheGameGoesOnInMemory) {
     fs::remove(dir / "afile");
     EXPECT_FALSE(store.flush());
     EXPECT_FALSE(fs::exists(unwritable));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file's form, without a file: the reason each refusal gives is the one its log line names.
+
+TEST(PrefsCodec, SaysWhyAFileOrOneOfItsValuesIsNotTaken) {
+    auto with = [](const std::string& entry) {
+        return R"({"format": 1, "values": {"b": {"int": 2}, "a": )" + entry + "}}";
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string fileProblem;  // the whole file refused for this; "" when only "a" is
+        std::string valueProblem;
+    };
+    const Case cases[] = {
+        {"an array", "[1]", "not an object with \"format\": 1", ""},
+        {"format 2", R"({"format": 2, "values": {}})", "not an object with \"format\": 1", ""},
+        {"no values", R"({"format": 1})", "no \"values\" object", ""},
+        {"format twice", R"({"format": 1, "format": 1, "values": {}})", "\"format\" stands twice", ""},
+        {"a key past its bound", R"({"format": 1, "values": {")" + std::string(1025, 'k') + R"(": {"int": 1}}})",
+         "a key is longer than 1024 bytes", ""},
+        {"past the file's bound", with(R"({"int": 1})") + std::string(eng::kMaxPrefFileBytes, ' '),
+         "larger than 1048576 bytes", ""},
+        {"a bare number", with("120"), "", "is 120, not {\"int\": n} or {\"float\": x}"},
+        {"an unknown type", with(R"({"long": 1})"), "", "is {\"long\":1}, neither an \"int\" nor a \"float\""},
+        {"a fraction", with(R"({"int": 1.5})"), "", "holds 1.5, not an integer"},
+        {"past an int", with(R"({"int": -2147483649})"), "",
+         "holds -2147483649, past the integers a value holds (-2147483648 to 2147483647)"},
+        {"past a float", with(R"({"float": 1e39})"), "", "holds 1e+39, past what a float holds"},
+        {"a long text, cut short", with(R"({"float": ")" + std::string(60, 'x') + "\"}"), "",
+         "holds \"" + std::string(36, 'x') + "..., not a float"},
+        {"the key twice", with(R"({"int": 1}, "a": {"int": 3})"), "", "stands twice, or its value names a type twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::PrefValues values;
+        std::vector<eng::PrefBadValue> bad;
+        const std::string problem = eng::parsePrefs(c.bytes, values, bad);
+        EXPECT_EQ(problem, c.fileProblem);
+        if (!problem.empty()) continue;
+        ASSERT_EQ(bad.size(), 1u);
+        EXPECT_EQ(bad[0].key, "a");
+        EXPECT_EQ(bad[0].problem, c.valueProblem);
+        ASSERT_EQ(values.size(), 1u) << "the other value loads";
+        EXPECT_EQ(values.at("b").i, 2);
+    }
 }
 
 }  // namespace

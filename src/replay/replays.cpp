@@ -10,6 +10,7 @@
 #include "platform/core/numbers.h"
 #include "platform/render/canvas.h"
 #include "platform/sdk/ads.h"
+#include "platform/storage/file_ops.h"
 #include "platform/storage/file_out.h"
 #include "platform/storage/prefs.h"
 #include "platform/world/components.h"

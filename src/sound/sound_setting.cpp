@@ -12,9 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/storage/file_out.h"
+#include "platform/storage/file_ops.h"
 #include "platform/storage/json_read.h"
-#include "platform/storage/prefs.h"
 
 namespace sound {
 

@@ -10,18 +10,12 @@
 //     value written in between, without a complaint.
 // Any breach aborts, which libFuzzer reports with the input.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "input_file.h"
 #include "platform/core/log.h"
 #include "platform/storage/prefs.h"
 #include "save/rules.h"
@@ -29,31 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void require(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "prefs_fuzz: %s\n", what);
-    std::abort();
-}
-
-std::string makeFolder() {
-    std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
-    std::string pattern = base + "/topkule-prefs-fuzz-XXXXXX";
-    require(::mkdtemp(pattern.data()) != nullptr, "cannot make a folder");
-    static std::string made = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(made, ignored);
-    });
-    return pattern;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::vector<std::string> movedAside(const std::string& dir) {
     std::vector<std::string> found;
@@ -65,15 +34,10 @@ std::vector<std::string> movedAside(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = makeFolder();
-    static const std::string file = dir + "/prefs.json";
-    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        require(bool(out.flush()), "cannot write the input");
-    }
+    static const fuzz::InputFile input("prefs_fuzz", "prefs.json");
+    const std::string& dir = input.dir();
+    const std::string& file = input.file();
+    const std::string bytes = input.put(data, size);
 
     std::string expected;
     {
@@ -82,35 +46,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         eng::PrefStore store(dir, log, eng::makePosixFileOps(), keys::rules());
         const auto aside = movedAside(dir);
         if (!aside.empty() && !fs::exists(file)) {
-            require(aside.size() == 1, "moved aside more than once");
-            require(readBytes(aside[0]) == bytes, "the file moved aside lost bytes");
-            require(store.toJson().empty(), "values kept from a refused file");
-            require(log.lines().size() == 1 && log.lines()[0].find(aside[0]) != std::string::npos,
-                    "a refused file is not reported once with where it went");
+            input.require(aside.size() == 1, "moved aside more than once");
+            input.require(fuzz::readBytes(aside[0]) == bytes, "the file moved aside lost bytes");
+            input.require(store.toJson().empty(), "values kept from a refused file");
+            input.require(log.lines().size() == 1 && log.lines()[0].find(aside[0]) != std::string::npos,
+                          "a refused file is not reported once with where it went");
         } else if (!aside.empty()) {
-            require(aside.size() == 1, "kept aside more than once");
-            require(readBytes(aside[0]) == bytes, "the file kept aside lost bytes");
-            require(readBytes(file) == bytes, "a file with bad values was changed by reading it");
-            require(!log.lines().empty(), "bad values dropped without a word");
+            input.require(aside.size() == 1, "kept aside more than once");
+            input.require(fuzz::readBytes(aside[0]) == bytes, "the file kept aside lost bytes");
+            input.require(fuzz::readBytes(file) == bytes, "a file with bad values was changed by reading it");
+            input.require(!log.lines().empty(), "bad values dropped without a word");
             for (const auto& line : log.lines())
-                require(
+                input.require(
                     line.find("reads as absent (the file as it was is kept as " + aside[0] + ")") != std::string::npos,
                     "a dropped value is not reported with where the file went");
         } else {
-            require(readBytes(file) == bytes, "an accepted file was changed by reading it");
-            require(log.lines().empty(), "an accepted file was complained about");
+            input.require(fuzz::readBytes(file) == bytes, "an accepted file was changed by reading it");
+            input.require(log.lines().empty(), "an accepted file was complained about");
         }
         store.setInt("fuzz-written", 1);
         nlohmann::json values = store.toJson();
         expected = values.dump();
-        require(store.flush(), "what was accepted cannot be saved");
+        input.require(store.flush(), "what was accepted cannot be saved");
     }
     {
         eng::Log log;
         log.setEcho(false);
         eng::PrefStore again(dir, log, eng::makePosixFileOps(), keys::rules());
-        require(log.lines().empty(), "the store's own file was refused on the next launch");
-        require(again.toJson().dump() == expected, "the next launch reads other values than were saved");
+        input.require(log.lines().empty(), "the store's own file was refused on the next launch");
+        input.require(again.toJson().dump() == expected, "the next launch reads other values than were saved");
     }
     return 0;
 }

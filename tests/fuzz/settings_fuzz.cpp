@@ -10,94 +10,56 @@
 // The depth limit is what keeps a small input of brackets from taking gigabytes here.
 // Any breach aborts, which libFuzzer reports with the input.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "input_file.h"
 #include "platform/core/log.h"
 #include "platform/storage/json_read.h"
 #include "sound/sound_setting.h"
 
-namespace {
-
 namespace fs = std::filesystem;
 
-void require(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "settings_fuzz: %s\n", what);
-    std::abort();
-}
-
-std::string makeFolder() {
-    std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
-    std::string pattern = base + "/topkule-settings-fuzz-XXXXXX";
-    require(::mkdtemp(pattern.data()) != nullptr, "cannot make a folder");
-    static std::string made = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(made, ignored);
-    });
-    return pattern;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = makeFolder();
-    static const std::string file = dir + "/" + sound::kSettingsFile;
-    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        require(bool(out.flush()), "cannot write the input");
-    }
+    static const fuzz::InputFile input("settings_fuzz", sound::kSettingsFile);
+    const std::string& dir = input.dir();
+    const std::string& file = input.file();
+    const std::string bytes = input.put(data, size);
 
     eng::Log log;
     log.setEcho(false);
     const bool on = sound::loadSoundOn(dir, log);
     std::string problem;
     const bool onFromBytes = sound::soundOnIn(bytes, &problem);
-    require(on == onFromBytes, "the file and its bytes read differently");
+    input.require(on == onFromBytes, "the file and its bytes read differently");
     const eng::JsonRead read = eng::readJson(bytes);
     const bool readable = problem.empty() && read.ok() && read.value.is_object();
-    require(log.lines().size() == (readable ? 0u : 1u), "not one line for a damaged file, or a line for a good one");
-    if (!readable) require(on, "a damaged file is not sound on");
-    require(readBytes(file) == bytes, "reading changed the file");
+    input.require(log.lines().size() == (readable ? 0u : 1u),
+                  "not one line for a damaged file, or a line for a good one");
+    if (!readable) input.require(on, "a damaged file is not sound on");
+    input.require(fuzz::readBytes(file) == bytes, "reading changed the file");
 
     eng::Log saveLog;
     saveLog.setEcho(false);
-    require(sound::saveSoundOn(dir, !on, saveLog), "the switch cannot be written");
-    const std::string written = readBytes(file);
-    require(written.size() <= 64 * 1024, "wrote a file past the reader's bound");
+    input.require(sound::saveSoundOn(dir, !on, saveLog), "the switch cannot be written");
+    const std::string written = fuzz::readBytes(file);
+    input.require(written.size() <= 64 * 1024, "wrote a file past the reader's bound");
     eng::Log again;
     again.setEcho(false);
-    require(sound::loadSoundOn(dir, again) == !on, "the next launch reads another switch");
-    require(again.lines().empty(), "the next launch complains about the file the switch wrote");
+    input.require(sound::loadSoundOn(dir, again) == !on, "the next launch reads another switch");
+    input.require(again.lines().empty(), "the next launch complains about the file the switch wrote");
 
     // The other keys: all of them as they were, or none.
     const nlohmann::json after = nlohmann::json::parse(written);
     if (problem.empty() && read.ok() && read.value.is_object() && after.size() > 1) {
         nlohmann::json expected = read.value;
         expected["sound"] = !on;
-        require(after == expected, "the other keys were changed");
+        input.require(after == expected, "the other keys were changed");
     }
-    require(std::distance(fs::directory_iterator(dir), fs::directory_iterator()) == 1, "left something beside it");
+    input.require(std::distance(fs::directory_iterator(dir), fs::directory_iterator()) == 1,
+                  "left something beside it");
     return 0;
 }

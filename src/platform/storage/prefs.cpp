@@ -9,91 +9,16 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <limits>
-#include <system_error>
-
-#include "platform/storage/file_out.h"
-#include "platform/storage/json_read.h"
 
 namespace eng {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// std::strerror may share one buffer between threads; the category's message does not.
-std::string errorText(int err) { return err != 0 ? std::generic_category().message(err) : "unknown error"; }
-
-class PosixFileOps final : public PrefFileOps {
-public:
-    bool makeDirs(const std::string& dir) override {
-        std::error_code made;
-        fs::create_directories(dir, made);
-        std::error_code probe;
-        if (fs::is_directory(dir, probe)) return true;
-        errno = made ? made.value() : ENOTDIR;
-        return false;
-    }
-
-    bool writeFile(const std::string& path, const std::string& bytes) override {
-        // Exclusive: a link, a pipe or a file put at the name is never written through or waited on.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        if (fd < 0) return false;
-        if (!writeAll(fd, bytes, nullptr)) return closeAfterFailure(fd);
-        // close() is where some file systems report a failed write (NFS, quotas).
-        return ::close(fd) == 0;
-    }
-
-    bool fsyncFile(const std::string& path) override {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        if (::fsync(fd) != 0) return closeAfterFailure(fd);
-        return ::close(fd) == 0;
-    }
-
-    bool renameFile(const std::string& from, const std::string& to) override { return renameOverRegular(from, to); }
-
-    bool fsyncDir(const std::string& dir) override {
-        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        // EINVAL: the file system cannot sync a folder at all, so there is nothing more to wait for.
-        if (::fsync(fd) != 0 && errno != EINVAL) return closeAfterFailure(fd);
-        ::close(fd);
-        return true;
-    }
-
-    bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
-
-    bool linkFile(const std::string& existing, const std::string& name) override {
-        return ::link(existing.c_str(), name.c_str()) == 0;
-    }
-
-private:
-    static bool closeAfterFailure(int fd) {
-        int err = errno;
-        ::close(fd);
-        errno = err;
-        return false;
-    }
-};
-
-/// Renames from to base, or base-1, base-2, ... whichever is free; the name taken, or "" with err set.
-std::string renameToFreeName(const std::string& from, const std::string& base, int& err) {
-    err = EEXIST;
-    for (int n = 0; n < 1000 && err == EEXIST; ++n) {
-        std::string to = n == 0 ? base : base + "-" + std::to_string(n);
-        err = renameNoReplace(from, to);
-        if (err == 0) return to;
-    }
-    return "";
-}
 
 /// Moves whatever is at path (a pipe, a link, a folder) to "<path>.aside-<unix time>[-n]", and
 /// says so in the log, or why it could not. A link is moved itself, never what it points to.
@@ -104,154 +29,17 @@ void setAside(const std::string& path, Log& log) {
               (aside.empty() ? "it cannot be moved (" + errorText(err) + ")" : "set it aside to " + aside));
 }
 
-void syncFolder(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
-
 /// Why a value breaks its rule; "" when it keeps it.
 std::string ruleProblem(const PrefRule& rule, bool isInt, int i, float f) {
     const bool wantInt = rule.kind == PrefRule::Kind::Int;
     if (wantInt != isInt) return wantInt ? "holds a float, not an integer" : "holds an integer, not a float";
     const double v = isInt ? double(i) : double(f);
     if (std::isfinite(v) && v >= rule.min && v <= rule.max) return "";
-    return "holds " + (isInt ? std::to_string(i) : number(v)) + ", outside " + number(rule.min) + " to " +
-           number(rule.max);
-}
-
-/// A float as JSON that reads back bit-identical: the shortest decimal ("37.9", not
-/// 37.900001525878906) when it leads back to the same float through a double, else the exact value.
-/// Non-finite floats, which JSON has no numbers for, are the strings "inf", "-inf" and "nan".
-nlohmann::json floatToJson(float v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buf[32];
-    auto written = std::to_chars(buf, buf + sizeof buf, v);
-    double shortest = 0.0;
-    auto parsed = std::from_chars(buf, written.ptr, shortest);
-    if (written.ec == std::errc() && parsed.ec == std::errc() &&
-        std::fabs(shortest) <= double(std::numeric_limits<float>::max()) && float(shortest) == v) {
-        return shortest;
-    }
-    return double(v);
-}
-
-/// A value of the file as a log line shows it: its JSON, cut short past a few dozen characters.
-std::string shown(const nlohmann::json& v) {
-    std::string text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
-
-/// The value of one entry, {"int": n} or {"float": x}; what is wrong with it when it is neither,
-/// holds another type or a number past what the type holds.
-std::string valueFromJson(const nlohmann::json& entry, int& i, float& f, bool& isInt) {
-    if (!entry.is_object() || entry.size() != 1) return "is " + shown(entry) + ", not {\"int\": n} or {\"float\": x}";
-    if (auto it = entry.find("int"); it != entry.end()) {
-        isInt = true;
-        if (!it->is_number_integer()) return "holds " + shown(*it) + ", not an integer";
-        bool fits = it->is_number_unsigned() ? it->get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
-                                             : it->get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                                   it->get<int64_t>() <= std::numeric_limits<int>::max();
-        if (!fits) return "holds " + shown(*it) + ", past the integers a value holds (-2147483648 to 2147483647)";
-        i = int(it->get<int64_t>());
-        return "";
-    }
-    if (auto it = entry.find("float"); it != entry.end()) {
-        isInt = false;
-        if (it->is_string()) {
-            const auto& s = it->get_ref<const std::string&>();
-            if (s == "inf")
-                f = std::numeric_limits<float>::infinity();
-            else if (s == "-inf")
-                f = -std::numeric_limits<float>::infinity();
-            else if (s == "nan")
-                f = std::numeric_limits<float>::quiet_NaN();
-            else
-                return "holds " + shown(*it) + ", not a float";
-            return "";
-        }
-        if (!it->is_number()) return "holds " + shown(*it) + ", not a float";
-        double d = it->get<double>();
-        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max()))
-            return "holds " + shown(*it) + ", past what a float holds";
-        f = float(d);
-        return "";
-    }
-    return "is " + shown(entry) + ", neither an \"int\" nor a \"float\"";
-}
-
-/// Only keys the loader takes back may be written, or one bad key would cost the whole file.
-bool storableKey(std::string_view key) {
-    if (key.size() > PrefStore::kMaxKeyBytes) return false;
-    try {
-        (void)nlohmann::json(std::string(key)).dump();
-        return true;
-    } catch (const nlohmann::json::type_error&) {
-        return false;  // not valid UTF-8
-    }
+    return "holds " + (isInt ? std::to_string(i) : prefNumberText(v)) + ", outside " + prefNumberText(rule.min) +
+           " to " + prefNumberText(rule.max);
 }
 
 }  // namespace
-
-std::unique_ptr<PrefFileOps> makePosixFileOps() { return std::make_unique<PosixFileOps>(); }
-
-ReplaceResult replaceFile(PrefFileOps& ops, const std::string& dir, const std::string& path, const std::string& bytes,
-                          const std::function<std::string()>& nextTempName) {
-    std::string temp = nextTempName();
-    auto dropTemp = [&ops, &temp](ReplaceStep step) {
-        int err = errno;
-        ops.removeFile(temp);
-        return ReplaceResult{step, err};
-    };
-    errno = 0;
-    bool written = ops.writeFile(temp, bytes);
-    for (int retry = 0; !written && errno == EEXIST && retry < 8; ++retry) {
-        temp = nextTempName();  // something sits at that name: never written through, never removed
-        errno = 0;
-        written = ops.writeFile(temp, bytes);
-    }
-    if (!written) return errno == EEXIST ? ReplaceResult{ReplaceStep::Write, EEXIST} : dropTemp(ReplaceStep::Write);
-    errno = 0;
-    if (!ops.fsyncFile(temp)) return dropTemp(ReplaceStep::SyncFile);
-    errno = 0;
-    if (!ops.renameFile(temp, path)) return dropTemp(ReplaceStep::Rename);
-    errno = 0;
-    if (!ops.fsyncDir(dir)) return ReplaceResult{ReplaceStep::SyncFolder, errno};
-    return {};
-}
-
-bool readBoundedFile(const std::string& path, size_t limit, std::string& out, int& err, bool* opened) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (opened) *opened = fd >= 0;
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
-    out.clear();
-    char buf[16384];
-    while (out.size() <= limit) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return true;
-}
 
 PrefStore::PrefStore(std::string dir, Log& log, std::unique_ptr<PrefFileOps> ops, std::vector<PrefRule> rules)
     : dir_(std::move(dir)), log_(&log), ops_(std::move(ops)), rules_(std::move(rules)) {
@@ -274,14 +62,14 @@ float PrefStore::getFloat(std::string_view key, float fallback) const {
     return it != values_.end() && it->second.type == Type::Float ? it->second.f : fallback;
 }
 
-void PrefStore::setInt(std::string_view key, int value) { set(key, Value{Type::Int, value, 0.0f}); }
+void PrefStore::setInt(std::string_view key, int value) { set(key, PrefValue{Type::Int, value, 0.0f}); }
 
-void PrefStore::setFloat(std::string_view key, float value) { set(key, Value{Type::Float, 0, value}); }
+void PrefStore::setFloat(std::string_view key, float value) { set(key, PrefValue{Type::Float, 0, value}); }
 
-void PrefStore::set(std::string_view key, Value value) {
+void PrefStore::set(std::string_view key, PrefValue value) {
     auto it = values_.find(key);
     if (it == values_.end()) {
-        if (!storableKey(key)) {
+        if (!storablePrefKey(key)) {
             if (!badKeyLogged_) {
                 log_->write("prefs: ignored a write to a key that cannot be saved (over " +
                             std::to_string(kMaxKeyBytes) + " bytes or not UTF-8)");
@@ -293,7 +81,7 @@ void PrefStore::set(std::string_view key, Value value) {
         dirty_ = true;
         return;
     }
-    Value& old = it->second;
+    PrefValue& old = it->second;
     // Floats compare by their bits, so 0.0 -> -0.0 counts as a change and NaN -> NaN does not.
     bool same = old.type == value.type &&
                 (value.type == Type::Int ? old.i == value.i
@@ -312,19 +100,6 @@ nlohmann::json PrefStore::toJson() const {
             out[key] = double(value.f);
     }
     return out;
-}
-
-std::string PrefStore::serialize() const {
-    nlohmann::json values = nlohmann::json::object();
-    for (const auto& [key, value] : values_) {
-        if (value.type == Type::Int)
-            values[key] = {{"int", value.i}};
-        else
-            values[key] = {{"float", floatToJson(value.f)}};
-    }
-    nlohmann::json doc = {{"format", 1}, {"values", std::move(values)}};
-    // Compact, so that a file that loaded within the bound is saved within it too.
-    return doc.dump() + "\n";
 }
 
 void PrefStore::load() {
@@ -373,9 +148,9 @@ void PrefStore::load() {
         if (mine) moveAside("cannot be read: " + errorText(err));
         return;
     }
-    Values loaded;
-    std::vector<BadValue> bad;
-    if (std::string problem = parse(bytes, loaded, bad); !problem.empty()) {
+    PrefValues loaded;
+    std::vector<PrefBadValue> bad;
+    if (std::string problem = parsePrefs(bytes, loaded, bad); !problem.empty()) {
         if (mine) moveAside(problem);  // else it is the other copy's to repair
         return;
     }
@@ -383,48 +158,14 @@ void PrefStore::load() {
     dropBadValues(loaded, bad);
     values_ = std::move(loaded);
     if (!mine) return;
-    if (serialize().size() > kMaxFileBytes) {
+    if (serializePrefs(values_).size() > kMaxFileBytes) {
         values_.clear();
         dirty_ = false;
         moveAside("its values would not be saved again within " + std::to_string(kMaxFileBytes) + " bytes");
     }
 }
 
-std::string PrefStore::parse(const std::string& bytes, Values& out, std::vector<BadValue>& bad) const {
-    if (bytes.size() > kMaxFileBytes) return "larger than " + std::to_string(kMaxFileBytes) + " bytes";
-    const JsonRead read = readJson(bytes);
-    if (!read.ok()) return read.problem;
-    const nlohmann::json& doc = read.value;
-    auto format = doc.is_object() ? doc.find("format") : doc.end();
-    if (!doc.is_object() || format == doc.end() || *format != 1) return "not an object with \"format\": 1";
-    auto values = doc.find("values");
-    if (values == doc.end() || !values->is_object()) return "no \"values\" object";
-    // A key given twice: the file's shape when it is one of the top, the key's own value otherwise.
-    std::vector<std::string> twice;
-    for (const auto& path : read.duplicates) {
-        if (path.size() == 1) return "\"" + path[0].substr(0, 40) + "\" stands twice";
-        if (path[0] == "values") twice.push_back(path[1]);
-    }
-    for (const auto& [key, entry] : values->items()) {
-        if (key.size() > kMaxKeyBytes) return "a key is longer than " + std::to_string(kMaxKeyBytes) + " bytes";
-        if (std::find(twice.begin(), twice.end(), key) != twice.end()) {
-            bad.push_back({key, "stands twice, or its value names a type twice"});
-            continue;
-        }
-        Value value{Type::Int, 0, 0.0f};
-        bool isInt = true;
-        std::string problem = valueFromJson(entry, value.i, value.f, isInt);
-        if (!problem.empty()) {
-            bad.push_back({key, std::move(problem)});
-            continue;
-        }
-        value.type = isInt ? Type::Int : Type::Float;
-        out.emplace(key, value);
-    }
-    return "";
-}
-
-void PrefStore::checkRules(Values& values, std::vector<BadValue>& bad) const {
+void PrefStore::checkRules(PrefValues& values, std::vector<PrefBadValue>& bad) const {
     for (const PrefRule& rule : rules_) {
         auto it = values.find(rule.key);
         if (it == values.end()) continue;
@@ -435,7 +176,7 @@ void PrefStore::checkRules(Values& values, std::vector<BadValue>& bad) const {
     }
 }
 
-void PrefStore::dropBadValues(Values& values, const std::vector<BadValue>& bad) {
+void PrefStore::dropBadValues(PrefValues& values, const std::vector<PrefBadValue>& bad) {
     if (bad.empty()) return;
     std::string kept;  // where the file as it was went
     // Kept by the copy of the game that may save; another only reads.
@@ -456,7 +197,7 @@ void PrefStore::dropBadValues(Values& values, const std::vector<BadValue>& bad) 
     if (bad.size() > kNamed)
         log_->write("prefs: " + path_ + ": " + std::to_string(bad.size() - kNamed) +
                     " more values are bad in the same way; each reads as absent" + where);
-    for (const BadValue& b : bad) values.erase(b.key);
+    for (const PrefBadValue& b : bad) values.erase(b.key);
     dirty_ = backing_ == Backing::File;  // the next save leaves the bad values out
 }
 
@@ -599,7 +340,7 @@ bool PrefStore::flush() {
     }
     if (backing_ == Backing::Refused) return false;  // the reason was logged at load
 
-    std::string bytes = serialize();
+    std::string bytes = serializePrefs(values_);
     if (bytes.size() > kMaxFileBytes) return failFlush("the values would not load again", EFBIG);
     // A temp name of this process's own, created afresh: two copies of the game never write one file.
     const ReplaceResult replaced = replaceFile(*ops_, dir_, path_, bytes, [this] { return nextTempPath(); });

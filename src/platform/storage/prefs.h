@@ -1,69 +1,21 @@
 #pragma once
 // The preference store: typed integer and float values under string keys, answered from memory and
-// made durable on request in one human-readable JSON file, "prefs.json".
+// made durable on request in one human-readable JSON file, "prefs.json" (its form: prefs_codec.h),
+// written by the crash-safe replace of file_ops.h.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
-#include "platform/storage/file_out.h"
+#include "platform/storage/file_ops.h"
+#include "platform/storage/prefs_codec.h"
 
 namespace eng {
-
-/// File operations the store and a flush use, behind a thin interface so tests can make any one fail or stop as a
-/// crash would. Every call returns false on failure and leaves errno set when it can.
-class PrefFileOps {
-public:
-    virtual ~PrefFileOps() = default;
-    /// Create the folder and its parents; true when it exists afterwards. (The store does it as
-    /// it opens, before it takes the folder's lock.)
-    virtual bool makeDirs(const std::string& dir) = 0;
-    /// Create the file, which must not exist yet (errno EEXIST when something is at the name), and
-    /// write all the bytes. Never follows a link and never waits on a pipe.
-    virtual bool writeFile(const std::string& path, const std::string& bytes) = 0;
-    /// fsync a regular file (never through a link).
-    virtual bool fsyncFile(const std::string& path) = 0;
-    /// Atomically replace `to` by `from`, when `to` is a regular file or absent; anything else
-    /// there is left in place (errno EEXIST).
-    virtual bool renameFile(const std::string& from, const std::string& to) = 0;
-    virtual bool fsyncDir(const std::string& dir) = 0;
-    /// True when the file is gone afterwards (also when it never existed).
-    virtual bool removeFile(const std::string& path) = 0;
-    /// A second name for an existing file (a hard link); errno EEXIST when the name is taken, EPERM
-    /// or ENOTSUP where the file system has no links.
-    virtual bool linkFile(const std::string& existing, const std::string& name) = 0;
-};
-
-std::unique_ptr<PrefFileOps> makePosixFileOps();
-
-/// The step of replaceFile() that failed.
-enum class ReplaceStep { None, Write, SyncFile, Rename, SyncFolder };
-
-struct ReplaceResult {
-    ReplaceStep failed = ReplaceStep::None;
-    int err = 0;  ///< the errno the failed step left (0 when it left none)
-    bool ok() const { return failed == ReplaceStep::None; }
-};
-
-/// Puts bytes at path whole, so that a crash leaves the old file or the new one: a temp file of a
-/// fresh name beside it (from nextTempName), fsync, rename over path, fsync the folder dir (which
-/// must exist). A name something already sits at is skipped for the next one, a few times, and
-/// what is there is never written through nor removed. Until the rename path is untouched, and a
-/// temp file this call created is removed when a later step fails.
-ReplaceResult replaceFile(PrefFileOps& ops, const std::string& dir, const std::string& path, const std::string& bytes,
-                          const std::function<std::string()>& nextTempName);
-
-/// Reads at most limit + 1 bytes of the file, so an oversized one shows as such without being read
-/// whole, and never waits on a pipe. False with err set when it cannot be opened (opened false) or
-/// read.
-bool readBoundedFile(const std::string& path, size_t limit, std::string& out, int& err, bool* opened = nullptr);
 
 /// What one key of the program's may hold. A loaded value of another type, or outside the range,
 /// is not taken: the key reads as absent, with a log line naming it.
@@ -83,8 +35,8 @@ public:
     /// The one bound of the file, read or written: a file larger than this, holding a key longer
     /// than kMaxKeyBytes, or whose values would not be saved again within it, is taken as damaged;
     /// a flush whose file would be larger fails.
-    static constexpr size_t kMaxFileBytes = size_t(1) << 20;
-    static constexpr size_t kMaxKeyBytes = 1024;
+    static constexpr size_t kMaxFileBytes = kMaxPrefFileBytes;
+    static constexpr size_t kMaxKeyBytes = kMaxPrefKeyBytes;
 
     /// dir: the folder of the preference file ("" = memory only). The folder is made when it is
     /// not there and its lock taken first, before anything in it is read or written; then the
@@ -149,35 +101,16 @@ public:
     nlohmann::json toJson() const;
 
 private:
-    enum class Type { Int, Float };
-    struct Value {
-        Type type;
-        int i;
-        float f;
-    };
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
+    using Type = PrefValue::Type;
     /// Where values go on flush: nowhere by choice, to the file, or nowhere because the path is unusable.
     enum class Backing { Memory, File, Refused };
-    using Values = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
-    void set(std::string_view key, Value value);
+    void set(std::string_view key, PrefValue value);
     void load();
-    /// A key of the file whose value is not taken, and why.
-    struct BadValue {
-        std::string key;
-        std::string problem;
-    };
-    /// Parses the file's bytes into values; the reason when the file as a whole is damaged. A key
-    /// whose value cannot be read (of another shape, another type, a number past its type, given
-    /// twice) is left out and added to bad.
-    std::string parse(const std::string& bytes, Values& out, std::vector<BadValue>& bad) const;
     /// Moves the values that break their rule from values to bad.
-    void checkRules(Values& values, std::vector<BadValue>& bad) const;
+    void checkRules(PrefValues& values, std::vector<PrefBadValue>& bad) const;
     /// Keeps the file whole beside it, then drops the bad values, a line for each.
-    void dropBadValues(Values& values, const std::vector<BadValue>& bad);
+    void dropBadValues(PrefValues& values, const std::vector<PrefBadValue>& bad);
     /// Takes the folder's lock (the folder exists); false, with the line, when another store holds
     /// it or no lock can be had here (then nothing is saved).
     bool lock();
@@ -190,7 +123,6 @@ private:
     /// "" on failure.
     std::string keepCopy();
     std::string nextTempPath();
-    std::string serialize() const;
     bool failFlush(const char* step, int err);
 
     std::string dir_;
@@ -199,7 +131,7 @@ private:
     Log* log_;
     std::unique_ptr<PrefFileOps> ops_;
     std::vector<PrefRule> rules_;
-    Values values_;
+    PrefValues values_;
     Backing backing_ = Backing::Memory;
     int lockFd_ = -1;
     bool lockUnsupported_ = false;    // a file system without locks: this store saves all the same

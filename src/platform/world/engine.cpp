@@ -9,6 +9,7 @@
 #include "platform/core/pinned_math.h"
 #include "platform/net/web.h"
 #include "platform/render/display.h"
+#include "platform/storage/file_ops.h"
 #include "platform/storage/prefs.h"
 #include "platform/world/components.h"
 #include "platform/world/routine.h"

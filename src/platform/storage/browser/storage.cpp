@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/log.h"
-#include "platform/storage/prefs.h"
+#include "platform/storage/file_ops.h"
 
 extern "C" {
 void topkule_store_mount(const char* dir);
