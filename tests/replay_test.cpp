@@ -788,3 +788,41 @@ TEST(ScreenLayout, TheReplaysButtonsStandInTheirCardsAndClearOfTheMenusBall) {
     }
     fs::remove_all(dir);
 }
+
+TEST(DailyClimb, AskedForBeforeTheFirstSceneOpensItIsTodaysColumnAndTheMenuEndsIt) {
+    // As --daily starts the program: the climb is asked for once the store is open, then the first
+    // scene, the menu, opens; the climb follows it a frame later.
+    const std::string dir = testsupport::freshDir("daily-start");
+    testsupport::SilentProbe probe;
+    {
+        testsupport::TestEngine t(dir, 50);
+        stages::registerAll(t.engine);
+        replay::Replays replays(t.engine);
+        replays.storeOpened();
+        replays.startDaily();
+        t.engine.openScene("anamenü");
+        auto frame = [&] {
+            replays.beforeFrame();
+            t.engine.frame(1.0f / 60.0f);
+        };
+        frame();
+        ASSERT_EQ(t.engine.activeSceneName(), "oyunsahnesi");
+        EXPECT_TRUE(replays.dailyRun());
+        for (int i = 0; i < 60; ++i) frame();
+        t.click("Oyunudurdurvedeametbutonu");
+        frame();
+        t.click("Anamenüyedönbutonu");
+        frame();
+        ASSERT_EQ(t.engine.activeSceneName(), "anamenü");
+        EXPECT_FALSE(replays.dailyRun()) << "the menu ends the daily climbs";
+        ASSERT_TRUE(replays.last().has_value());
+        const replay::Replay& r = *replays.last();
+        EXPECT_TRUE(r.daily);
+        EXPECT_EQ(r.dailyDate, replay::todayUtc());
+        EXPECT_EQ(r.random.seed, replay::dailySeed(replay::todayUtc()));
+        ASSERT_NE(replays.dailyBest(), nullptr);
+        replay::Playback p(r);
+        EXPECT_EQ(p.playToEnd().hash, r.finalHash);
+    }
+    fs::remove_all(dir);
+}

@@ -262,7 +262,9 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
     if (!isGame(scene)) {
         // The menu ends the daily climbs.
         if (scene.name() == scenes::anamenü.ad) {
-            if (phase == P::Building) daily_ = false;
+            // (Not a menu built while a daily climb is on its way: --daily asks for the climb
+            // before the first scene, the menu, opens.)
+            if (phase == P::Building && !dailyStarting_) daily_ = false;
             if (phase == P::Built) addMenuButtons(scene, *this);
         }
         return;
@@ -301,6 +303,7 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
 void Replays::beginRecording(eng::Scene& scene) {
     (void)scene;
     mode_ = Mode::Recording;
+    dailyStarting_ = false;
     if (daily_) engine_.random().reseed(dailySeed(todayUtc()));
     recording_ = Replay();
     recording_.contentVersion = kContentVersion;
@@ -520,6 +523,7 @@ bool Replays::take(eng::InputEvent& e, bool reachesGame) {
 
 void Replays::startDaily() {
     daily_ = true;
+    dailyStarting_ = true;
     engine_.loadScene(scenes::oyunsahnesi.ad);
 }
 

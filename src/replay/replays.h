@@ -115,6 +115,7 @@ private:
 
     std::optional<Replay> last_, best_, daily_best_;
     bool daily_ = false;
+    bool dailyStarting_ = false;  // asked for, its game scene not built yet
     bool ghostOn_ = true;
 
     // Watching
