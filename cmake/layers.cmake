@@ -103,7 +103,7 @@ topkule_layer(screens FOLDERS screens SEES ads connectivity ${TOPKULE_RULES_SEE}
 topkule_layer(stages FOLDERS stages SEES ads connectivity placement sound level run screens ${TOPKULE_RULES_SEE})
 topkule_layer(demo FOLDERS demo SEES level run ${TOPKULE_RULES_SEE})
 # The replays: every run recorded, played back in an engine of their own, their buttons on the screens.
-topkule_layer(replay FOLDERS replay SEES stages run ${TOPKULE_RULES_SEE})
+topkule_layer(replay FOLDERS replay SEES stages run ads ${TOPKULE_RULES_SEE})
 # main.cpp: the whole program.
 topkule_layer(program SEES stages demo replay platform_app)
 

@@ -22,6 +22,7 @@
 #include "run/topkontrolleri.h"
 #include "save/keys.h"
 #include "sound/sound_setting.h"
+#include "stages/pause_panel.h"
 #include "stages/stages.h"
 #include "stages/vibration_button.h"
 #include "support/game_scene_fixture.h"
@@ -126,13 +127,18 @@ TEST_F(Phone, AHitAndAChestVibrateWhileTheSwitchIsOnAndTheSwitchIsKept) {
     EXPECT_FALSE(device["vibrationOn"].get<bool>());
 }
 
-TEST_F(Phone, ADeviceThatCannotVibrateHasNoSwitchAndTheSoundsStaysWhereItWas) {
+TEST_F(Phone, ADeviceThatCannotVibrateHasNoSwitchAndTheRowOfSwitchesStaysCentred) {
     phone.vibrates = false;
     start();
     t.click("Oyunudurdurvedeametbutonu");
     t.frames(1);
     EXPECT_EQ(t.scene().find("Titreşimbutonu"), nullptr);
-    EXPECT_EQ(t.scene().find("Sesbutonu")->screenRect().x, 236.0f);
+    // The sound's switch and the room for the ghost's beside it, as far from either side of the card.
+    const eng::RectF card = t.scene().find("durdurmakartı")->screenRect();
+    const eng::RectF sound = t.scene().find("Sesbutonu")->screenRect();
+    const eng::RectF extra = stages::pauseSwitches(false).extra;
+    EXPECT_FLOAT_EQ(sound.x - card.x, card.w - (extra.x + extra.w));
+    EXPECT_GT(extra.x, sound.x - card.x + sound.w);
     meet(tags::diken);
     EXPECT_TRUE(phone.vibrations.empty());
 }

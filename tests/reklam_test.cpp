@@ -48,14 +48,14 @@ void buildMenu(Scene& s) {
     s.create("reklam").add<reklam>();
     tapButton(s, "Marketbutonu", {20, 20, 200, 100}, [&e = s.engine()] {
         e.loadScene("market");
-        if (auto r = reklam::reklamsınıfı) r->Banneristek();
+        if (auto r = reklam::reklamsınıfı.lock()) r->Banneristek();
     });
     tapButton(s, "Oynabutonu", {20, 140, 200, 100}, [&e = s.engine()] { e.loadScene("oyun"); });
 }
 
 void buildMarket(Scene& s) {
     tapButton(s, "Marketçıkışbutonu", {20, 20, 200, 100}, [&e = s.engine()] {
-        if (auto r = reklam::reklamsınıfı) {
+        if (auto r = reklam::reklamsınıfı.lock()) {
             r->Bannerkaldır();
             r->Tamekranreklamgöster();
         }
@@ -65,7 +65,7 @@ void buildMarket(Scene& s) {
 
 void buildGame(Scene& s) {
     tapButton(s, "Yenidenbaşlatbutonu", {20, 300, 200, 100}, [&e = s.engine()] {
-        if (auto r = reklam::reklamsınıfı) r->Tamekranreklamgöster();
+        if (auto r = reklam::reklamsınıfı.lock()) r->Tamekranreklamgöster();
         e.loadScene(e.activeBuildIndex());
     });
 }
@@ -90,7 +90,7 @@ protected:
         t.click(button);
         t.frames(1);
     }
-    BannerView* lastBanner() { return reklamInspector::bannerreklam(*reklam::reklamsınıfı); }
+    BannerView* lastBanner() { return reklamInspector::bannerreklam(*reklam::reklamsınıfı.lock()); }
 
     TestEngine t;
 };
@@ -105,7 +105,7 @@ TEST_F(Reklam, ASecondInstanceRemovesItselfWhileTheRegisteredOneIsAlive) {
         secondObject = &s.create("reklam2");
         secondObject->add<reklam>();
     });
-    EXPECT_EQ(reklam::reklamsınıfı.get(), first);
+    EXPECT_EQ(reklam::reklamsınıfı.lock().get(), first);
     EXPECT_EQ(secondObject->getComponent<reklam>(), nullptr);  // the component alone goes
     EXPECT_FALSE(secondObject->destroyed());
     t.frames(2);
@@ -117,12 +117,12 @@ TEST_F(Reklam, ASecondInstanceRemovesItselfWhileTheRegisteredOneIsAlive) {
 TEST_F(Reklam, TheRegisteredInstanceOutlivesItsSceneUntilAnotherRegisters) {
     t.engine.openScene("anamenü");
     t.frames(1);
-    auto first = reklam::reklamsınıfı;
+    auto first = reklam::reklamsınıfı.lock();
     ASSERT_TRUE(first);
     EXPECT_EQ(net().interstitialsMade(), 1u);
 
     clickAndFrame("Oynabutonu");  // the game carries no reklam
-    ASSERT_EQ(reklam::reklamsınıfı, first);
+    ASSERT_EQ(reklam::reklamsınıfı.lock(), first);
     EXPECT_TRUE(first->gone());
     first->Banneristek();  // still acts on its handles
     t.frames(60);
@@ -130,9 +130,32 @@ TEST_F(Reklam, TheRegisteredInstanceOutlivesItsSceneUntilAnotherRegisters) {
 
     t.engine.loadScene("anamenü");
     t.frames(2);
-    EXPECT_NE(reklam::reklamsınıfı, first);
-    EXPECT_FALSE(reklam::reklamsınıfı->gone());
+    EXPECT_NE(reklam::reklamsınıfı.lock(), first);
+    EXPECT_FALSE(reklam::reklamsınıfı.lock()->gone());
     EXPECT_EQ(net().interstitialsMade(), 2u);
+}
+
+TEST_F(Reklam, TheRegisteredInstanceGoesWithItsEngineAndNothingOfItStaysReachable) {
+    std::weak_ptr<reklam> registered;
+    {
+        TestEngine other;
+        other.engine.registerScene({"anamenü", 0, buildMenu});
+        other.engine.registerScene({"oyun", 1, buildGame});
+        other.engine.openScene("anamenü");
+        other.frames(1);
+        other.click("Oynabutonu");
+        other.frames(1);
+        registered = reklam::reklamsınıfı;
+        ASSERT_NE(registered.lock(), nullptr) << "its scene left, the instance is still reachable";
+        EXPECT_TRUE(registered.lock()->gone());
+    }
+    EXPECT_TRUE(registered.expired());
+    EXPECT_TRUE(reklam::reklamsınıfı.expired()) << "the engine that held it has gone";
+    // A restart in another engine meets no instance: it goes on without an advert or a log line.
+    t.engine.openScene("oyun");
+    clickAndFrame("Yenidenbaşlatbutonu");
+    EXPECT_EQ(t.engine.activeSceneName(), "oyun");
+    EXPECT_TRUE(t.engine.log().lines().empty());
 }
 
 // ---- the banner -----------------------------------------------------------------------------
@@ -168,11 +191,11 @@ TEST_F(Reklam, TwoStoreVisitsMakeTwoBannersAndEachExitHidesTheOneMadeLast) {
     EXPECT_EQ(net().shownBanners(), 0u);
 
     // A request made over a shown banner leaves that one on screen: the exit hides the last only.
-    reklam::reklamsınıfı->Banneristek();
-    reklam::reklamsınıfı->Banneristek();
+    reklam::reklamsınıfı.lock()->Banneristek();
+    reklam::reklamsınıfı.lock()->Banneristek();
     t.frames(60);
     EXPECT_EQ(net().shownBanners(), 2u);
-    reklam::reklamsınıfı->Bannerkaldır();
+    reklam::reklamsınıfı.lock()->Bannerkaldır();
     EXPECT_EQ(net().shownBanners(), 1u);
     EXPECT_FALSE(lastBanner()->IsShown());
 }
@@ -180,7 +203,7 @@ TEST_F(Reklam, TwoStoreVisitsMakeTwoBannersAndEachExitHidesTheOneMadeLast) {
 TEST_F(Reklam, HidingBeforeAnyBannerWasMadeDoesNothing) {
     t.engine.openScene("anamenü");
     t.frames(1);
-    reklam::reklamsınıfı->Bannerkaldır();
+    reklam::reklamsınıfı.lock()->Bannerkaldır();
     EXPECT_EQ(lastBanner(), nullptr);
     EXPECT_EQ(net().bannersMade(), 0u);
 }

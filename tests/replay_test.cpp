@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ads/reklam.h"
 #include "demo/player.h"
 #include "platform/core/pinned_math.h"
 #include "platform/storage/prefs.h"
@@ -101,6 +102,21 @@ TEST(ReplayFormat, WritesAndReadsBackEveryField) {
     daily.ending = replay::Ending::Left;
     ASSERT_TRUE(replay::decode(replay::encode(daily), back, &why)) << why;
     EXPECT_EQ(back, daily);
+    replay::Replay leaving = daily;
+    leaving.lastFrameLeaving = true;
+    ASSERT_TRUE(replay::decode(replay::encode(leaving), back, &why)) << why;
+    EXPECT_EQ(back, leaving);
+    // The flags after the version and the content version: an unknown one is refused in its line.
+    const std::string good = replay::encode(r);
+    const size_t flags = 5 + 1;
+    ASSERT_LT(replay::kContentVersion, 128u) << "the content version takes one byte";
+    ASSERT_EQ(uint8_t(good[flags]), 0);
+    std::string unknown = good;
+    unknown[flags] = 4;
+    const uint32_t crc = uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(unknown.data()), uInt(unknown.size() - 4)));
+    for (int k = 0; k < 4; ++k) unknown[unknown.size() - 4 + size_t(k)] = char(crc >> (8 * k));
+    EXPECT_FALSE(replay::decode(unknown, back, &why));
+    EXPECT_NE(why.find("unknown flags"), std::string::npos) << why;
 }
 
 TEST(ReplayFormat, BadBytesGiveOneLineEach) {
@@ -490,5 +506,323 @@ TEST(ReplayBackground, TheAppLeavingMidRunIsRecordedWhereItCameAndPlaysBackTheSa
     const replay::Outcome o = p.playToEnd();
     EXPECT_EQ(o.hash, r.finalHash);
     EXPECT_EQ(p.engine().input().backgrounds(), 1u) << "the replay's run went to the background too";
+    fs::remove_all(dir);
+}
+
+namespace {
+
+/// The replays of an engine of the program's making, the frames run as the window runs them (the
+/// replays' moment before each), the fingers on the buttons through the engine's input.
+struct Session {
+    Session(const std::string& dir, uint64_t seed, const char* first) : t(dir, seed) {
+        stages::registerAll(t.engine);
+        replays = std::make_unique<replay::Replays>(t.engine);
+        replays->storeOpened();
+        t.engine.openScene(first);
+    }
+    ~Session() { replays.reset(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            replays->beforeFrame();
+            t.engine.frame(1.0f / 60.0f);
+        }
+    }
+    /// A finger taps the button: down, a frame, up, a frame.
+    void tap(const std::string& name) {
+        t.press(name);
+        frames(1);
+        t.release(name);
+        frames(1);
+    }
+    void hold(const std::string& name, int n) {
+        t.press(name);
+        frames(n);
+        t.release(name);
+        frames(1);
+    }
+    testsupport::TestEngine t;
+    std::unique_ptr<replay::Replays> replays;
+};
+
+}  // namespace
+
+TEST(ReplayLeftRun, ARunLeftThroughThePausePanelPlaysBackEveryWayOnceItsEngineHasGone) {
+    const std::string dir = testsupport::freshDir("replay-left");
+    uint32_t recordedFrames = 0;
+    {
+        // No probe's verdict takes a screen away, and the shared advert instance starts afresh.
+        testsupport::SilentProbe probe;
+        Session s(dir, 21, "anamenü");
+        s.frames(10);
+        s.tap("Oynabutonu");
+        ASSERT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi");
+        s.hold("Sağagit", 25);
+        s.tap("Zıplaa");
+        s.frames(50);
+        s.hold("Solagit", 15);
+        s.tap("Zıplaa");
+        s.frames(30);
+        s.tap("Oyunudurdurvedeametbutonu");
+        EXPECT_EQ(s.t.engine.timeScale(), 0.0f);
+        s.frames(20);
+        recordedFrames = s.replays->state()["frame"].get<uint32_t>();
+        s.tap("Anamenüyedönbutonu");
+        EXPECT_EQ(s.t.engine.activeSceneName(), "anamenü");
+        s.frames(5);
+    }
+    // The engine that recorded the run, its menu and the advert instance its menu registered are
+    // gone now; nothing of them may be reached by what plays the run again.
+    replay::Replay r;
+    std::string why;
+    ASSERT_TRUE(replay::readReplayFile(dir + "/" + replay::kLastFile, r, &why)) << why;
+    EXPECT_EQ(r.ending, replay::Ending::Left);
+    EXPECT_EQ(r.frames, recordedFrames + 2)
+        << "the finger left MAIN MENU (a frame after it went down) before the run's last frame";
+
+    {
+        // In an engine of its own, as the headless check plays it.
+        replay::Playback p(r);
+        const replay::Outcome o = p.playToEnd();
+        EXPECT_EQ(o.frames, r.frames);
+        EXPECT_EQ(o.hash, r.finalHash) << "the same run, to the bit";
+        EXPECT_EQ(o.coins, r.coins);
+    }
+    {
+        // The same again, now that the first playback's engine (and the menu it went to) is gone.
+        replay::Playback p(r);
+        EXPECT_EQ(p.playToEnd().hash, r.finalHash);
+    }
+    {
+        // The program's own check.
+        const auto check = testsupport::runGame({"--headless", "--replay", dir + "/" + replay::kLastFile});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_NE(check.out.find("matches the file's"), std::string::npos) << check.out;
+    }
+    {
+        // Watched in the program as WATCH BEST does it: the run leaves for the menu in its last
+        // frame, as it did, and the watch says it came out the same.
+        testsupport::SilentProbe probe;
+        Session s(dir, 22, "anamenü");
+        s.frames(3);
+        ASSERT_TRUE(s.replays->best().has_value());
+
+        // A playback beside a live program reaches only adverts of its own engine: the press on
+        // MAIN MENU neither shows the program's full-screen advert nor writes to its log, and the
+        // menu the playback goes to leaves the program's instance registered.
+        const std::shared_ptr<reklam> programs = reklam::reklamsınıfı.lock();
+        ASSERT_NE(programs, nullptr);
+        const size_t logLines = s.t.engine.log().lines().size();
+        {
+            replay::Playback p(r);
+            EXPECT_EQ(p.playToEnd().hash, r.finalHash);
+            EXPECT_EQ(p.engine().activeSceneName(), "anamenü");
+            // Its engine opened the run with no menu before it: no instance answered the press.
+            const auto& lines = p.engine().log().lines();
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), "Tam ekran reklam yüklenemedi"), lines.end());
+        }
+        EXPECT_EQ(s.t.engine.log().lines().size(), logLines);
+        EXPECT_EQ(reklam::reklamsınıfı.lock(), programs);
+        s.tap("Eniyiizlebutonu");
+        ASSERT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi");
+        EXPECT_TRUE(s.replays->watching());
+        int guard = 0;
+        while (s.t.engine.activeSceneName() == "oyunsahnesi" && ++guard < int(r.frames) + 100) s.frames(1);
+        EXPECT_EQ(s.t.engine.activeSceneName(), "anamenü");
+        EXPECT_FALSE(s.replays->watching());
+        const nlohmann::json st = s.replays->state();
+        ASSERT_TRUE(st.contains("lastWatched")) << st.dump();
+        EXPECT_EQ(st["lastWatched"]["frames"].get<uint32_t>(), r.frames);
+        EXPECT_TRUE(st["lastWatched"]["matches"].get<bool>()) << st.dump();
+
+        // And as the ghost of the best run beside a new one: it stops short of the press that left.
+        s.tap("Oynabutonu");
+        ASSERT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi");
+        EXPECT_TRUE(s.replays->ghostState()["running"].get<bool>());
+        s.frames(int(r.frames) + 10);
+        EXPECT_FALSE(s.replays->ghostState()["running"].get<bool>());
+        EXPECT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi") << "the ghost's press takes the run nowhere";
+    }
+    fs::remove_all(dir);
+}
+
+TEST(ReplayLeftRun, ARunTheProgramTakesAwayBetweenFramesPlaysBackAsItWas) {
+    // The scene's leaving is asked for between two frames by the program, not by a press: the
+    // run's last frame runs its updates but no fixed step, and its replay must do the same.
+    struct Case {
+        const char* what;
+        std::function<void(Session&, const std::string& watched)> leave;
+    };
+    const Case cases[] = {
+        {"the program asks for the menu", [](Session& s, const std::string&) { s.t.engine.loadScene("anamenü"); }},
+        {"a replay is to be watched as the program starts (--replay beside --scene oyunsahnesi)",
+         [](Session& s, const std::string& watched) { s.replays->watchAtStart(watched); }},
+    };
+    const std::string dir = testsupport::freshDir("replay-taken");
+    testsupport::SilentProbe probe;
+    std::string watched;
+    {
+        // A short run to watch, left from the pause panel.
+        Session s(dir, 30, "oyunsahnesi");
+        s.hold("Sağagit", 20);
+        s.tap("Oyunudurdurvedeametbutonu");
+        s.tap("Anamenüyedönbutonu");
+        watched = dir + "/watched.tkr";
+        std::ofstream(watched, std::ios::binary) << replay::encode(*s.replays->last());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replay::Replay r;
+        {
+            Session s(dir, 31, "oyunsahnesi");
+            s.hold("Sağagit", 30);
+            s.tap("Zıplaa");
+            s.frames(40);
+            s.t.press("Solagit");  // held as the run is taken away
+            s.frames(12);
+            c.leave(s, watched);
+            const uint32_t before = s.replays->state()["frame"].get<uint32_t>();
+            s.frames(1);
+            ASSERT_NE(s.t.engine.activeSceneName() == "oyunsahnesi" && !s.replays->watching(), true);
+            ASSERT_TRUE(s.replays->last().has_value());
+            r = *s.replays->last();
+            EXPECT_EQ(r.ending, replay::Ending::Left);
+            EXPECT_EQ(r.frames, before + 1) << "the frame that ran as the scene went is the run's";
+        }
+        replay::Playback p(r);
+        const replay::Outcome o = p.playToEnd();
+        EXPECT_EQ(o.frames, r.frames);
+        EXPECT_EQ(o.hash, r.finalHash) << "the same run, to its last frame";
+
+        const std::string file = dir + "/taken.tkr";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << replay::encode(r);
+        const auto check = testsupport::runGame({"--headless", "--replay", file});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+        // Watched in the program, it ends as it did and says so.
+        Session s(dir, 32, "anamenü");
+        ASSERT_TRUE(s.replays->watch(r));
+        int guard = 0;
+        while (s.replays->watching() && ++guard < int(r.frames) + 100) s.frames(1);
+        const nlohmann::json st = s.replays->state();
+        ASSERT_TRUE(st.contains("lastWatched")) << st.dump();
+        EXPECT_EQ(st["lastWatched"]["frames"].get<uint32_t>(), r.frames) << st.dump();
+        EXPECT_TRUE(st["lastWatched"]["matches"].get<bool>()) << st.dump();
+    }
+    fs::remove_all(dir);
+}
+
+namespace {
+
+bool overlap(const eng::RectF& a, const eng::RectF& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool inside(const eng::RectF& in, const eng::RectF& out) {
+    return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w && in.y + in.h <= out.y + out.h;
+}
+eng::RectF rectOf(eng::Scene& s, const std::string& name) {
+    eng::Object* o = s.find(name);
+    EXPECT_NE(o, nullptr) << name;
+    return o ? o->screenRect() : eng::RectF{};
+}
+
+}  // namespace
+
+TEST(ScreenLayout, TheReplaysButtonsStandInTheirCardsAndClearOfTheMenusBall) {
+    const std::string dir = testsupport::freshDir("layout");
+    testsupport::SilentProbe probe;
+    {
+        // A best run, so that the menu offers WATCH BEST beside DAILY CLIMB.
+        Session s(dir, 40, "oyunsahnesi");
+        s.frames(30);
+    }
+    for (const bool vibrates : {false, true}) {
+        SCOPED_TRACE(vibrates ? "a phone that vibrates" : "no vibration");
+        Session s(dir, 41, "anamenü");
+        s.t.engine.device().setHooks({[vibrates] { return vibrates; }, [](int) {}, {}, {}, {}});
+        s.t.engine.openScene("anamenü");
+        s.frames(2);
+        eng::Scene& menu = s.t.scene();
+        // The display ball as drawn: its picture's circle in screen pixels (60 to a world unit).
+        const eng::Object* ball = menu.find("top");
+        ASSERT_NE(ball, nullptr);
+        const eng::Vec2 size = ball->getComponent<eng::SpriteRenderer>()->size;
+        const float cx = 270.0f + ball->position().x * 60.0f, cy = 480.0f - ball->position().y * 60.0f;
+        const float radius = size.x * 60.0f / 2;
+        for (const char* name : {"Günlüktırmanışbutonu", "Eniyiizlebutonu"}) {
+            const eng::RectF r = rectOf(menu, name);
+            const float dx = std::max({r.x - cx, 0.0f, cx - (r.x + r.w)});
+            const float dy = std::max({r.y - cy, 0.0f, cy - (r.y + r.h)});
+            EXPECT_GE(std::hypot(dx, dy), radius + 12.0f) << name << " stands clear of the ball";
+            EXPECT_TRUE(inside(r, {0, 0, 540, 960})) << name;
+        }
+        for (const char* a : {"Günlüktırmanışbutonu", "Eniyiizlebutonu", "Oynabutonu", "Marketbutonu"})
+            for (const char* b : {"günlükenyüksek", "eniyikoşu", "skorkartı", "başlık", "altbaşlık"})
+                EXPECT_FALSE(overlap(rectOf(menu, a), rectOf(menu, b))) << a << " and " << b;
+
+        // The run: the pause card holds its switches, the ghost's among them, and the result card
+        // the replays' buttons, each clear of the others and of the steering buttons.
+        s.tap("Oynabutonu");
+        ASSERT_EQ(s.t.engine.activeSceneName(), "oyunsahnesi");
+        eng::Scene& run = s.t.scene();
+        const std::vector<std::string> steering = {"Solagit", "Sağagit", "Zıplaa", "Blokeklemeimajıtıkla"};
+        std::vector<std::string> paused = {"Anamenüyedönbutonu", "Sesbutonu", "Hayaletbutonu"};
+        if (vibrates) paused.push_back("Titreşimbutonu");
+        const std::vector<std::string> result = {"Yenidenbaşlatbutonu", "reklamizleyazıbutonu", "reklamizlesimgebutonu",
+                                                 "İzlebutonu",          "Paylaşbutonu",         "paylaşımnotu"};
+        for (const auto& [card, names] :
+             {std::pair{std::string("durdurmakartı"), paused}, std::pair{std::string("sonuçkartı"), result}}) {
+            const eng::RectF c = rectOf(run, card);
+            EXPECT_TRUE(inside(c, {0, 0, 540, 960})) << card;
+            // (The result card stands over the dimmed block button, as it always has.)
+            for (const std::string& st : steering) {
+                if (card == "sonuçkartı" && st == "Blokeklemeimajıtıkla") continue;
+                EXPECT_FALSE(overlap(c, rectOf(run, st))) << card << " and " << st;
+            }
+            for (size_t i = 0; i < names.size(); ++i) {
+                EXPECT_TRUE(inside(rectOf(run, names[i]), c)) << names[i] << " in " << card;
+                for (size_t j = i + 1; j < names.size(); ++j)
+                    EXPECT_FALSE(overlap(rectOf(run, names[i]), rectOf(run, names[j])))
+                        << names[i] << " and " << names[j];
+            }
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(DailyClimb, AskedForBeforeTheFirstSceneOpensItIsTodaysColumnAndTheMenuEndsIt) {
+    // As --daily starts the program: the climb is asked for once the store is open, then the first
+    // scene, the menu, opens; the climb follows it a frame later.
+    const std::string dir = testsupport::freshDir("daily-start");
+    testsupport::SilentProbe probe;
+    {
+        testsupport::TestEngine t(dir, 50);
+        stages::registerAll(t.engine);
+        replay::Replays replays(t.engine);
+        replays.storeOpened();
+        replays.startDaily();
+        t.engine.openScene("anamenü");
+        auto frame = [&] {
+            replays.beforeFrame();
+            t.engine.frame(1.0f / 60.0f);
+        };
+        frame();
+        ASSERT_EQ(t.engine.activeSceneName(), "oyunsahnesi");
+        EXPECT_TRUE(replays.dailyRun());
+        for (int i = 0; i < 60; ++i) frame();
+        t.click("Oyunudurdurvedeametbutonu");
+        frame();
+        t.click("Anamenüyedönbutonu");
+        frame();
+        ASSERT_EQ(t.engine.activeSceneName(), "anamenü");
+        EXPECT_FALSE(replays.dailyRun()) << "the menu ends the daily climbs";
+        ASSERT_TRUE(replays.last().has_value());
+        const replay::Replay& r = *replays.last();
+        EXPECT_TRUE(r.daily);
+        EXPECT_EQ(r.dailyDate, replay::todayUtc());
+        EXPECT_EQ(r.random.seed, replay::dailySeed(replay::todayUtc()));
+        ASSERT_NE(replays.dailyBest(), nullptr);
+        replay::Playback p(r);
+        EXPECT_EQ(p.playToEnd().hash, r.finalHash);
+    }
     fs::remove_all(dir);
 }

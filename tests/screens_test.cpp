@@ -194,20 +194,20 @@ TEST_F(MenuTest, StoreButtonRequestsOneBannerAndTheStoreFindsTheEntryFlag) {
              {keys::topalındı, 4}});
     openMenu();
     t->frames(2);
-    ASSERT_TRUE(reklam::reklamsınıfı);
-    EXPECT_EQ(reklamInspector::bannerreklam(*reklam::reklamsınıfı), nullptr);
+    ASSERT_TRUE(reklam::reklamsınıfı.lock());
+    EXPECT_EQ(reklamInspector::bannerreklam(*reklam::reklamsınıfı.lock()), nullptr);
 
     t->click("Marketbutonu");
     // The handler has run in the menu: the flag is written before any object of the store starts.
     EXPECT_EQ(t->prefs().getInt(keys::marketegirildi), 1);
-    eng::ads::BannerView* banner = reklamInspector::bannerreklam(*reklam::reklamsınıfı);
+    eng::ads::BannerView* banner = reklamInspector::bannerreklam(*reklam::reklamsınıfı.lock());
     EXPECT_NE(banner, nullptr);
 
     t->frames(2);
     EXPECT_EQ(t->engine.activeSceneName(), "market");
     EXPECT_EQ(spriteOf("topmarketgösterimi"), skins::picture(4));
     EXPECT_EQ(t->prefs().getInt(keys::marketegirildi), 0);
-    EXPECT_EQ(reklamInspector::bannerreklam(*reklam::reklamsınıfı), banner);
+    EXPECT_EQ(reklamInspector::bannerreklam(*reklam::reklamsınıfı.lock()), banner);
 }
 
 TEST_F(MenuTest, PlayButtonLoadsTheGameScene) {
@@ -529,7 +529,7 @@ TEST_F(StoreTest, ExitWritesTheBalanceAndShowsTheAdvertsBeforeTheMenu) {
     t->click("Marketbutonu");
     t->frames(2);
     ASSERT_EQ(t->engine.activeSceneName(), "market");
-    eng::ads::BannerView* banner = reklamInspector::bannerreklam(*reklam::reklamsınıfı);
+    eng::ads::BannerView* banner = reklamInspector::bannerreklam(*reklam::reklamsınıfı.lock());
     ASSERT_NE(banner, nullptr);
 
     t->click("satınalbuton1");

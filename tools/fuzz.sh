@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer + UndefinedBehaviorSanitizer)
 # and runs each for SECONDS (default 20): the preference file reader (prefs_fuzz), the sound switch's
 # file (settings_fuzz), the automation script parser (script_fuzz) and the replay reader
-# (replay_fuzz). Exits non-zero on the first finding.
+# (replay_fuzz), as many at once as there are cores. Exits non-zero when any of them finds a fault.
 #
 #   tools/fuzz.sh [SECONDS]       tools/fuzz.sh 3600  runs an hour per target
 #
@@ -39,13 +39,28 @@ build() {
   "$CXX" "${FLAGS[@]}" "$@" -o "$OUT/$target"
 }
 
+# As many builds, then runs, side by side as there are cores (FUZZ_JOBS sets another number).
+JOBS="${FUZZ_JOBS:-$(nproc)}"
+failed=0
+# Runs the command in the background, first waiting while JOBS of them are running; a failure is
+# remembered for the end.
+spawn() {
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || failed=1; done
+  "$@" &
+}
+finish() {
+  while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || failed=1; done
+  [ $failed = 0 ] || exit 1
+}
+
 FILES=("$ROOT/src/platform/storage/file_ops.cpp" "$ROOT/src/platform/storage/json_read.cpp"
        "$ROOT/src/platform/core/log.cpp")
-build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/storage/prefs.cpp" \
+spawn build prefs_fuzz "$FUZZ/prefs_fuzz.cpp" "$ROOT/src/platform/storage/prefs.cpp" \
       "$ROOT/src/platform/storage/prefs_codec.cpp" "${FILES[@]}"
-build settings_fuzz "$FUZZ/settings_fuzz.cpp" "$ROOT/src/sound/sound_setting.cpp" "${FILES[@]}"
-build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/automation/script.cpp"
-build replay_fuzz "$FUZZ/replay_fuzz.cpp" "$ROOT/src/replay/format.cpp"
+spawn build settings_fuzz "$FUZZ/settings_fuzz.cpp" "$ROOT/src/sound/sound_setting.cpp" "${FILES[@]}"
+spawn build script_fuzz -DTOPKULE_SCRIPT_PARSER_ONLY "$FUZZ/script_fuzz.cpp" "$ROOT/src/platform/automation/script.cpp"
+spawn build replay_fuzz "$FUZZ/replay_fuzz.cpp" "$ROOT/src/replay/format.cpp"
+finish
 
 # target, seed corpus, dictionary, longest input
 run() {
@@ -66,7 +81,8 @@ run() {
   echo "fuzz: $target: ${execs:-?} inputs, no fault; corpus $(ls "$corpus" | wc -l) files"
 }
 
-run prefs_fuzz "$FUZZ/corpus/prefs" "$FUZZ/prefs.dict" 8192
-run settings_fuzz "$FUZZ/corpus/settings" "$FUZZ/settings.dict" 8192
-run script_fuzz "$FUZZ/corpus/script" "$FUZZ/script.dict" 4096
-run replay_fuzz "$FUZZ/corpus/replay" "$FUZZ/replay.dict" 65536
+spawn run prefs_fuzz "$FUZZ/corpus/prefs" "$FUZZ/prefs.dict" 8192
+spawn run settings_fuzz "$FUZZ/corpus/settings" "$FUZZ/settings.dict" 8192
+spawn run script_fuzz "$FUZZ/corpus/script" "$FUZZ/script.dict" 4096
+spawn run replay_fuzz "$FUZZ/corpus/replay" "$FUZZ/replay.dict" 65536
+finish

@@ -2,18 +2,21 @@
 
 #include "platform/world/engine.h"
 
-std::shared_ptr<reklam> reklam::reklamsınıfı;
+std::weak_ptr<reklam> reklam::reklamsınıfı;
 
 reklam::reklam() : bannerid(eng::ads::kTestBannerUnitId), tamekranid(eng::ads::kTestInterstitialUnitId) {}
 
 void reklam::creation() {
-    if (reklamsınıfı && !reklamsınıfı->gone()) {
+    if (auto registered = reklamsınıfı.lock(); registered && !registered->gone()) {
         // The registered instance stays the only one; this one takes no further part.
         removeSelf();
         return;
     }
-    reklamsınıfı = std::static_pointer_cast<reklam>(shared_from_this());
+    auto self = std::static_pointer_cast<reklam>(shared_from_this());
+    reklamsınıfı = self;
     motor = &engine();
+    // Its engine holds it from now on (the one before goes), and takes it along when it goes.
+    engine().keep("reklam", std::move(self));
 }
 
 void reklam::startUp() { Tamekranreklamistek(); }

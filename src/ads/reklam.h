@@ -3,11 +3,13 @@
 // advert of three transitions (a restart, the pause screen's way back to the menu, the store's
 // exit). One instance is registered in reklamsınıfı; the other screens reach it only through it:
 //
-//     if (auto r = reklam::reklamsınıfı) r->Tamekranreklamgöster();
+//     if (auto r = reklam::reklamsınıfı.lock()) r->Tamekranreklamgöster();
 //
 // The registration outlives the scene that made it, so the operations below never reach the
 // scene or the object: they act on the two advert handles and write the log through the engine
-// captured at registration (the engine outlives every scene).
+// captured at registration. The engine owns the registered instance (Engine::keep) and
+// reklamsınıfı refers to it weakly: it outlives every scene of its engine and never the engine,
+// so nothing reaches the instance of an engine that has gone.
 
 #include <memory>
 #include <string>
@@ -25,8 +27,9 @@ public:
 
     // --- fields, in declaration order ---
     /// The registered instance; empty until the first instance registers. It stays set (and its
-    /// handles reachable) after its scene has gone; it counts as gone once its object is.
-    static std::shared_ptr<reklam> reklamsınıfı;
+    /// handles reachable) after its scene has gone, as long as the engine that holds it; it counts
+    /// as gone once its object is.
+    static std::weak_ptr<reklam> reklamsınıfı;
 
 private:
     std::shared_ptr<eng::ads::BannerView> bannerreklam;
@@ -50,6 +53,21 @@ private:
     eng::Engine* motor = nullptr;  // for the log line, after the scene has gone too
 
     friend struct reklamInspector;
+};
+
+/// For its life, the registration is that of another engine playing inside the program (a
+/// replay's, in an engine of its own): the program's instance stays registered but out of that
+/// engine's reach, and what that engine registers is its own, kept in `own` from one scope to the
+/// next. One such engine at a time runs, on the main thread, within the scope.
+class AdvertScope {
+public:
+    explicit AdvertScope(std::weak_ptr<reklam>& own) : own_(own) { std::swap(own_, reklam::reklamsınıfı); }
+    ~AdvertScope() { std::swap(own_, reklam::reklamsınıfı); }
+    AdvertScope(const AdvertScope&) = delete;
+    AdvertScope& operator=(const AdvertScope&) = delete;
+
+private:
+    std::weak_ptr<reklam>& own_;
 };
 
 /// Tests: read-only access to the instance's handles.

@@ -353,7 +353,7 @@ std::string encode(const Replay& r) {
     for (char c : kMagic) w.byte(uint8_t(c));
     w.byte(kFormatVersion);
     w.varint(r.contentVersion);
-    w.byte(r.daily ? 1 : 0);
+    w.byte(uint8_t((r.daily ? kFlagDaily : 0) | (r.lastFrameLeaving ? kFlagLastFrameLeaving : 0)));
     w.varint(r.dailyDate);
     w.fixed(r.random.seed, 8);
     w.fixed(r.random.state, 8);
@@ -408,8 +408,9 @@ bool decode(const std::string& bytes, Replay& out, std::string* error) {
     for (int i = 0; i < 5; ++i) r.byte(b);
     if (!r.varint(x.contentVersion)) return fail(cut);
     if (!r.byte(b)) return fail(cut);
-    if (b > 1) return fail("the replay is damaged (unknown flags)");
-    x.daily = b == 1;
+    if ((b & ~(kFlagDaily | kFlagLastFrameLeaving)) != 0) return fail("the replay is damaged (unknown flags)");
+    x.daily = (b & kFlagDaily) != 0;
+    x.lastFrameLeaving = (b & kFlagLastFrameLeaving) != 0;
     if (!r.varint(x.dailyDate)) return fail(cut);
     if (x.daily != (x.dailyDate != 0) || (x.daily && !validDate(x.dailyDate)))
         return fail("the replay is damaged (its daily date)");

@@ -30,6 +30,10 @@ inline constexpr float kPositionUnit = 1.0f / 8.0f;
 /// The farthest a position may lie outside the screen, in logical pixels (as a script's).
 inline constexpr float kPositionLimit = 10000.0f;
 
+/// The flags byte: a daily climb; the run's scene was already being left as its last frame ran.
+inline constexpr uint8_t kFlagDaily = 1;
+inline constexpr uint8_t kFlagLastFrameLeaving = 2;
+
 /// The key names the game binds, by their number in the file.
 inline constexpr const char* kKeys[] = {"left", "right", "up", "space", "escape"};
 inline constexpr uint8_t kKeyCount = 5;
@@ -63,6 +67,10 @@ struct Replay {
     std::vector<Event> events;    ///< in the order they reached the game
     uint32_t frames = 0;          ///< frames of the run
     Ending ending = Ending::RunOver;
+    /// The scene's leaving had been asked for (by the program or by the frame's events) before
+    /// the run's last frame stepped: that frame ran its updates and no fixed step. A playback
+    /// asks for the leaving before that frame too.
+    bool lastFrameLeaving = false;
     uint64_t finalHash = 0;  ///< the state after the last frame (run/state_hash.h)
     float height = 0.0f;     ///< the run's height as the result screen shows it (metres, unrounded)
     float highest = 0.0f;    ///< the highest point the ball reached (metres)

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "ads/reklam.h"
 #include "names/cues.h"
 #include "names/scenes.h"
 #include "platform/core/numbers.h"
@@ -44,6 +45,7 @@ Playback::Playback(Replay r, uint32_t until)
       until_(std::min(until, r_.frames)),
       engine_(std::make_unique<eng::Engine>()),
       feeder_(&r_.events) {
+    const AdvertScope own(adverts_);
     eng::Engine& e = *engine_;
     e.setHeadless(true);
     e.log().setEcho(false);
@@ -83,8 +85,12 @@ Playback::~Playback() {
 
 bool Playback::step() {
     if (over_) return false;
+    const AdvertScope own(adverts_);
     RunClock* c = clock_.get();
     const uint32_t done = c ? c->frames : 0;
+    // The run's scene was being left as its last frame ran: that frame runs without its step here
+    // too (the events' own request, if they make one, comes after and stands).
+    if (r_.lastFrameLeaving && until_ == r_.frames && done + 1 == r_.frames) engine_->loadScene(scenes::anamenü.ad);
     feeder_.feed(engine_->input(), done, [this] {
         runEnded_ = false;
         if (Topkontrolleri* ctl = controller(*engine_)) ctl->ödül();

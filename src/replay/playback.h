@@ -1,7 +1,9 @@
 #pragma once
 // A replay played in an engine of its own: headless, its preferences in memory as they stood when
 // the run began, the outside world as it was (replaying), frame by frame as fast as it goes. The
-// headless check of a replay (--replay FILE --headless) and the ghost both play this way.
+// headless check of a replay (--replay FILE --headless) and the ghost both play this way. What the
+// run does with the shared advert instance (a press on MAIN MENU shows the full-screen advert)
+// stays in that engine: it reaches only an instance of its own.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +12,8 @@
 #include "platform/world/engine.h"
 #include "replay/format.h"
 #include "replay/tape.h"
+
+class reklam;
 
 namespace replay {
 
@@ -59,6 +63,9 @@ private:
     bool runEnded_ = false;
     bool over_ = false;
     eng::Cues::Listening runEnd_;
+    // The shared advert instance of the playback's engine, if its run went to a scene with one:
+    // its own, never the program's (AdvertScope).
+    std::weak_ptr<reklam> adverts_;
 };
 
 /// The one line the headless check prints, e.g. "replay climb.tkr: 10800 frames, hash

@@ -262,7 +262,9 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
     if (!isGame(scene)) {
         // The menu ends the daily climbs.
         if (scene.name() == scenes::anamenü.ad) {
-            if (phase == P::Building) daily_ = false;
+            // (Not a menu built while a daily climb is on its way: --daily asks for the climb
+            // before the first scene, the menu, opens.)
+            if (phase == P::Building && !dailyStarting_) daily_ = false;
             if (phase == P::Built) addMenuButtons(scene, *this);
         }
         return;
@@ -281,12 +283,16 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
             break;
         case P::Ending:
             if (mode_ == Mode::Recording) {
+                // The scene goes at the end of a frame: did that frame run without its step?
+                const bool leaving = engine_.stepsHeldForLeaving();
                 if (finishDue_)
-                    finishRecording(Ending::RunOver);
+                    finishRecording(Ending::RunOver, leaving);
                 else if (!runOver_)
-                    finishRecording(Ending::Left);
+                    finishRecording(Ending::Left, leaving);
                 mode_ = Mode::Idle;
             } else if (mode_ == Mode::Watching) {
+                // A run that was left ends as its scene does: the state then is its last.
+                if (watched_ && !watchedHash_ && frames() >= watched_->frames) watchedHash_ = run::stateHash(engine_);
                 endWatching();
             }
             ghost_.reset();
@@ -297,6 +303,7 @@ void Replays::sceneEvent(eng::Scene& scene, eng::Engine::ScenePhase phase) {
 void Replays::beginRecording(eng::Scene& scene) {
     (void)scene;
     mode_ = Mode::Recording;
+    dailyStarting_ = false;
     if (daily_) engine_.random().reseed(dailySeed(todayUtc()));
     recording_ = Replay();
     recording_.contentVersion = kContentVersion;
@@ -372,11 +379,14 @@ void Replays::setGhostOn(bool on) {
     }
 }
 
-void Replays::finishRecording(Ending ending) {
+void Replays::finishRecording(Ending ending, bool leaving) {
     const uint32_t n = frames();
     recording_.events = recorder_.eventsBefore(n);
     recording_.frames = n;
     recording_.ending = ending;
+    // Whoever asked for it (a press in the file or the program between two frames, which the
+    // file does not hold), the playback asks for the leaving before that frame too.
+    recording_.lastFrameLeaving = leaving;
     recording_.finalHash = run::stateHash(engine_);
     Topkontrolleri* ctl = controller(engine_);
     recording_.height = ending == Ending::RunOver ? runEndHeight_ : (ctl ? ctl->yükseltideğeri : 0.0f);
@@ -448,6 +458,15 @@ void Replays::beginWatching(eng::Scene& scene) {
 }
 
 void Replays::endWatching() {
+    if (watched_) {
+        lastWatched_ = {{"frames", frames()}, {"of", watched_->frames}};
+        if (watchedHash_) {
+            char h[17];
+            std::snprintf(h, sizeof h, "%016" PRIx64, *watchedHash_);
+            lastWatched_["endHash"] = h;
+        }
+        lastWatched_["matches"] = watchedHash_ && *watchedHash_ == watched_->finalHash;
+    }
     if (overlay_) engine_.removeOverlay(overlay_.get());
     overlay_.reset();
     feeder_.reset();
@@ -467,21 +486,25 @@ void Replays::beforeFrame() {
     }
     if (mode_ == Mode::Recording && finishDue_) finishRecording(Ending::RunOver);
     if (mode_ != Mode::Watching || !overlay_ || overlay_->paused) return;
-    auto revive = [this] {
-        if (Topkontrolleri* ctl = controller(engine_)) ctl->ödül();
-    };
     // At ×2 and ×4 the frames between two shown ones run undrawn.
     for (int i = 1; i < overlay_->speed && mode_ == Mode::Watching && frames() < watched_->frames; ++i) {
-        feeder_->feed(engine_.input(), frames(), revive);
+        feedWatched();
         const bool headless = engine_.headless();
         engine_.setHeadless(true);
         engine_.frame(1.0f / 60.0f);
         engine_.setHeadless(headless);
     }
-    if (mode_ == Mode::Watching && frames() < watched_->frames) feeder_->feed(engine_.input(), frames(), revive);
+    if (mode_ == Mode::Watching && frames() < watched_->frames) feedWatched();
     // Played to its last frame: the state then, to set against the file's.
     if (mode_ == Mode::Watching && !watchedHash_ && frames() >= watched_->frames)
         watchedHash_ = run::stateHash(engine_);
+}
+
+void Replays::feedWatched() {
+    if (watched_->lastFrameLeaving && frames() + 1 == watched_->frames) engine_.loadScene(scenes::anamenü.ad);
+    feeder_->feed(engine_.input(), frames(), [this] {
+        if (Topkontrolleri* ctl = controller(engine_)) ctl->ödül();
+    });
 }
 
 bool Replays::take(eng::InputEvent& e, bool reachesGame) {
@@ -500,6 +523,7 @@ bool Replays::take(eng::InputEvent& e, bool reachesGame) {
 
 void Replays::startDaily() {
     daily_ = true;
+    dailyStarting_ = true;
     engine_.loadScene(scenes::oyunsahnesi.ad);
 }
 
@@ -525,7 +549,8 @@ std::string Replays::shareLast() {
     }
     engine_.log().write("Replay saved to " + path + " (play it with: topkule --replay " + path + ")");
     shared_ = path;
-    return "SAVED: " + path;
+    // The card has room for the file's name; its folder is the data folder (the log has the path).
+    return std::string("SAVED: ") + name;
 #endif
 }
 
@@ -581,6 +606,7 @@ nlohmann::json Replays::state() const {
     j["last"] = last_ ? summary(*last_) : nlohmann::json();
     j["best"] = best_ ? summary(*best_) : nlohmann::json();
     j["dailyBest"] = dailyBest() ? summary(*dailyBest()) : nlohmann::json();
+    if (!lastWatched_.is_null()) j["lastWatched"] = lastWatched_;
     if (!shared_.empty()) j["shared"] = shared_;
     return j;
 }

@@ -94,7 +94,11 @@ private:
     void addGhost(eng::Scene& scene);
     void onRunFrame(RunClock& clock);
     /// The recording as it stands after `frames`; stores it as the last run (and best).
-    void finishRecording(Ending ending);
+    /// leaving: the scene's leaving had been asked for before the last frame stepped.
+    void finishRecording(Ending ending, bool leaving = false);
+    /// Hands the watched run its events of the next frame; before its last, when the run's scene
+    /// was already being left then, asks for the menu as its leaving.
+    void feedWatched();
     void keep(const Replay& r);
     void endWatching();
     uint32_t frames() const;
@@ -111,6 +115,7 @@ private:
 
     std::optional<Replay> last_, best_, daily_best_;
     bool daily_ = false;
+    bool dailyStarting_ = false;  // asked for, its game scene not built yet
     bool ghostOn_ = true;
 
     // Watching
@@ -119,6 +124,7 @@ private:
     std::optional<Replay> pendingStart_;
     std::optional<uint64_t> watchedHash_;  // the state once the watched replay's frames are played
     std::string shared_;                   // the file the last share wrote
+    nlohmann::json lastWatched_;           // how the watch that ended last came out
     std::unique_ptr<Feeder> feeder_;
     std::unique_ptr<eng::PrefStore> keptStore_;
     std::unique_ptr<WatchOverlay> overlay_;

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "platform/core/numbers.h"
+#include "platform/world/engine.h"
 #include "platform/world/widgets.h"
 #include "replay/replays.h"
+#include "stages/pause_panel.h"
 #include "stages/ui.h"
 
 namespace replay {
@@ -21,12 +23,12 @@ void setCaption(eng::Scene& s, const std::string& button, const std::string& tex
 }  // namespace
 
 void addRunButtons(eng::Scene& s, Replays* owner) {
-    // The result screen: watch the run just ended, or share it.
-    if (eng::Object* result = s.find("ölümsonrasıekran")) {
-        eng::Button& watch = ui::button(s, "İzlebutonu", {40, 786, 220, 80}, "WATCH", ui::palette::action, result, 32);
+    // The result card: watch the run just ended, or share it, in the row the card keeps for them.
+    if (eng::Object* card = s.find("sonuçkartı")) {
+        eng::Button& watch = ui::button(s, "İzlebutonu", {30, 522, 190, 68}, "WATCH", ui::palette::action, card, 30);
         eng::Button& share =
-            ui::button(s, "Paylaşbutonu", {280, 786, 220, 80}, "SHARE", ui::palette::neutral, result, 32);
-        eng::Text& note = ui::label(s, "paylaşımnotu", {10, 872, 520, 60}, "", 18, ui::palette::ink, result);
+            ui::button(s, "Paylaşbutonu", {240, 522, 190, 68}, "SHARE", ui::palette::neutral, card, 30);
+        eng::Text& note = ui::label(s, "paylaşımnotu", {10, 594, 440, 30}, "", 16, ui::palette::ink, card);
         if (owner) {
             watch.onClick = [owner] {
                 if (owner->last()) owner->watch(*owner->last());
@@ -37,12 +39,13 @@ void addRunButtons(eng::Scene& s, Replays* owner) {
             };
         }
     }
-    // The pause panel: the ghost switch, kept in the settings file. It sits in the sound button's
-    // row under the card (236..304), to its right, clear of the steering buttons below (from 800).
-    if (eng::Object* panel = s.find("durdurmaekranı")) {
+    // The pause card: the ghost switch, kept in the settings file, in the room its row of
+    // switches keeps beside the sound's.
+    if (eng::Object* card = s.find("durdurmakartı")) {
         const bool on = owner ? owner->ghostOn() : true;
         eng::Button& ghost =
-            ui::button(s, "Hayaletbutonu", {318, 664, 152, 68}, ghostCaption(on), ui::palette::neutral, panel, 20);
+            ui::button(s, "Hayaletbutonu", stages::pauseSwitches(s.engine().device().canVibrate()).extra,
+                       ghostCaption(on), ui::palette::neutral, card, 20);
         if (owner)
             ghost.onClick = [owner, &s] {
                 owner->setGhostOn(!owner->ghostOn());
@@ -53,19 +56,20 @@ void addRunButtons(eng::Scene& s, Replays* owner) {
 
 void addMenuButtons(eng::Scene& s, Replays& owner) {
     Replays* o = &owner;
-    ui::button(s, "Günlüktırmanışbutonu", {16, 300, 160, 72}, "DAILY CLIMB", ui::palette::play, nullptr, 20).onClick =
+    // Either side of the display ball (176..364 across), 16 pixels clear of its picture.
+    ui::button(s, "Günlüktırmanışbutonu", {12, 302, 148, 64}, "DAILY CLIMB", ui::palette::play, nullptr, 18).onClick =
         [o] { o->startDaily(); };
     const Replay* daily = owner.dailyBest();
-    ui::label(s, "günlükenyüksek", {16, 374, 160, 30},
+    ui::label(s, "günlükenyüksek", {0, 370, 172, 24},
               daily ? "today's best " + std::to_string(eng::shownInteger(daily->height)) + " M" : "a new column today",
-              16, eng::rgb(0xb8c2e8));
+              14, eng::rgb(0xb8c2e8));
     if (owner.best()) {
-        ui::button(s, "Eniyiizlebutonu", {364, 300, 160, 72}, "WATCH BEST", ui::palette::action, nullptr, 20).onClick =
+        ui::button(s, "Eniyiizlebutonu", {380, 302, 148, 64}, "WATCH BEST", ui::palette::action, nullptr, 18).onClick =
             [o] {
                 if (o->best()) o->watch(*o->best());
             };
-        ui::label(s, "eniyikoşu", {364, 374, 160, 30},
-                  "best run " + std::to_string(eng::shownInteger(owner.best()->height)) + " M", 16, eng::rgb(0xb8c2e8));
+        ui::label(s, "eniyikoşu", {368, 370, 172, 24},
+                  "best run " + std::to_string(eng::shownInteger(owner.best()->height)) + " M", 14, eng::rgb(0xb8c2e8));
     }
 }
 

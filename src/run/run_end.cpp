@@ -36,7 +36,7 @@ void Topkontrolleri::Ölmeekranı() {
 void Topkontrolleri::Yenidenbaşlatbutonu() {
     startRoutine(internetbağlantıkontrolü());
     // Shows the full-screen advert only if one has loaded, and returns at once either way.
-    if (auto r = reklam::reklamsınıfı) r->Tamekranreklamgöster();
+    if (auto r = reklam::reklamsınıfı.lock()) r->Tamekranreklamgöster();
     // The load below takes effect at the end of the frame; the steps after it still run here.
     engine().loadScene(engine().activeBuildIndex());
     if (engine().timeScale() == 0.0f) engine().setTimeScale(1.0f);

@@ -43,7 +43,7 @@ void anamenü::Oynabutonu() {
 
 void anamenü::Marketbutonu() {
     engine().loadScene(scenes::market.ad);
-    if (auto r = reklam::reklamsınıfı) r->Banneristek();
+    if (auto r = reklam::reklamsınıfı.lock()) r->Banneristek();
     engine().prefs().setInt(keys::marketegirildi, 1);
 }
 

@@ -19,7 +19,7 @@ void durdurmaekranıscripti::Oyunudurdurvedeametbutonu() {
 }
 
 void durdurmaekranıscripti::Anamenüyedönbutonu() {
-    if (auto r = reklam::reklamsınıfı) r->Tamekranreklamgöster();
+    if (auto r = reklam::reklamsınıfı.lock()) r->Tamekranreklamgöster();
     engine().loadScene(engine().activeBuildIndex() - 1);
     // The time scale outlives the scene: the menu must not open frozen.
     if (engine().timeScale() == 0.0f) engine().setTimeScale(1.0f);

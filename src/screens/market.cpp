@@ -152,7 +152,7 @@ void market::Top6değişim() { select(6); }
 void market::Markettençık() {
     engine().prefs().setInt(keys::altınıkaydet, altınsayısı);
     engine().loadScene(scenes::anamenü.ad);
-    if (auto r = reklam::reklamsınıfı) {
+    if (auto r = reklam::reklamsınıfı.lock()) {
         r->Tamekranreklamgöster();
         r->Bannerkaldır();
     }

@@ -354,27 +354,28 @@ void resultScreen(eng::Scene& s, Topkontrolleri& ctl) {
     eng::Object& ekran = ui::panel(s, "ölümsonrasıekran", {0, 0, float(ui::kScreen.width), float(ui::kScreen.height)},
                                    ui::palette::dim, nullptr, false);
     ctl.ölümsonrasıekran = &ekran;
-    // The card leaves the foot of the screen free.
-    eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 170, 460, 580}, ui::palette::card, &ekran);
+    // The card stands between the heads-up display and the steering buttons (from 786) and keeps
+    // a row at its foot (522..624) for the replays' buttons.
+    eng::Object& kart = ui::panel(s, "sonuçkartı", {40, 148, 460, 634}, ui::palette::card, &ekran);
 
-    ui::label(s, "sonuçbaşlığı", {0, 24, 460, 64}, "GAME OVER", 50, ui::palette::gold, &kart).shadow = true;
+    ui::label(s, "sonuçbaşlığı", {0, 16, 460, 64}, "GAME OVER", 50, ui::palette::gold, &kart).shadow = true;
     const eng::Color başlık = eng::rgb(0xb9c2e0);
-    ui::label(s, "şimdikiskorbaşlığı", {10, 100, 220, 30}, "HEIGHT", 24, başlık, &kart);
-    ui::label(s, "enyüksekskorbaşlığı", {230, 100, 220, 30}, "BEST", 24, başlık, &kart);
-    ctl.şimdikiskoruyaz = &number(s, "şimdikiskoruyaz", {10, 130, 220, 80}, 72, ui::palette::ink, &kart);
-    ctl.enyüksekskoryaz = &number(s, "enyüksekskoryaz", {230, 130, 220, 80}, 72, ui::palette::gold, &kart);
+    ui::label(s, "şimdikiskorbaşlığı", {10, 86, 220, 30}, "HEIGHT", 24, başlık, &kart);
+    ui::label(s, "enyüksekskorbaşlığı", {230, 86, 220, 30}, "BEST", 24, başlık, &kart);
+    ctl.şimdikiskoruyaz = &number(s, "şimdikiskoruyaz", {10, 114, 220, 80}, 72, ui::palette::ink, &kart);
+    ctl.enyüksekskoryaz = &number(s, "enyüksekskoryaz", {230, 114, 220, 80}, 72, ui::palette::gold, &kart);
 
     // What the run reached at its highest, and what it earned.
     auto& store = ctl.object().add<RunRecords>();
     store.controller = &ctl;
     store.resultScreen = &ekran;
-    ui::label(s, "koşutepesibaşlığı", {10, 218, 220, 26}, "HIGHEST POINT", 20, başlık, &kart);
-    ui::label(s, "koşualtınıbaşlığı", {230, 218, 220, 26}, "COINS EARNED", 20, başlık, &kart);
-    store.highestText = &number(s, "koşutepesiyaz", {10, 244, 220, 52}, 44, ui::palette::ink, &kart);
-    store.coinsText = &number(s, "koşualtınıyaz", {230, 244, 220, 52}, 44, ui::palette::gold, &kart);
+    ui::label(s, "koşutepesibaşlığı", {10, 198, 220, 26}, "HIGHEST POINT", 20, başlık, &kart);
+    ui::label(s, "koşualtınıbaşlığı", {230, 198, 220, 26}, "COINS EARNED", 20, başlık, &kart);
+    store.highestText = &number(s, "koşutepesiyaz", {10, 224, 220, 52}, 44, ui::palette::ink, &kart);
+    store.coinsText = &number(s, "koşualtınıyaz", {230, 224, 220, 52}, 44, ui::palette::gold, &kart);
 
     // Watching the rewarded video continues the run with one life.
-    eng::Object& adStrip = ui::panel(s, "reklamşeridi", {30, 314, 400, 116}, eng::rgb(0x10152a, 170), &kart);
+    eng::Object& adStrip = ui::panel(s, "reklamşeridi", {30, 288, 400, 116}, eng::rgb(0x10152a, 170), &kart);
     eng::Object& ikon = s.createWidget("reklamizlesimgebutonu", {14, 12, 92, 92}, &adStrip);
     ikon.add<eng::Image>().sprite = game_art::videoIcon();
     eng::Button& iconButton = ikon.add<eng::Button>();
@@ -390,7 +391,7 @@ void resultScreen(eng::Scene& s, Topkontrolleri& ctl) {
     ctl.reklamizleyazıbutonu = &textButton;
 
     eng::Button& yeniden =
-        ui::button(s, "Yenidenbaşlatbutonu", {60, 454, 340, 100}, "PLAY AGAIN", ui::palette::play, &kart, 36);
+        ui::button(s, "Yenidenbaşlatbutonu", {60, 416, 340, 94}, "PLAY AGAIN", ui::palette::play, &kart, 36);
     yeniden.onClick = [c] {
         if (c) c->Yenidenbaşlatbutonu();
     };

@@ -73,9 +73,10 @@ void buildMenu(eng::Scene& s) {
     for (const eng::RectF& r : blocks)
         ui::worldSprite(s, "blok" + std::to_string(++k), r, block(eng::rgb(0x151b42)), -50);
 
-    ui::worldSprite(s, "parıltı", {90, 186, 360, 360}, ui::glow(eng::rgb(0x7d95ff, 120)), 5);
-    ui::worldSprite(s, "gölge", {170, 468, 200, 40}, ui::glow(eng::rgb(0x000000, 140)), 6);
-    auto& ball = ui::worldSprite(s, "top", {168, 264, 204, 204}, skins::picture(0), 10);
+    // The display ball (176..364 across) leaves room either side for the replays' buttons.
+    ui::worldSprite(s, "parıltı", {104, 200, 332, 332}, ui::glow(eng::rgb(0x7d95ff, 120)), 5);
+    ui::worldSprite(s, "gölge", {180, 458, 180, 38}, ui::glow(eng::rgb(0x000000, 140)), 6);
+    auto& ball = ui::worldSprite(s, "top", {176, 272, 188, 188}, skins::picture(0), 10);
     ball.object().add<eng::Animator>().controller = controller("topsüzülme", {0.0f, kBallBob}, kBallBobPeriod);
 
     auto& title = ui::label(s, "başlık", {0, 54, 540, 120}, "TOPKULE", 96, ui::palette::gold);

@@ -1,5 +1,6 @@
 #include "stages/pause_panel.h"
 
+#include "platform/world/engine.h"
 #include "screens/durdurma.h"
 #include "stages/sound_button.h"
 #include "stages/ui.h"
@@ -11,6 +12,9 @@ namespace {
 
 // The pause button sits in the top right corner of the HUD.
 constexpr eng::RectF kToggle{458, 14, 68, 68};
+// The card (its size; it stands at 70, 250) and its row of switches, 68 high, at kRowY in it.
+constexpr eng::RectF kCard{0, 0, 400, 390};
+constexpr float kRowY = 294, kSwitch = 68, kExtraWidth = 152, kGap = 12, kExtraGap = 16;
 
 eng::SpriteRef roundButton() {
     return eng::makeSprite(eng::SpriteLayer{.shape = eng::Shape::Circle,
@@ -49,6 +53,20 @@ eng::SpriteRef playIcon() {
 
 }  // namespace
 
+PauseSwitches pauseSwitches(bool canVibrate) {
+    const float width = kSwitch + (canVibrate ? kGap + kSwitch : 0.0f) + kExtraGap + kExtraWidth;
+    float x = (kCard.w - width) / 2;
+    PauseSwitches row;
+    row.sound = {x, kRowY, kSwitch, kSwitch};
+    x += kSwitch;
+    if (canVibrate) {
+        row.vibration = {x + kGap, kRowY, kSwitch, kSwitch};
+        x += kGap + kSwitch;
+    }
+    row.extra = {x + kExtraGap, kRowY, kExtraWidth, kSwitch};
+    return row;
+}
+
 durdurmaekranıscripti& buildPausePanel(eng::Scene& s) {
     eng::Object& o = s.create("durdurmaekranıscripti");
     auto& d = o.add<durdurmaekranıscripti>();
@@ -79,19 +97,19 @@ durdurmaekranıscripti& buildPausePanel(eng::Scene& s) {
     // While paused the toggle shows the play sign, drawn over it; touches reach the toggle below.
     ui::picture(s, "devamsimgesi", kToggle, playIcon(), &panel);
 
-    eng::Object& kart = ui::panel(s, "durdurmakartı", {70, 300, 400, 340}, eng::rgb(0x1f2740), &panel);
-    ui::label(s, "durdurmabaşlığı", {0, 34, 400, 60}, "PAUSED", 44, ui::palette::gold, &kart).shadow = true;
-    ui::label(s, "devamyazısı", {0, 110, 400, 34}, "Tap the button at the top right", 24, eng::rgb(0xdfe5f7), &kart);
-    ui::label(s, "devamyazısı2", {0, 142, 400, 34}, "to carry on", 24, eng::rgb(0xdfe5f7), &kart);
-    ui::button(s, "Anamenüyedönbutonu", {60, 220, 280, 84}, "MAIN MENU", ui::palette::danger, &kart, 32).onClick = [c] {
+    // The card ends where it always did, clear of the block button below it.
+    eng::Object& kart = ui::panel(s, "durdurmakartı", {70, 250, kCard.w, kCard.h}, eng::rgb(0x1f2740), &panel);
+    ui::label(s, "durdurmabaşlığı", {0, 28, 400, 60}, "PAUSED", 44, ui::palette::gold, &kart).shadow = true;
+    ui::label(s, "devamyazısı", {0, 96, 400, 34}, "Tap the button at the top right", 24, eng::rgb(0xdfe5f7), &kart);
+    ui::label(s, "devamyazısı2", {0, 128, 400, 34}, "to carry on", 24, eng::rgb(0xdfe5f7), &kart);
+    ui::button(s, "Anamenüyedönbutonu", {60, 186, 280, 84}, "MAIN MENU", ui::palette::danger, &kart, 32).onClick = [c] {
         if (c) c->Anamenüyedönbutonu();
     };
 
-    // Below the card the switches: the sound's, and vibration's beside it where the phone can.
-    if (buildVibrationButton(s, {276, 664, 68, 68}, &panel))
-        buildSoundButton(s, {196, 664, 68, 68}, &panel);
-    else
-        buildSoundButton(s, {236, 664, 68, 68}, &panel);
+    // Under it the switches: the sound's, and vibration's beside it where the phone can.
+    const PauseSwitches row = pauseSwitches(s.engine().device().canVibrate());
+    buildVibrationButton(s, row.vibration, &kart);
+    buildSoundButton(s, row.sound, &kart);
 
     d.durdurmaekranı = &panel;
     return d;

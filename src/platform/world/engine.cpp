@@ -49,6 +49,7 @@ Engine::~Engine() {
     // Routines first (their frames refer to components), then the scene, then the services.
     routines_->clear();
     scene_.reset();
+    kept_.clear();
     routines_.reset();
     web_.reset();
     audio_.reset();
@@ -121,6 +122,7 @@ void Engine::frame(float realDt) {
     // Behind an overlay that pauses the app nothing of the game runs: no main-thread work, no
     // time, physics, frame update or routine. The overlay itself still ticks and draws.
     const bool paused = appPaused();
+    stepsHeld_ = false;
     if (!paused) mainThread_.drain();
     for (Overlay* o : std::vector<Overlay*>(overlays_)) o->tick(frameDt_);
 
@@ -130,6 +132,8 @@ void Engine::frame(float realDt) {
         accumulator_ += frameDt_ * timeScale_;
         int steps = 0;
         constexpr int kMaxSteps = 16;
+        // A scene already being left steps no more; its frame updates still run.
+        stepsHeld_ = pendingLoad_.has_value() && accumulator_ >= step;
         while (accumulator_ >= step && steps < kMaxSteps && !pendingLoad_) {
             inPhysicsStep_ = true;
             scene_->runPhysicsStep();

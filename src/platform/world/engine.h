@@ -83,6 +83,10 @@ public:
     /// Runs one frame after the events; realDt is the measured frame time (clamped here).
     void frame(float realDt);
     uint64_t frameCount() const { return frames_; }
+    /// The last frame's fixed steps were due but held back, the scene's leaving being asked for
+    /// before them (a request between two frames, or in the main-thread queue): the scene's last
+    /// frame ran its frame updates alone.
+    bool stepsHeldForLeaving() const { return stepsHeld_; }
     void quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
@@ -132,6 +136,11 @@ public:
     void setWebLimits(WebLimits limits) { webLimits_ = limits; }
     Web& web();
     RoutineScheduler& routines() { return *routines_; }
+    /// Holds a thing of the game's as long as this engine lives, past every scene, one under each
+    /// key (a new one lets the old go). It goes with the engine, right after the last scene: a
+    /// game's object that must outlive its scenes but never its engine (the shared advert
+    /// instance) is owned here, and others refer to it weakly.
+    void keep(const std::string& key, std::shared_ptr<void> thing) { kept_[key] = std::move(thing); }
 
     // --- drawing ---
     /// How a held button is drawn (the program's look; none by default).
@@ -211,6 +220,7 @@ private:
     std::unique_ptr<Display> display_;
     std::vector<SceneDef> defs_;
     std::unique_ptr<Scene> scene_;
+    std::map<std::string, std::shared_ptr<void>> kept_;
     std::function<void(Scene&, ScenePhase)> sceneWatcher_;
     bool replaying_ = false;
     std::optional<std::variant<std::string, int>> pendingLoad_;
@@ -224,6 +234,7 @@ private:
     float stepRemainder_ = 0.0f;
     float frameDt_ = 1.0f / 60.0f;
     bool inPhysicsStep_ = false;
+    bool stepsHeld_ = false;
     bool headless_ = false;
     bool quit_ = false;
     uint64_t frames_ = 0;
