@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/present_mark.h"
 #include "platform/render/renderer_pick.h"
 
 int main(int argc, char** argv) {
     const bool picture = argc > 1 && std::string(argv[1]) == "--picture";
+    eng::PresentMark presentMark;  // the game's own mark of its first frame on screen
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "topkule_bare_window: no display: %s\n", SDL_GetError());
         return 1;
@@ -46,9 +48,11 @@ int main(int argc, char** argv) {
                     SDL_RenderCopy(renderer, t, nullptr, nullptr);
                 }
                 SDL_RenderPresent(renderer);
+                presentMark.presented();
                 if (t != nullptr) SDL_DestroyTexture(t);
             } else {
                 SDL_RenderPresent(renderer);
+                presentMark.presented();
             }
             status = 0;
         } else {

@@ -115,25 +115,37 @@ paired LimitGhostShare "  (frame without drawing, a ghost beside the run / none)
 paired LimitPrefFlush "preference flush / write+fsync+rename by hand" 1.5 store "by hand"
 paired LimitPrefFlushSameSteps "  (the same, folder fsync by hand too)" - store "by hand"
 
-# ---- 5: start-up to the first menu frame, whole processes --------------------------------------
+# ---- 5: start-up to the first menu frame ------------------------------------------------------
 echo "Timing $STARTUP_RUNS start-ups of the game and of the bare window ..." >&2
 cat >"$WORK/startup.sh" <<'EOF'
 #!/usr/bin/env bash
 # startup.sh TAG: takes the programs in turn, in an order shuffled each round, so that a change in
 # the machine's load hits them alike: the game, the bare window, the bare window with one picture.
+# Each writes the moment its first frame is on screen (TOPKULE_MARK_FIRST_PRESENT): from the
+# launch to that moment is the start (TAG.WHICH, us); to the process's end, the whole run
+# (TAG.WHICH.whole, us), exit and all.
 set -u
 tag="$1"
 now() { date +%s%N; }
+export TOPKULE_MARK_FIRST_PRESENT=1
 for i in $(seq "$STARTUP_RUNS"); do
   data="$WORK/startup-data-$tag-$i"; mkdir -p "$data"
   for which in $(printf '%s\n' game bare picture | shuf); do
+    err="$WORK/startup-$tag-$which.err"
     t0=$(now)
     case "$which" in
-      game) "$BUILD/topkule" --window 540x960 --frames 1 --probe-url "$PROBE" --data-dir "$data" >/dev/null 2>&1 ;;
-      bare) "$BUILD/topkule_bare_window" >/dev/null 2>&1 ;;
-      picture) "$BUILD/topkule_bare_window" --picture >/dev/null 2>&1 ;;
-    esac || echo fail >>"$WORK/startup-$tag.fail"
-    echo $(( ($(now) - t0) / 1000 )) >>"$WORK/startup-$tag.$which"
+      game) "$BUILD/topkule" --window 540x960 --frames 1 --probe-url "$PROBE" --data-dir "$data" >/dev/null 2>"$err" ;;
+      bare) "$BUILD/topkule_bare_window" >/dev/null 2>"$err" ;;
+      picture) "$BUILD/topkule_bare_window" --picture >/dev/null 2>"$err" ;;
+    esac || echo "$which: exit status $?" >>"$WORK/startup-$tag.fail"
+    t1=$(now)
+    shown=$(sed -n 's/^first present \([0-9][0-9]*\)$/\1/p' "$err" | head -n 1)
+    if [ -z "$shown" ]; then
+      echo "$which: no first present" >>"$WORK/startup-$tag.fail"
+      continue
+    fi
+    echo $(( (shown - t0) / 1000 )) >>"$WORK/startup-$tag.$which"
+    echo $(( (t1 - t0) / 1000 )) >>"$WORK/startup-$tag.$which.whole"
   done
 done
 EOF
@@ -142,7 +154,7 @@ export WORK BUILD PROBE STARTUP_RUNS
 startup_row() {  # TAG FIGURE LIMIT HOW
   local tag="$1" figure="$2" limit="$3" how="$4" game_us bare_us ratio result
   if [ -s "$WORK/startup-$tag.fail" ] || [ ! -s "$WORK/startup-$tag.game" ]; then
-    row "$figure" "-" "$limit" "FAIL" "a start-up failed under $how"
+    row "$figure" "-" "$limit" "FAIL" "a start-up failed under $how: $(head -n 1 "$WORK/startup-$tag.fail" 2>/dev/null)"
     return
   fi
   game_us=$(median <"$WORK/startup-$tag.game")
@@ -152,7 +164,14 @@ startup_row() {  # TAG FIGURE LIMIT HOW
   result="-"
   [ "$limit" != "-" ] && result="$(verdict "$ratio" "$limit")"
   row "$figure" "$(fmt "$ratio")" "$limit" "$result" \
-    "game $(ns "$((game_us * 1000))") / bare $(ns "$((bare_us * 1000))"), medians of $STARTUP_RUNS, $how"
+    "game $(ns "$((game_us * 1000))") / bare $(ns "$((bare_us * 1000))") to the first present, medians of $STARTUP_RUNS, $how"
+  # The same runs to the process's end: freeing the scene and the engine, and the exit, come in.
+  local game_whole bare_whole
+  game_whole=$(median <"$WORK/startup-$tag.game.whole")
+  bare_whole=$(median <"$WORK/startup-$tag.bare.whole")
+  row "  (the same runs to the process's end / bare window's)" \
+    "$(fmt "$(awk -v g="$game_whole" -v b="$bare_whole" 'BEGIN { print g / b }')")" "-" "-" \
+    "game $(ns "$((game_whole * 1000))") / bare $(ns "$((bare_whole * 1000))"), $how"
   # What showing one picture at all costs on the same renderer, for comparison.
   row "  (bare window showing one picture / bare window)" \
     "$(fmt "$(awk -v p="$picture_us" -v b="$bare_us" 'BEGIN { print p / b }')")" "-" "-" \

@@ -110,6 +110,7 @@ void Display::beginFrame() {
 void Display::present() {
     canvas_->finishFrame();
     SDL_RenderPresent(renderer_);
+    presentMark_.presented();
 }
 
 bool Display::screenshot(const std::string& pngPath, std::string* error) {

@@ -7,6 +7,7 @@
 
 #include "platform/core/types.h"
 #include "platform/render/canvas.h"
+#include "platform/render/present_mark.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -66,6 +67,7 @@ private:
     SDL_Surface* surface_ = nullptr;  // offscreen target
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
+    PresentMark presentMark_;
     bool ttfStarted_ = false;
 };
 
