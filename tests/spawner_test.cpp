@@ -311,6 +311,10 @@ TEST(Spawner, TheFortySevenResetsRunEveryFrameAndLeaveOtherChildrenAlone) {
     }
     for (float outOfBand : {3.0f, 20.5f, 500.0f}) {  // below the bands, no spacing, above the bands
         Climb c(20.0f);
+        // Quiet passes first (no copy, nothing switched): the spawner may let its resets rest
+        // then, but a child switched on from outside is still switched off by the next pass.
+        ASSERT_TRUE(c.frameAt(20.0f).empty());
+        ASSERT_TRUE(c.frameAt(20.0f).empty());
         for (const level::Reset& r : kAllResets) c.field(r.part).child(size_t(r.child))->setActive(true);
         eng::Object* untouched = c.field(&P::dikenmorblok1).child(0);
         untouched->setActive(true);

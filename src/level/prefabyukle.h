@@ -6,6 +6,8 @@
 // them off again, so exactly that one copy carries them. The rules' data and the pass itself, a
 // table of its steps, are the catalogue (level/catalogue.h).
 
+#include <cstdint>
+
 #include "platform/world/components.h"
 #include "platform/world/object.h"
 
@@ -16,6 +18,10 @@ struct BlockRule;
 class prefabyükle : public eng::ComponentOf<prefabyükle> {
     // --- fields, in declaration order; the public ones are wired by the scene author ---
     float fark = 0.0f;  ///< camera height at the last copy (at start-up: the camera height then)
+    // The last pass copied nothing, so it left every reset child off; the scene's count of tree
+    // changes as that pass ended.
+    bool settled_ = false;
+    uint64_t settledAt_ = 0;
 
 public:
     // The sixteen block templates.
@@ -44,7 +50,8 @@ public:
 private:
     /// A block rule, the mechanism every rule shares: band test, spacing test, windows, lane,
     /// copy, fark. h is the camera height.
-    void blokyap(const level::BlockRule& rule, float h);
+    /// True when it copied.
+    bool blokyap(const level::BlockRule& rule, float h);
     /// Switches child k of a template part off.
     void kapat(const eng::ObjectRef& part, int k);
     /// The main camera's world y.

@@ -52,7 +52,14 @@ void Topkontrolleri::startUp() {
 }
 
 void Topkontrolleri::frameUpdate() {
-    topdeğişti = engine().prefs().getInt(keys::topdeğişti);
+    // The skin is the store's, read again whenever the store may have changed (or the field was
+    // set from outside since the last read).
+    const eng::PrefStore& store = engine().prefs();
+    if (&store != skinStore_ || store.revision() != skinRevision_ || topdeğişti != skinRead_) {
+        topdeğişti = skinRead_ = store.getInt(keys::topdeğişti);
+        skinStore_ = &store;
+        skinRevision_ = store.revision();
+    }
     if (engine().activeBuildIndex() != scenes::oyunsahnesi.sıra) return;
 
     // Skin 0, and any number outside 1..6, keeps the picture the scene gave the ball.

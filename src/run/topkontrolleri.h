@@ -12,6 +12,7 @@
 //   run/ball_probe.cpp         internetbağlantıkontrolü (the probe's steps are connectivity/probe.h)
 //   run/rewarded_revive.cpp    the rewarded advert and ödül
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,10 @@
 #include "platform/world/object.h"
 #include "platform/world/routine.h"
 #include "platform/world/widgets.h"
+
+namespace eng {
+class PrefStore;
+}
 
 class Topkontrolleri : public eng::ComponentOf<Topkontrolleri> {
 public:
@@ -105,6 +110,11 @@ public:
     void ödül();
 
 private:
+    // What the last read of the skin saw: the store, its revision, the value read.
+    const eng::PrefStore* skinStore_ = nullptr;
+    uint64_t skinRevision_ = 0;
+    int32_t skinRead_ = 0;
+
     eng::Routine internetbağlantıkontrolü();
     void Ödüllüreklamıoluşturveyükle();
     eng::ads::AdRequest ödüllüreklamisteği();

@@ -67,6 +67,7 @@ void PrefStore::setInt(std::string_view key, int value) { set(key, PrefValue{Typ
 void PrefStore::setFloat(std::string_view key, float value) { set(key, PrefValue{Type::Float, 0, value}); }
 
 void PrefStore::set(std::string_view key, PrefValue value) {
+    ++revision_;
     auto it = values_.find(key);
     if (it == values_.end()) {
         if (!storablePrefKey(key)) {
@@ -157,9 +158,11 @@ void PrefStore::load() {
     checkRules(loaded, bad);
     dropBadValues(loaded, bad);
     values_ = std::move(loaded);
+    ++revision_;
     if (!mine) return;
     if (serializePrefs(values_).size() > kMaxFileBytes) {
         values_.clear();
+        ++revision_;
         dirty_ = false;
         moveAside("its values would not be saved again within " + std::to_string(kMaxFileBytes) + " bytes");
     }

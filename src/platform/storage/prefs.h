@@ -4,6 +4,7 @@
 // written by the crash-safe replace of file_ops.h.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,9 @@ public:
     int getInt(std::string_view key, int fallback = 0) const;
     /// The stored float, or fallback when the key is absent or holds an integer.
     float getFloat(std::string_view key, float fallback = 0.0f) const;
+    /// Grows whenever a value may have changed (a write, the file read): a reader that looks at a
+    /// key every frame reads it again only when this has moved since.
+    uint64_t revision() const { return revision_; }
     /// Visible to every later read at once, flushed or not. A key longer than kMaxKeyBytes or not
     /// valid UTF-8 cannot be saved and is ignored (logged once).
     void setInt(std::string_view key, int value);
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<PrefFileOps> ops_;
     std::vector<PrefRule> rules_;
     PrefValues values_;
+    uint64_t revision_ = 0;
     Backing backing_ = Backing::Memory;
     int lockFd_ = -1;
     bool lockUnsupported_ = false;    // a file system without locks: this store saves all the same

@@ -153,6 +153,7 @@ bool Object::isAncestorOf(const Object* o) const {
 void Object::changeActive(bool active) {
     bool was = activeInHierarchy();
     activeSelf_ = active;
+    scene_->noteTreeChange();
     propagateActive(was);
 }
 

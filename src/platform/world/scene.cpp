@@ -98,6 +98,7 @@ Object& Scene::create(std::string name, Object* parent) {
     if (parent) {
         o->parent_ = parent;
         parent->children_.push_back(std::move(o));
+        noteTreeChange();
     } else {
         roots_.push_back(std::move(o));
     }
@@ -226,6 +227,7 @@ Object& Scene::copy(const Object& source, Vec3 worldPosition) {
 
 void Scene::destroy(Object& object) {
     if (object.destroyed_) return;
+    noteTreeChange();
     std::function<void(Object&)> mark = [&](Object& o) {
         o.destroyed_ = true;
         for (const auto& c : o.components_) c->dropRoutines();

@@ -104,6 +104,11 @@ public:
     void objectFreed() { --objectCount_; }
     bool tearingDown() const { return tearingDown_; }
     uint64_t nextDrawSeq() { return ++drawSeq_; }
+    /// Counts every change of the tree's shape or of an object's own activation (an object made
+    /// under a parent, destroyed, or switched on or off): code that keeps a conclusion about some
+    /// objects' activation knows it still holds while the count stands.
+    uint64_t treeChanges() const { return treeChanges_; }
+    void noteTreeChange() { ++treeChanges_; }
     /// Runs a component's enable or disable hook when its effective state changes.
     static void setComponentEnabled(Component& c, bool on);
 
@@ -125,6 +130,7 @@ private:
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> stateSections_;
     size_t objectCount_ = 0;
     uint64_t drawSeq_ = 0;
+    uint64_t treeChanges_ = 0;
     bool live_ = false;
     bool compactNeeded_ = false;
     bool removedNeeded_ = false;
