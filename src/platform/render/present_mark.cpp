@@ -16,7 +16,7 @@ void PresentMark::write() {
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return;
     std::fprintf(stderr, "first present %lld%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-    std::fflush(stderr);
+    (void)std::fflush(stderr);  // best effort: a closed stderr loses only the mark
 }
 
 }  // namespace eng
