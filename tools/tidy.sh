@@ -8,7 +8,7 @@
 # The set is tuned on src/. Over tests/ and bench/ it also reports what tests do on purpose (fixed
 # seeds, environment changes, system(), best-effort clean-up), so read those findings one by one.
 #
-# A step of ./test.sh, its longest on a small machine: over src/ it took 334 s on a two-core fresh
+# A step of ./test.sh, its longest on a small machine: over src/ it took some 340 s on a two-core fresh
 # machine (some eleven minutes of processor time), about 110 s on fifteen cores.
 # It configures (does not build) build-tidy/ for the compilation database; the full output is kept
 # in build-tidy/tidy.log. TIDY_JOBS sets the number of parallel runs (default: cores, at most 6).
