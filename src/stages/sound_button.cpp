@@ -12,12 +12,6 @@ namespace {
 /// The speaker on its round face, and what shows beside it.
 eng::SpriteRef icon(const char* name, eng::Color speaker, std::vector<eng::SpriteLayer> beside) {
     std::vector<eng::SpriteLayer> layers = {
-        {.shape = eng::Shape::Circle,
-         .fill = eng::rgb(0x1f2740, 225),
-         .outline = eng::rgb(0xffffff, 110),
-         .outlineWidth = 0.06f,
-         .pattern = eng::Pattern::VGradient,
-         .patternColor = eng::rgb(0x3a4a80, 225)},
         {.shape = eng::Shape::RoundedBox,
          .x = 0.22f,
          .y = 0.40f,
@@ -34,11 +28,7 @@ eng::SpriteRef icon(const char* name, eng::Color speaker, std::vector<eng::Sprit
          .rotationDeg = 270.0f},
     };
     layers.insert(layers.end(), beside.begin(), beside.end());
-    auto sprite = std::make_shared<eng::Sprite>();
-    sprite->layers = std::move(layers);
-    sprite->resolution = 128;
-    sprite->name = name;
-    return sprite;
+    return ui::roundIcon(name, layers);
 }
 
 eng::SpriteLayer bar(float x, float h) {
@@ -51,24 +41,12 @@ eng::SpriteLayer bar(float x, float h) {
             .cornerRadius = 0.5f};
 }
 
-/// A red stop sign beside the speaker: no sound.
-std::vector<eng::SpriteLayer> stopSign() {
-    return {{.shape = eng::Shape::Circle, .x = 0.55f, .y = 0.35f, .w = 0.3f, .h = 0.3f, .fill = ui::palette::danger},
-            {.shape = eng::Shape::RoundedBox,
-             .x = 0.6f,
-             .y = 0.475f,
-             .w = 0.2f,
-             .h = 0.05f,
-             .fill = ui::palette::ink,
-             .cornerRadius = 0.5f}};
-}
-
 }  // namespace
 
 void buildSoundButton(eng::Scene& s, eng::RectF r, eng::Object* parent) {
     // Built once: a sprite is drawn into a texture once and kept.
     static const eng::SpriteRef on = icon("sound-on", ui::palette::ink, {bar(0.57f, 0.16f), bar(0.67f, 0.30f)});
-    static const eng::SpriteRef off = icon("sound-off", eng::rgb(0xaab4d0), stopSign());
+    static const eng::SpriteRef off = icon("sound-off", eng::rgb(0xaab4d0), ui::stopSign(0.55f, 0.35f));
 
     eng::Object& o = s.createWidget("Sesbutonu", r, parent);
     auto& image = o.add<eng::Image>();

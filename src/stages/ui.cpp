@@ -180,4 +180,32 @@ eng::SpriteRenderer& worldSprite(eng::Scene& s, const std::string& name, eng::Re
     return sr;
 }
 
+eng::SpriteRef roundIcon(const char* name, const std::vector<eng::SpriteLayer>& glyph) {
+    std::vector<eng::SpriteLayer> layers = {
+        {.shape = eng::Shape::Circle,
+         .fill = eng::rgb(0x1f2740, 225),
+         .outline = eng::rgb(0xffffff, 110),
+         .outlineWidth = 0.06f,
+         .pattern = eng::Pattern::VGradient,
+         .patternColor = eng::rgb(0x3a4a80, 225)},
+    };
+    layers.insert(layers.end(), glyph.begin(), glyph.end());
+    auto sprite = std::make_shared<eng::Sprite>();
+    sprite->layers = std::move(layers);
+    sprite->resolution = 128;
+    sprite->name = name;
+    return sprite;
+}
+
+std::vector<eng::SpriteLayer> stopSign(float x, float y) {
+    return {{.shape = eng::Shape::Circle, .x = x, .y = y, .w = 0.3f, .h = 0.3f, .fill = palette::danger},
+            {.shape = eng::Shape::RoundedBox,
+             .x = x + 0.05f,
+             .y = y + 0.125f,
+             .w = 0.2f,
+             .h = 0.05f,
+             .fill = palette::ink,
+             .cornerRadius = 0.5f}};
+}
+
 }  // namespace ui

@@ -2,6 +2,7 @@
 // The scene author's toolkit for screens: panels, labels and buttons in one consistent style.
 
 #include <string>
+#include <vector>
 
 #include "platform/world/components.h"
 #include "platform/world/scene.h"
@@ -59,6 +60,13 @@ eng::SpriteRef glow(eng::Color c);
 
 /// The rounded-box sprite of a button of colour c (cached per colour).
 eng::SpriteRef buttonSprite(eng::Color c);
+
+/// An icon on the round face the screen's switches share (sound, vibration): the face, then the
+/// glyph's layers over it.
+eng::SpriteRef roundIcon(const char* name, const std::vector<eng::SpriteLayer>& glyph);
+/// The red stop sign beside a switch's glyph when it is off: a disc 0.3 across from (x, y), a bar
+/// across it.
+std::vector<eng::SpriteLayer> stopSign(float x, float y);
 /// A gold coin with a star, for prices and balances.
 eng::SpriteRef coinSprite();
 

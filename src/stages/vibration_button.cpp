@@ -17,12 +17,6 @@ constexpr int kOnMs = 40;
 /// A phone on the round face of the screen's icon buttons, and what shows beside it.
 eng::SpriteRef icon(const char* name, eng::Color phone, std::vector<eng::SpriteLayer> beside) {
     std::vector<eng::SpriteLayer> layers = {
-        {.shape = eng::Shape::Circle,
-         .fill = eng::rgb(0x1f2740, 225),
-         .outline = eng::rgb(0xffffff, 110),
-         .outlineWidth = 0.06f,
-         .pattern = eng::Pattern::VGradient,
-         .patternColor = eng::rgb(0x3a4a80, 225)},
         {.shape = eng::Shape::RoundedBox,
          .x = 0.36f,
          .y = 0.24f,
@@ -41,11 +35,7 @@ eng::SpriteRef icon(const char* name, eng::Color phone, std::vector<eng::SpriteL
          .cornerRadius = 0.5f},
     };
     layers.insert(layers.end(), beside.begin(), beside.end());
-    auto sprite = std::make_shared<eng::Sprite>();
-    sprite->layers = std::move(layers);
-    sprite->resolution = 128;
-    sprite->name = name;
-    return sprite;
+    return ui::roundIcon(name, layers);
 }
 
 /// A short upright mark beside the phone: it shakes.
@@ -57,17 +47,6 @@ eng::SpriteLayer mark(float x, float h) {
             .h = h,
             .fill = ui::palette::ink,
             .cornerRadius = 0.5f};
-}
-
-std::vector<eng::SpriteLayer> stopSign() {
-    return {{.shape = eng::Shape::Circle, .x = 0.58f, .y = 0.52f, .w = 0.3f, .h = 0.3f, .fill = ui::palette::danger},
-            {.shape = eng::Shape::RoundedBox,
-             .x = 0.63f,
-             .y = 0.645f,
-             .w = 0.2f,
-             .h = 0.05f,
-             .fill = ui::palette::ink,
-             .cornerRadius = 0.5f}};
 }
 
 }  // namespace
@@ -98,7 +77,7 @@ bool buildVibrationButton(eng::Scene& s, eng::RectF r, eng::Object* parent) {
     static const eng::SpriteRef on =
         icon("vibration-on", ui::palette::ink,
              {mark(0.22f, 0.2f), mark(0.29f, 0.32f), mark(0.66f, 0.32f), mark(0.73f, 0.2f)});
-    static const eng::SpriteRef off = icon("vibration-off", eng::rgb(0xaab4d0), stopSign());
+    static const eng::SpriteRef off = icon("vibration-off", eng::rgb(0xaab4d0), ui::stopSign(0.58f, 0.52f));
 
     eng::Object& o = s.createWidget("Titreşimbutonu", r, parent);
     auto& image = o.add<eng::Image>();
